@@ -1,0 +1,281 @@
+#include "console/console.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+namespace quarvento {
+namespace {
+
+constexpr int kZoneWidth = 14;
+constexpr int kLastZoneColumn = 57;
+constexpr std::size_t kMaxTypedLine = 255;
+
+void requireRange(int value, int low, int high) {
+  if (value < low || value > high) throw ConsoleError(error::kIllegalFunctionCall);
+}
+
+std::string trimBlanks(const std::string& text) {
+  std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+bool isTypedCharacter(const std::string& key) {
+  return key.size() == 1 && static_cast<unsigned char>(key[0]) >= 32;
+}
+
+}  // namespace
+
+std::string formatNumberBare(double n) {
+  float value = static_cast<float>(n);
+  if (value == 0) return "0";
+  char buffer[64];
+  auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  std::string text(buffer, result.ptr);
+  // A fraction is written without its leading zero: .5, -.25.
+  if (text.rfind("0.", 0) == 0) text.erase(0, 1);
+  if (text.rfind("-0.", 0) == 0) text.erase(1, 1);
+  return text;
+}
+
+std::string formatNumber(double n) {
+  std::string bare = formatNumberBare(n);
+  return (bare[0] == '-' ? "" : " ") + bare + " ";
+}
+
+Console::Console(Device& device, SoundOutput& sound) : device_(device), sound_(sound) {
+  clearScreen();
+}
+
+void Console::setWidth(int columns) {
+  if (columns != 40 && columns != 80) throw ConsoleError(error::kIllegalFunctionCall);
+  screen_.width = columns;
+  clearScreen();
+}
+
+void Console::setScreenMode(int mode, int) {
+  requireRange(mode, 0, 1);
+  if (mode == screenMode_) return;
+  screenMode_ = mode;
+  if (mode == 1) screen_.width = 40;
+  clearScreen();
+}
+
+void Console::setColour(int foreground) {
+  requireRange(foreground, 0, 31);
+  foreground_ = foreground;
+}
+
+void Console::setColour(int foreground, int background) {
+  requireRange(background, 0, 15);
+  setColour(foreground);
+  background_ = background;
+}
+
+void Console::setColour(int foreground, int background, int border) {
+  requireRange(border, 0, 15);
+  setColour(foreground, background);
+  screen_.border = border;
+}
+
+void Console::clearScreen() {
+  Cell blank{.code = ' ',
+             .foreground = static_cast<std::uint8_t>(foreground_),
+             .background = static_cast<std::uint8_t>(background_)};
+  for (auto& row : screen_.cells) row.fill(blank);
+  screen_.cursorRow = 1;
+  screen_.cursorColumn = 1;
+  wrapPending_ = false;
+}
+
+void Console::locate(int row, int column) {
+  requireRange(row, 1, kRows);
+  requireRange(column, 1, screen_.width);
+  screen_.cursorRow = row;
+  screen_.cursorColumn = column;
+  wrapPending_ = false;
+}
+
+void Console::locate(int row, int column, bool cursorVisible) {
+  locate(row, column);
+  screen_.cursorVisible = cursorVisible;
+}
+
+void Console::scrollUp() {
+  for (int row = 1; row < kRows; ++row) screen_.cells[row - 1] = screen_.cells[row];
+  Cell blank{.code = ' ',
+             .foreground = static_cast<std::uint8_t>(foreground_),
+             .background = static_cast<std::uint8_t>(background_)};
+  screen_.cells[kRows - 1].fill(blank);
+}
+
+void Console::lineEnd() {
+  wrapPending_ = false;
+  screen_.cursorColumn = 1;
+  if (screen_.cursorRow == kRows)
+    scrollUp();
+  else
+    ++screen_.cursorRow;
+}
+
+// A write that filled the last cell of a row moves on only when more follows.
+void Console::settleWrap() {
+  if (wrapPending_) lineEnd();
+}
+
+void Console::putCharacter(std::uint8_t code) {
+  settleWrap();
+  Cell& cell = screen_.at(screen_.cursorRow, screen_.cursorColumn);
+  cell = Cell{.code = code,
+              .foreground = static_cast<std::uint8_t>(foreground_),
+              .background = static_cast<std::uint8_t>(background_)};
+  if (screen_.cursorColumn == screen_.width)
+    wrapPending_ = true;
+  else
+    ++screen_.cursorColumn;
+}
+
+void Console::print(std::string_view text) {
+  for (char c : text) putCharacter(static_cast<std::uint8_t>(c));
+}
+
+void Console::printLine(std::string_view text) {
+  print(text);
+  lineEnd();
+}
+
+void Console::nextZone() {
+  settleWrap();
+  int column = screen_.cursorColumn;
+  if (column >= kLastZoneColumn || column + kZoneWidth > screen_.width + 1) {
+    lineEnd();
+    return;
+  }
+  screen_.cursorColumn = ((column - 1) / kZoneWidth + 1) * kZoneWidth + 1;
+}
+
+std::uint8_t Console::charAt(int row, int column) const {
+  requireRange(row, 1, kRows);
+  requireRange(column, 1, screen_.width);
+  return screen_.at(row, column).code;
+}
+
+void Console::show() { device_.show(screen_); }
+
+std::string Console::readKey() {
+  show();
+  return device_.nextKey();
+}
+
+std::string Console::readEchoedLine() {
+  std::string line;
+  std::vector<std::pair<int, int>> places;  // where each typed character stands
+  for (;;) {
+    std::string key = readKey();
+    if (key.empty()) continue;
+    if (key[0] == kEnter) break;
+    if (key[0] == kBackspace && key.size() == 1) {
+      if (line.empty()) continue;
+      auto [row, column] = places.back();
+      places.pop_back();
+      line.pop_back();
+      locate(row, column);
+      putCharacter(' ');
+      locate(row, column);
+      continue;
+    }
+    if (!isTypedCharacter(key) || line.size() >= kMaxTypedLine) continue;
+    settleWrap();
+    places.emplace_back(screen_.cursorRow, screen_.cursorColumn);
+    line += key;
+    putCharacter(static_cast<std::uint8_t>(key[0]));
+  }
+  lineEnd();
+  return line;
+}
+
+std::string Console::inputLine(std::string_view prompt) {
+  print(prompt);
+  print("? ");
+  return trimBlanks(readEchoedLine());
+}
+
+std::string Console::readTypedLine() { return readEchoedLine(); }
+
+void Console::pauseSeconds(double seconds) {
+  show();
+  device_.waitForKey(seconds);
+}
+
+void Console::sleepSeconds(double seconds) {
+  show();
+  device_.sleep(seconds);
+}
+
+double Console::clockSeconds() { return device_.clockSeconds(); }
+
+std::string Console::todayDate() { return device_.todayDate(); }
+
+void Console::randomize(double seed) {
+  std::uint64_t bits = 0;
+  std::memcpy(&bits, &seed, sizeof bits);
+  std::seed_seq sequence{static_cast<std::uint32_t>(bits), static_cast<std::uint32_t>(bits >> 32)};
+  random_.seed(sequence);
+}
+
+double Console::randomUnit() { return random_() / 4294967296.0; }
+
+TextFile& Console::openFile() {
+  if (!file_) throw ConsoleError(error::kIllegalFunctionCall, {}, "nessun file aperto");
+  return *file_;
+}
+
+void Console::openText(char mode, std::string_view name) {
+  if (file_) throw ConsoleError(error::kFileAlreadyOpen, file_->name());
+  switch (mode) {
+    case 'I': file_ = TextFile::open(TextFile::Mode::read, name); break;
+    case 'O': file_ = TextFile::open(TextFile::Mode::write, name); break;
+    case 'A': file_ = TextFile::open(TextFile::Mode::append, name); break;
+    default: throw ConsoleError(error::kIllegalFunctionCall, std::string(name));
+  }
+}
+
+void Console::writeFields(std::initializer_list<FieldValue> values) {
+  std::string line;
+  for (const FieldValue& value : values) {
+    if (&value != values.begin()) line += ',';
+    if (const double* number = std::get_if<double>(&value))
+      line += formatNumberBare(*number);
+    else
+      line += '"' + std::string(std::get<std::string_view>(value)) + '"';
+  }
+  openFile().writeLine(line);
+}
+
+std::string Console::readField() { return openFile().readField(); }
+
+double Console::readNumberField() {
+  TextFile& file = openFile();
+  std::string text = file.readField();
+  if (text.empty()) return 0;
+  std::size_t start = text[0] == '+' ? 1 : 0;
+  double value = 0;
+  auto result = std::from_chars(text.data() + start, text.data() + text.size(), value);
+  if (result.ec != std::errc{} || result.ptr != text.data() + text.size() || !std::isfinite(value))
+    throw ConsoleError(error::kTypeMismatch, file.name(), "un numero atteso non c'è");
+  return value;
+}
+
+std::string Console::readLine() { return openFile().readLine(); }
+
+bool Console::atEnd() const { return !file_ || file_->atEnd(); }
+
+void Console::closeText() {
+  if (!file_) return;
+  TextFile file = std::move(*file_);
+  file_.reset();
+  file.close();
+}
+
+}  // namespace quarvento

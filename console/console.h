@@ -1,0 +1,105 @@
+#pragma once
+// The console run time: a 25-row text screen of 40 or 80 columns, the keyboard, sound,
+// the clock, chance and text files in the current directory. Every screen of the program
+// talks to it; front ends (terminal, headless) sit behind the Device seam.
+// Text is code page 437 throughout; rows and columns are 1-based.
+
+#include <cstdint>
+#include <optional>
+#include <random>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "console/console_error.h"
+#include "console/device.h"
+#include "console/music.h"
+#include "console/screen.h"
+#include "console/text_file.h"
+
+namespace quarvento {
+
+// A value for writeFields: a number or a text.
+using FieldValue = std::variant<double, std::string_view>;
+
+class Console {
+ public:
+  Console(Device& device, SoundOutput& sound);
+
+  // Screen.
+  void setWidth(int columns);
+  void setScreenMode(int mode, int colourSwitch = 0);
+  void setColour(int foreground);
+  void setColour(int foreground, int background);
+  void setColour(int foreground, int background, int border);
+  void clearScreen();
+  void locate(int row, int column);
+  void locate(int row, int column, bool cursorVisible);
+  void print(std::string_view text);
+  void printLine(std::string_view text = {});
+  // Moves to the next print zone (columns 1, 15, 29, 43, 57), like a comma in a list.
+  void nextZone();
+  std::uint8_t charAt(int row, int column) const;
+  const Screen& screen() const { return screen_; }
+  int width() const { return screen_.width; }
+  int cursorRow() const { return screen_.cursorRow; }
+  int cursorColumn() const { return screen_.cursorColumn; }
+
+  // Keyboard.
+  std::string readKey();
+  std::string inputLine(std::string_view prompt);
+  // A typed line as it is, with no prompt and no "? ".
+  std::string readTypedLine();
+
+  // Sound, time, chance.
+  void playTune(std::string_view music);
+  void beep();
+  void pauseSeconds(double seconds);
+  // A pause that no key cuts short; keys pressed meanwhile stay waiting.
+  void sleepSeconds(double seconds);
+  double clockSeconds();
+  std::string todayDate();
+  void randomize(double seed);
+  double randomUnit();
+
+  // Files, one open at a time, in the current directory.
+  void openText(char mode, std::string_view name);
+  void writeFields(std::initializer_list<FieldValue> values);
+  std::string readField();
+  // A field read as a number; anything but a number is error 13.
+  double readNumberField();
+  std::string readLine();
+  bool atEnd() const;
+  void closeText();
+  bool fileOpen() const { return file_.has_value(); }
+
+  // Sends the screen to the front end; the console does so itself before every wait.
+  void show();
+
+ private:
+  void putCharacter(std::uint8_t code);
+  void lineEnd();
+  void scrollUp();
+  void settleWrap();
+  std::string readEchoedLine();
+  TextFile& openFile();
+
+  Device& device_;
+  SoundOutput& sound_;
+  Screen screen_;
+  int foreground_ = 7;
+  int background_ = 0;
+  int screenMode_ = 0;
+  bool wrapPending_ = false;  // the last write filled the row's last cell
+  MusicState music_;
+  std::mt19937 random_;
+  std::optional<TextFile> file_;
+};
+
+// Sign place (blank or "-"), shortest decimal form, one blank: 57 gives " 57 ".
+std::string formatNumber(double n);
+// The same without the blanks, as numbers are written to files.
+std::string formatNumberBare(double n);
+
+}  // namespace quarvento

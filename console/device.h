@@ -1,0 +1,57 @@
+#pragma once
+// The seam between the console and what shows it: a real terminal or the headless test device.
+
+#include <string>
+#include <vector>
+
+#include "console/screen.h"
+
+namespace quarvento {
+
+// Keys as the console hands them on: one code-page-437 character, or two characters
+// (0 and the PC scan code) for cursor and function keys.
+namespace scan {
+inline constexpr char kUp = 72, kDown = 80, kLeft = 75, kRight = 77, kHome = 71, kEnd = 79,
+                      kPageUp = 73, kPageDown = 81, kInsert = 82, kDelete = 83, kF1 = 59,
+                      kF10 = 68, kF11 = static_cast<char>(133), kF12 = static_cast<char>(134);
+}  // namespace scan
+
+inline std::string scanKey(char scanCode) { return std::string{'\0', scanCode}; }
+
+inline constexpr char kEnter = 13, kEscape = 27, kBackspace = 8;
+
+class Device {
+ public:
+  virtual ~Device() = default;
+  // Brings what the pupil sees up to date with the screen.
+  virtual void show(const Screen& screen) = 0;
+  // The next key, or "" when none arrives within a short wait (at most about 20 ms).
+  virtual std::string nextKey() = 0;
+  // Waits up to `seconds`, returning early when a key is pressed; the key stays queued.
+  virtual void waitForKey(double seconds) = 0;
+  // Waits `seconds`; keys pressed meanwhile stay queued.
+  virtual void sleep(double seconds) = 0;
+  // Seconds since local midnight.
+  virtual double clockSeconds() = 0;
+  // Today's date as mm-dd-yyyy.
+  virtual std::string todayDate() = 0;
+};
+
+// One note or rest of a music string; a rest has frequency 0.
+struct Note {
+  double frequencyHz = 0;
+  double soundMs = 0;
+  double silenceMs = 0;
+  bool operator==(const Note&) const = default;
+};
+
+class SoundOutput {
+ public:
+  virtual ~SoundOutput() = default;
+  // Queues the notes behind whatever still sounds and returns at once.
+  virtual void queueNotes(const std::vector<Note>& notes) = 0;
+  // Seconds until everything queued has sounded.
+  virtual double queuedSeconds() = 0;
+};
+
+}  // namespace quarvento

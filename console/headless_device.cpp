@@ -1,0 +1,61 @@
+#include "console/headless_device.h"
+
+#include <algorithm>
+
+namespace quarvento {
+
+void HeadlessDevice::type(std::string_view text) {
+  for (char c : text) script_.emplace_back(std::string(1, c));
+}
+
+void HeadlessDevice::press(std::string key) { script_.emplace_back(std::move(key)); }
+
+void HeadlessDevice::elapse(double seconds) { script_.emplace_back(Elapse{seconds}); }
+
+void HeadlessDevice::show(const Screen& screen) {
+  shown_ = screen;
+  ++showCount_;
+}
+
+std::string HeadlessDevice::nextKey() {
+  if (script_.empty()) throw ScriptEnded();
+  Event event = std::move(script_.front());
+  script_.pop_front();
+  if (const Elapse* elapse = std::get_if<Elapse>(&event)) {
+    clock_ += elapse->seconds;
+    return {};
+  }
+  return std::get<std::string>(event);
+}
+
+// Scripted time passes during the wait; a key after it ends the wait there.
+void HeadlessDevice::waitForKey(double seconds) {
+  double remaining = std::max(0.0, seconds);
+  while (!script_.empty()) {
+    if (std::holds_alternative<std::string>(script_.front())) return;
+    Elapse& elapse = std::get<Elapse>(script_.front());
+    if (elapse.seconds > remaining) {
+      elapse.seconds -= remaining;
+      break;
+    }
+    remaining -= elapse.seconds;
+    clock_ += elapse.seconds;
+    script_.pop_front();
+  }
+  clock_ += remaining;
+}
+
+void HeadlessDevice::sleep(double seconds) { clock_ += std::max(0.0, seconds); }
+
+void HeadlessDevice::queueNotes(const std::vector<Note>& notes) {
+  double start = std::max(clock_, soundEnd_);
+  for (const Note& note : notes) {
+    played_.push_back(PlayedNote{.note = note, .startSeconds = start});
+    start += (note.soundMs + note.silenceMs) / 1000;
+  }
+  soundEnd_ = start;
+}
+
+double HeadlessDevice::queuedSeconds() { return std::max(0.0, soundEnd_ - clock_); }
+
+}  // namespace quarvento

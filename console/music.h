@@ -1,0 +1,30 @@
+#pragma once
+// Music macro strings (the notes, octaves, lengths, tempo and modes a tune is written in).
+
+#include <string_view>
+#include <vector>
+
+#include "console/device.h"
+
+namespace quarvento {
+
+enum class Articulation { normal, legato, staccato };
+
+// What a string leaves for the next one: carried from call to call.
+struct MusicState {
+  int octave = 4;
+  int length = 4;
+  int tempo = 120;
+  Articulation articulation = Articulation::normal;
+  bool background = false;
+};
+
+struct ParsedMusic {
+  std::vector<Note> notes;       // what sounds, including the notes before an error
+  int errorPosition = -1;        // 0-based place of the offending character, -1 when none
+};
+
+// Reads a music string from the state it finds, which it updates as it goes.
+ParsedMusic parseMusic(std::string_view music, MusicState& state);
+
+}  // namespace quarvento

@@ -1,0 +1,24 @@
+#include "console/screen.h"
+
+#include "console/cp437.h"
+
+namespace quarvento {
+
+std::string Screen::rowText(int row) const {
+  std::string text;
+  for (int column = 1; column <= width; ++column) text += static_cast<char>(at(row, column).code);
+  return text;
+}
+
+std::string Screen::toText() const {
+  std::string text;
+  for (int row = 1; row <= kRows; ++row) {
+    std::string line = cp437::toUtf8(rowText(row));
+    line.erase(line.find_last_not_of(' ') + 1);
+    text += line;
+    text += '\n';
+  }
+  return text;
+}
+
+}  // namespace quarvento

@@ -1,0 +1,44 @@
+#pragma once
+// One text file of the current directory, read or written whole.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace quarvento {
+
+class TextFile {
+ public:
+  enum class Mode { read, write, append };
+
+  // Throws ConsoleError (53 missing, 64 bad name, 70 no permission, ...).
+  static TextFile open(Mode mode, std::string_view cp437Name);
+
+  // Reading.
+  std::string readField();
+  std::string readLine();
+  bool atEnd() const { return position_ >= content_.size(); }
+
+  // Writing: the line is kept until close.
+  void writeLine(std::string_view cp437Line);
+  // Writing ends here: a new file replaces the old one whole, through a temporary file
+  // and a rename, so a failure never leaves a half-written file behind.
+  void close();
+
+  const std::string& name() const { return name_; }
+
+ private:
+  TextFile(Mode mode, std::string name) : mode_(mode), name_(std::move(name)) {}
+  void requireMore() const;
+  void skipLineEnd();
+
+  Mode mode_;
+  std::string name_;      // code page 437
+  std::string content_;   // read: the whole file; write: what is to be written
+  std::size_t position_ = 0;
+};
+
+// Whether a name stays a plain file of the current directory.
+bool isSafeFileName(std::string_view cp437Name);
+
+}  // namespace quarvento

@@ -1,0 +1,47 @@
+#include "tests/support/headless_program.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "console/cp437.h"
+
+namespace quarvento::testing {
+
+std::string HeadlessProgram::text(int row, int column, int cells) const {
+  std::string bytes = screen().rowText(row).substr(column - 1);
+  if (cells > 0) bytes = bytes.substr(0, cells);
+  return cp437::toUtf8(bytes);
+}
+
+std::string HeadlessProgram::line(int row) const {
+  std::string text = this->text(row);
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
+TemporaryDirectory::TemporaryDirectory() : previous_(std::filesystem::current_path()) {
+  std::string pattern = (std::filesystem::temp_directory_path() / "quarvento-test-XXXXXX").string();
+  path_ = ::mkdtemp(pattern.data());
+  std::filesystem::current_path(path_);
+}
+
+TemporaryDirectory::~TemporaryDirectory() {
+  std::filesystem::current_path(previous_);
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+std::string readFileBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+void writeFileBytes(const std::filesystem::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+}  // namespace quarvento::testing

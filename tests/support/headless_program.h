@@ -1,0 +1,46 @@
+#pragma once
+// A whole program on the headless console, for tests: keys in, screens and files out.
+
+#include <filesystem>
+#include <string>
+
+#include "console/console.h"
+#include "console/headless_device.h"
+#include "navigation/program_state.h"
+
+namespace quarvento::testing {
+
+struct HeadlessProgram {
+  explicit HeadlessProgram(Variant variant = Variant::standard)
+      : console(device, device), state(console, variant) {}
+
+  HeadlessDevice device;
+  Console console;
+  ProgramState state;
+
+  const Screen& screen() const { return console.screen(); }
+  // Row text as UTF-8 from a column for a number of cells (the rest of the row when 0).
+  std::string text(int row, int column = 1, int cells = 0) const;
+  // Row text as UTF-8 without its trailing blanks.
+  std::string line(int row) const;
+  const Cell& cell(int row, int column) const { return console.screen().at(row, column); }
+};
+
+// A fresh empty directory made current for the life of the object.
+class TemporaryDirectory {
+ public:
+  TemporaryDirectory();
+  ~TemporaryDirectory();
+  TemporaryDirectory(const TemporaryDirectory&) = delete;
+  TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+  std::filesystem::path previous_;
+};
+
+std::string readFileBytes(const std::filesystem::path& path);
+void writeFileBytes(const std::filesystem::path& path, const std::string& bytes);
+
+}  // namespace quarvento::testing
