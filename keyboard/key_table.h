@@ -21,3 +21,22 @@ inline constexpr int kLastKeyCode = 152;
 using KeyTable = std::array<KeyPlace, kLastKeyCode - kFirstKeyCode + 1>;
 
 }  // namespace quarvento
+
+namespace quarvento {
+
+// Reads the built-in lists into a table (the stored rows are 2 higher than the screen rows).
+KeyTable loadKeyTable();
+
+// The key of a character code 33..152.
+KeyPlace keyPlace(const KeyTable& table, int code);
+
+// The order in which lessons 1..25 introduce keys (code page 437).
+inline constexpr std::string_view keyOrder = "asdflghioeprtuncmzqvb\x95\x85\x97\x8A\x8D,.'";
+
+// The key lesson n introduces: one character for lessons 2..25, empty otherwise.
+std::string newKey(int lesson);
+// The keys lesson n takes as known: "asdfl" for lesson 1, the first n + 3 of keyOrder for
+// lessons 2..25, empty for 26..28.
+std::string knownKeys(int lesson);
+
+}  // namespace quarvento

@@ -14,3 +14,10 @@ enum class Next {
 };
 
 }  // namespace quarvento
+
+namespace quarvento {
+
+// Start-up, then the screens in turn until the pupil confirms the exit.
+void runProgram(ProgramState& state);
+
+}  // namespace quarvento

@@ -1,0 +1,27 @@
+#pragma once
+// The schematic Italian keyboard drawn with box characters, and the text areas around it:
+// rows 1-6 above the picture, 7-18 the picture, 20-24 below it.
+
+#include "navigation/program_state.h"
+
+namespace quarvento {
+
+void drawKey(ProgramState& state, int row, int column);
+void drawSpaceBar(ProgramState& state);
+void drawLeftShift(ProgramState& state);
+void drawRightShift(ProgramState& state);
+void drawEnterKey(ProgramState& state);
+void drawKeys(ProgramState& state);
+void drawKeyboardFrame(ProgramState& state);
+void drawLessonKeyboard(ProgramState& state);
+void highlightKey(ProgramState& state, int row, int column);
+void highlightLeftShift(ProgramState& state);
+void highlightRightShift(ProgramState& state);
+void clearTopRows(ProgramState& state);
+void clearBottomRows(ProgramState& state);
+void drawMessageBox(ProgramState& state);
+
+// The Shift that goes with a shifted key: the left one for columns 20 and beyond.
+bool pairsWithLeftShift(const KeyPlace& place);
+
+}  // namespace quarvento

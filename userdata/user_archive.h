@@ -1,0 +1,29 @@
+#pragma once
+// The pupil's archive file (ten best results, the lesson, six preferences) and the
+// program's one failure path.
+
+#include "navigation/program_state.h"
+
+namespace quarvento {
+
+// Reads the archive named by archiveFileName; when it is missing, runs the creation
+// dialog. Returns false when the pupil declined a new archive (start-up asks the name again).
+bool readUserArchive(ProgramState& state);
+
+void writeUserArchive(ProgramState& state);
+void createUserArchive(ProgramState& state);
+
+// Places in the program that a failure is reported from ("alla riga n.").
+namespace location {
+inline constexpr int kReadingArchive = 100;
+inline constexpr int kWritingArchive = 200;
+inline constexpr int kReadingPhrases = 300;
+inline constexpr int kWritingPhrases = 400;
+inline constexpr int kElsewhere = 900;
+}  // namespace location
+
+// The failure path: the two lines on the screen where the cursor stands. The program then
+// ends (see programs/), giving the terminal back and repeating them on standard error.
+void fatalError(ProgramState& state, const ConsoleError& failure);
+
+}  // namespace quarvento
