@@ -1,0 +1,15 @@
+#pragma once
+// The six celebration tunes and the score signals that make a speed heard as notes.
+
+#include "navigation/program_state.h"
+
+namespace quarvento {
+
+// Plays one of the six tunes, chosen at random without seeding the generator anew.
+void playRandomTune(ProgramState& state);
+
+// Hundreds, tens and units of a speed as low, middle and high notes, with a gap after
+// the hundreds and after the tens.
+void playScoreSignals(ProgramState& state, float speed);
+
+}  // namespace quarvento
