@@ -1,0 +1,29 @@
+# Installation and the Debian package: both programs, the delivered lesson files,
+# the manual page and a desktop entry for each program.
+include(GNUInstallDirs)
+
+foreach(program quarvento quarventos)
+  if(TARGET ${program})
+    install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  endif()
+  install(FILES packaging/${program}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+endforeach()
+
+file(GLOB lesson_files CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/data/LIV*.FRA)
+install(FILES ${lesson_files} DESTINATION ${CMAKE_INSTALL_DATADIR}/quarvento)
+install(FILES packaging/quarvento.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+install(CODE "file(CREATE_LINK quarvento.6 \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_MANDIR}/man6/quarventos.6\" SYMBOLIC)")
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME quarvento)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_CONTACT "Quarvento developers <dev@quarvento.invalid>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "touch-typing tutor for the Italian keyboard")
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+    "Touch-typing tutor for the Italian keyboard, for pupils at school.\n 28 lessons of the ten-finger method in a 25-row text terminal: a key drill,\n phrases to copy with speed and errors measured, the ten best results per\n pupil, tunes, a phrase editor for teachers and preferences. quarventos is\n the variant for pupils who use a screen-reading speech synthesiser.")
+set(CPACK_DEBIAN_PACKAGE_SECTION games)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+include(CPack)
