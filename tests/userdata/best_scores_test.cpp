@@ -1,0 +1,95 @@
+#include "userdata/best_scores.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/headless_program.h"
+
+namespace quarvento {
+namespace {
+
+using testing::HeadlessProgram;
+
+struct Placed {
+  int column;
+  std::string text;
+};
+
+// An 80-column row with each text at its column.
+std::string rowOf(const std::vector<Placed>& texts) {
+  std::string row(80, ' ');
+  for (const Placed& placed : texts) row.replace(placed.column - 1, placed.text.size(), placed.text);
+  return row;
+}
+
+// The table as the pupil saw it while the program waited for the key.
+std::string shownRow(const HeadlessProgram& p, int row) { return p.device.shown().rowText(row); }
+
+TEST(BestScores, NewArchiveShowsTenEmptyRowsInTheirZones) {
+  HeadlessProgram p;
+  p.state.pupilName = "Franca";
+  p.device.type("x");
+  showBestScores(p.state);
+
+  const Screen& shown = p.device.shown();
+  EXPECT_EQ(shown.width, 80);
+  EXPECT_EQ(shownRow(p, 1), rowOf({{1, "MIGLIORI PUNTEGGI DI Franca"}}));
+  EXPECT_EQ(shownRow(p, 2), rowOf({}));
+  EXPECT_EQ(shownRow(p, 3), rowOf({{15, "DATA"}, {29, "LEZIONE"}, {43, "VELOCITA'"}, {57, "ERRORI"}}));
+  for (int n = 1; n <= 9; ++n)
+    EXPECT_EQ(shownRow(p, 3 + n), rowOf({{1, " " + std::to_string(n) + " "},
+                                         {15, "        "},
+                                         {29, " 0 "},
+                                         {43, " 0 "},
+                                         {57, " 0 "}}))
+        << "row " << n;
+  EXPECT_EQ(shownRow(p, 13), rowOf({{1, " 10 "}, {29, " 0 "}, {43, " 0 "}, {57, " 0 "}}));
+  EXPECT_EQ(shownRow(p, 14), rowOf({}));
+  EXPECT_EQ(shownRow(p, 15), rowOf({{1, "PREMI UN TASTO PER CONTINUARE"}}));
+  for (int column : {1, 40, 80}) {
+    EXPECT_EQ(shown.at(4, column).foreground, 0);
+    EXPECT_EQ(shown.at(4, column).background, 7);
+  }
+  EXPECT_EQ(shown.border, 1);
+}
+
+TEST(BestScores, FullTableShowsDateLessonSpeedErrorsBestFirst) {
+  HeadlessProgram p;
+  p.state.pupilName = std::string(59, 'n');
+  for (int row = 0; row < kScoreRows; ++row)
+    p.state.scoreTable[row] = ScoreEntry{.speed = 300.0f - 10 * row,
+                                         .date = "0" + std::to_string(row) + "/12/2024",
+                                         .errors = static_cast<float>(row),
+                                         .lesson = static_cast<std::int16_t>(28 - row)};
+  p.device.type("x");
+  showBestScores(p.state);
+
+  EXPECT_EQ(shownRow(p, 1), "MIGLIORI PUNTEGGI DI " + std::string(59, 'n'));
+  EXPECT_EQ(shownRow(p, 2), rowOf({}));
+  EXPECT_EQ(shownRow(p, 4),
+            rowOf({{1, " 1 "}, {15, "00/12/2024"}, {29, " 28 "}, {43, " 300 "}, {57, " 0 "}}));
+  EXPECT_EQ(shownRow(p, 13),
+            rowOf({{1, " 10 "}, {15, "09/12/2024"}, {29, " 19 "}, {43, " 210 "}, {57, " 9 "}}));
+  EXPECT_EQ(shownRow(p, 15), rowOf({{1, "PREMI UN TASTO PER CONTINUARE"}}));
+}
+
+TEST(BestScores, AnyKeyLeadsBackToAClearedFortyColumnScreen) {
+  for (std::string key : {std::string("x"), std::string("\r"), std::string("\x1b"),
+                          scanKey(scan::kF1), scanKey(scan::kDown)}) {
+    HeadlessProgram p;
+    p.state.pupilName = "Franca";
+    p.device.elapse(1);  // a poll that finds no key waits on
+    p.device.press(key);
+    p.device.type("q");
+    showBestScores(p.state);
+
+    EXPECT_EQ(p.console.width(), 40);
+    EXPECT_EQ(p.screen().toText(), std::string(25, '\n')) << "key " << key.size();
+    EXPECT_EQ(p.console.readKey(), "q") << "only one key is used up";
+  }
+}
+
+}  // namespace
+}  // namespace quarvento

@@ -1,0 +1,11 @@
+#pragma once
+// The pupil's ten best results on an 80-column screen.
+
+#include "navigation/program_state.h"
+
+namespace quarvento {
+
+// Shows the table until a key is pressed; leaves the screen cleared at 40 columns.
+void showBestScores(ProgramState& state);
+
+}  // namespace quarvento
