@@ -127,6 +127,12 @@ TextFile TextFile::open(Mode mode, std::string_view cp437Name) {
   return file;
 }
 
+TextFile TextFile::fromBytes(std::string_view cp437Name, std::string content) {
+  TextFile file(Mode::read, std::string(cp437Name));
+  file.content_ = std::move(content);
+  return file;
+}
+
 void TextFile::requireMore() const {
   if (atEnd()) throw ConsoleError(error::kInputPastEnd, name_);
 }

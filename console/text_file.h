@@ -13,6 +13,9 @@ class TextFile {
 
   // Throws ConsoleError (53 missing, 64 bad name, 70 no permission, ...).
   static TextFile open(Mode mode, std::string_view cp437Name);
+  // A file to read whose bytes the program already holds (its built-in data), read by the
+  // same rules as one on disk.
+  static TextFile fromBytes(std::string_view cp437Name, std::string content);
 
   // Reading.
   std::string readField();

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "console/text_file.h"
 #include "navigation/program_state.h"
 
 namespace quarvento {
@@ -10,10 +11,20 @@ namespace quarvento {
 std::string phraseFileNameFor(int lesson);
 
 // Reads the file of lessonNumber into lessonPhrases; a lesson missing from the current
-// directory is read from the copy built into the program.
+// directory is read from the copy built into the program. A file that cannot be read
+// (missing in both places, empty, unreadable) fails with its name and the phrase-reading
+// location, for the program's failure path.
 void loadLessonPhrases(ProgramState& state);
+
+// The reading rules, the same for a file on disk and a built-in one: every line is a
+// phrase without its first and last characters, the end is tested after each line, and
+// no more than kMaxPhrases are held. An empty file fails as a read past its end.
+LessonPhrases readPhrases(TextFile& file);
 
 // Chooses a held phrase at random into currentPhrase (Enter appended in lesson 28).
 void drawPhrase(ProgramState& state);
+
+// The 0-based place of the phrase a random unit in [0, 1) chooses among phraseCount.
+int chosenPhraseIndex(double randomUnit, int phraseCount);
 
 }  // namespace quarvento
