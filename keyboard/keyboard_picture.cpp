@@ -1,0 +1,215 @@
+#include "keyboard/keyboard_picture.h"
+
+#include <string>
+
+namespace quarvento {
+namespace {
+
+// Code-page-437 box glyphs.
+constexpr char kDownRight = '\xC9';  // ╔
+constexpr char kDownLeft = '\xBB';   // ╗
+constexpr char kUpRight = '\xC8';    // ╚
+constexpr char kUpLeft = '\xBC';     // ╝
+constexpr char kAcross = '\xCD';     // ═
+constexpr char kUpDown = '\xBA';     // ║
+constexpr char kLowerHalf = '\xDC';  // ▄
+constexpr char kUpperHalf = '\xDF';  // ▀
+
+constexpr int kWhite = 7;
+constexpr int kRed = 4;
+constexpr int kBlue = 1;
+constexpr int kBlack = 0;
+constexpr int kBlinkingBlack = 16;
+constexpr int kBorder = 1;
+
+constexpr int kFrameTop = 7;
+constexpr int kFrameBottom = 18;
+constexpr int kFrameLeft = 4;
+constexpr int kFrameInnerWidth = 30;
+
+constexpr int kBoxTop = 2;
+constexpr int kBoxLeft = 3;
+constexpr int kBoxInnerWidth = 35;
+
+constexpr int kAreaWidth = 40;
+constexpr int kTopAreaFirst = 1, kTopAreaLast = 6;
+constexpr int kBottomAreaFirst = 20, kBottomAreaLast = 24;
+
+struct KeyCap {
+  int row;
+  int column;
+  int width;
+};
+
+constexpr KeyCap kLeftShift{14, 5, 3};
+constexpr KeyCap kRightShift{14, 30, 5};
+constexpr KeyCap kSpaceBar{16, 13, 14};
+
+// Keys without a character of their own (Backspace, ù, Caps Lock, Tab, the bottom row).
+constexpr KeyCap kBlankKeys[] = {{8, 31, 4},  {12, 31, 2}, {12, 5, 4},  {10, 5, 3},
+                                 {16, 5, 3},  {16, 10, 3}, {16, 27, 3}, {16, 32, 3}};
+
+// Entries 1..90 (codes 33..122) hold every character key but ù, which is a blank key.
+constexpr int kDrawnEntries = 90;
+
+struct EnterPiece {
+  int row;
+  int column;
+  const char* glyphs;
+};
+
+constexpr EnterPiece kEnterPieces[] = {{10, 32, "\xC9\xCD\xBB"},
+                                       {11, 32, "\xC8\xBB\xBA"},
+                                       {12, 33, "\xBA\xBA"},
+                                       {13, 33, "\xC8\xBC"}};
+
+constexpr int kFirstShiftLesson = 26;
+constexpr int kRightShiftLesson = 26, kLeftShiftLesson = 27, kEnterLesson = 28;
+constexpr int kLeftShiftFromColumn = 20;
+
+std::string edgeLine(char left, char middle, int innerWidth, char right) {
+  return left + std::string(innerWidth, middle) + right;
+}
+
+void drawCap(ProgramState& state, const KeyCap& cap) {
+  Console& console = state.console;
+  console.locate(cap.row, cap.column, false);
+  console.printLine(edgeLine(kDownRight, kAcross, cap.width - 2, kDownLeft));
+  console.locate(cap.row + 1, cap.column, false);
+  console.printLine(edgeLine(kUpRight, kAcross, cap.width - 2, kUpLeft));
+}
+
+void drawSolidCap(ProgramState& state, const KeyCap& cap) {
+  Console& console = state.console;
+  console.setColour(kBlack, kWhite, kBorder);
+  console.locate(cap.row, cap.column, false);
+  console.printLine(std::string(cap.width, kLowerHalf));
+  console.locate(cap.row + 1, cap.column, false);
+  console.printLine(std::string(cap.width, kUpperHalf));
+  console.setColour(state.textColour(), kWhite, kBorder);
+}
+
+void clearRows(ProgramState& state, int first, int last) {
+  for (int row = first; row <= last; ++row) {
+    state.console.locate(row, 1);
+    state.console.print(std::string(kAreaWidth, ' '));
+  }
+}
+
+void drawKeysOf(ProgramState& state, std::string_view characters) {
+  for (char character : characters) {
+    KeyPlace place = keyPlace(state.keyTable, static_cast<unsigned char>(character));
+    drawKey(state, place.row, place.column);
+  }
+}
+
+void markShiftLessonKey(ProgramState& state, int lesson) {
+  state.console.setColour(kBlinkingBlack, kWhite, kBorder);
+  if (lesson == kEnterLesson) drawEnterKey(state);
+  if (lesson == kLeftShiftLesson) drawLeftShift(state);
+  if (lesson == kRightShiftLesson) drawRightShift(state);
+  state.console.setColour(kBlue, kWhite, kBorder);
+}
+
+void markLetterLessonKeys(ProgramState& state, int lesson) {
+  bool firstLesson = lesson == 1;
+  state.console.setColour(firstLesson ? kBlinkingBlack : kBlack, kWhite, kBorder);
+  drawKeysOf(state, knownKeys(lesson));
+  if (!firstLesson) {
+    state.console.setColour(kBlinkingBlack, kWhite, kBorder);
+    drawKeysOf(state, newKey(lesson));
+  }
+  state.console.setColour(state.textColour(), kWhite, kBorder);
+}
+
+}  // namespace
+
+void drawKey(ProgramState& state, int row, int column) { drawCap(state, {row, column, 2}); }
+
+void drawSpaceBar(ProgramState& state) { drawCap(state, kSpaceBar); }
+
+void drawLeftShift(ProgramState& state) { drawCap(state, kLeftShift); }
+
+void drawRightShift(ProgramState& state) { drawCap(state, kRightShift); }
+
+void drawEnterKey(ProgramState& state) {
+  for (const EnterPiece& piece : kEnterPieces) {
+    state.console.locate(piece.row, piece.column, false);
+    state.console.printLine(piece.glyphs);
+  }
+}
+
+void drawKeys(ProgramState& state) {
+  for (int entry = 0; entry < kDrawnEntries; ++entry) {
+    const KeyPlace& place = state.keyTable[entry];
+    drawKey(state, place.row, place.column);
+  }
+  drawSpaceBar(state);
+  drawLeftShift(state);
+  drawRightShift(state);
+  drawEnterKey(state);
+  for (const KeyCap& cap : kBlankKeys) drawCap(state, cap);
+}
+
+void drawKeyboardFrame(ProgramState& state) {
+  Console& console = state.console;
+  if (state.speech())
+    console.setColour(kBlue, kWhite, kBorder);
+  else
+    console.setColour(kWhite, kRed, kBorder);
+  console.locate(kFrameTop, kFrameLeft);
+  console.printLine(edgeLine(kDownRight, kAcross, kFrameInnerWidth, kDownLeft));
+  for (int row = kFrameTop + 1; row < kFrameBottom; ++row) {
+    console.locate(row, kFrameLeft);
+    console.printLine(std::string(1, kUpDown));
+    console.locate(row, kFrameLeft + kFrameInnerWidth + 1);
+    console.printLine(std::string(1, kUpDown));
+  }
+  console.locate(kFrameBottom, kFrameLeft);
+  console.printLine(edgeLine(kUpRight, kAcross, kFrameInnerWidth, kUpLeft));
+  if (state.speech())
+    console.setColour(kBlue, kWhite, kBorder);
+  else
+    console.setColour(state.textColour(), kWhite, kBorder);
+}
+
+void drawLessonKeyboard(ProgramState& state) {
+  drawKeys(state);
+  drawKeyboardFrame(state);
+  if (state.lessonNumber >= kFirstShiftLesson)
+    markShiftLessonKey(state, state.lessonNumber);
+  else
+    markLetterLessonKeys(state, state.lessonNumber);
+}
+
+void highlightKey(ProgramState& state, int row, int column) {
+  drawSolidCap(state, {row, column, 2});
+}
+
+void highlightLeftShift(ProgramState& state) { drawSolidCap(state, kLeftShift); }
+
+void highlightRightShift(ProgramState& state) { drawSolidCap(state, kRightShift); }
+
+void clearTopRows(ProgramState& state) { clearRows(state, kTopAreaFirst, kTopAreaLast); }
+
+void clearBottomRows(ProgramState& state) { clearRows(state, kBottomAreaFirst, kBottomAreaLast); }
+
+void drawMessageBox(ProgramState& state) {
+  Console& console = state.console;
+  if (state.speech())
+    console.setColour(kBlue, kWhite, kBorder);
+  else
+    console.setColour(kWhite, state.textColour(), kBorder);
+  console.locate(kBoxTop, kBoxLeft);
+  console.printLine(edgeLine(kDownRight, kAcross, kBoxInnerWidth, kDownLeft));
+  for (int row = kBoxTop + 1; row <= kBoxTop + 2; ++row) {
+    console.locate(row, kBoxLeft);
+    console.printLine(edgeLine(kUpDown, ' ', kBoxInnerWidth, kUpDown));
+  }
+  console.locate(kBoxTop + 3, kBoxLeft);
+  console.printLine(edgeLine(kUpRight, kAcross, kBoxInnerWidth, kUpLeft));
+}
+
+bool pairsWithLeftShift(const KeyPlace& place) { return place.column >= kLeftShiftFromColumn; }
+
+}  // namespace quarvento
