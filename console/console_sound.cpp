@@ -2,13 +2,29 @@
 
 namespace quarvento {
 
+namespace {
+
+// Short enough that a key beep after every right key never holds back a fast typist,
+// long enough to be heard as a tone.
+constexpr Note kBeep{.frequencyHz = 800, .soundMs = 50, .silenceMs = 0};
+
+}  // namespace
+
+// The notes before a faulty character still sound (and, in foreground, are waited for)
+// before the error travels on.
 void Console::playTune(std::string_view music) {
   ParsedMusic parsed = parseMusic(music, music_);
   if (!parsed.notes.empty()) sound_.queueNotes(parsed.notes);
-  if (parsed.errorPosition >= 0) throw ConsoleError(error::kIllegalFunctionCall);
-  if (!music_.background) sleepSeconds(sound_.queuedSeconds());
+  if (!music_.background) {
+    double remaining = sound_.queuedSeconds();
+    if (remaining > 0) sleepSeconds(remaining);
+  }
+  if (parsed.errorPosition >= 0)
+    throw ConsoleError(error::kIllegalFunctionCall, {},
+                       "musica non valida al carattere " + formatNumberBare(parsed.errorPosition + 1));
 }
 
-void Console::beep() { sound_.queueNotes({Note{.frequencyHz = 800, .soundMs = 250, .silenceMs = 0}}); }
+// Never waited for, whatever the mode: the keystroke loop goes on while it sounds.
+void Console::beep() { sound_.queueNotes({kBeep}); }
 
 }  // namespace quarvento

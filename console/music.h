@@ -17,6 +17,7 @@ struct MusicState {
   int tempo = 120;
   Articulation articulation = Articulation::normal;
   bool background = false;
+  bool operator==(const MusicState&) const = default;
 };
 
 struct ParsedMusic {
@@ -24,7 +25,11 @@ struct ParsedMusic {
   int errorPosition = -1;        // 0-based place of the offending character, -1 when none
 };
 
-// Reads a music string from the state it finds, which it updates as it goes.
+// Reads a music string from the state it finds, which it updates as it goes; at an error
+// it stops, keeping the notes and the state set before the offending character.
 ParsedMusic parseMusic(std::string_view music, MusicState& state);
+
+// The pitch of a semitone (0 for C .. 11 for B) in an octave (0 to 6; 2 starts at middle C).
+double noteFrequencyHz(int octave, int semitone);
 
 }  // namespace quarvento

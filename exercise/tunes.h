@@ -1,9 +1,16 @@
 #pragma once
 // The six celebration tunes and the score signals that make a speed heard as notes.
 
+#include <string>
+
 #include "navigation/program_state.h"
 
 namespace quarvento {
+
+inline constexpr int kTuneCount = 6;
+
+// The music string of tune 1 to kTuneCount, its pieces joined in their order.
+std::string tuneText(int tuneNumber);
 
 // Plays one of the six tunes, chosen at random without seeding the generator anew.
 void playRandomTune(ProgramState& state);
