@@ -1,0 +1,317 @@
+#include "keyboard/preliminary_exercise.h"
+
+#include <string_view>
+
+#include "exercise/tunes.h"
+#include "keyboard/key_table.h"
+#include "keyboard/keyboard_picture.h"
+
+namespace quarvento {
+namespace {
+
+constexpr int kBlack = 0, kBlue = 1, kRed = 4, kWhite = 7, kBorder = 1;
+constexpr int kBlinkingBlack = kBlack + kBlinkOffset;
+constexpr int kBlinkingRed = kRed + kBlinkOffset;
+
+constexpr int kCountsBeforeTarget = 2000;
+constexpr int kCountsKeyFlash = 500;
+constexpr int kCountsShiftFlash = 600;
+
+constexpr int kRightShiftLesson = 26;  // lessons 26..28 teach the Shifts and Enter
+constexpr int kLeftShiftLesson = 27;
+constexpr int kEnterLesson = 28;
+constexpr std::size_t kLettersOfKeyOrder = 21;
+// In lesson 26 the capitals of the keys up to this column, typed with the right Shift;
+// in lesson 27 those beyond it.
+constexpr int kLastRightShiftColumn = 20;
+
+constexpr int kLowerToCapital = 32;
+constexpr std::string_view kEnterCell = "\x01";    // ☺
+constexpr std::string_view kEnterInBox = "<\xD9";  // <┘
+constexpr std::string_view kErrorTone = "O1 L4 C";
+
+constexpr int kTargetRow = 4, kTargetColumn = 20;
+constexpr int kBoxTop = 3, kBoxColumn = 18;
+constexpr int kStripTop = 20, kCellRow = 21, kStripBottom = 22, kStripColumn = 14;
+constexpr int kPromptRow = 24, kPromptColumn = 3;
+constexpr int kSpeechPromptRow = 4, kSpeechPromptColumn = 10, kSpeechErrorRow = 1;
+
+constexpr std::string_view kContinuePrompt = "  <INVIO> CONTINUA  - <Z>  STOP  ";
+constexpr std::string_view kSpeechContinuePrompt = "INVIO. CONTINUA  ... Z. STOP           ";
+
+bool isEnter(std::string_view key) { return key.size() == 1 && key[0] == kEnter; }
+
+std::string framed(char left, char fill, int count, char right) {
+  return left + std::string(count, fill) + right;
+}
+
+void setTextColour(ProgramState& state) {
+  state.console.setColour(state.textColour(), kWhite, kBorder);
+}
+
+// The drill's pauses hold the screen still; keys pressed meanwhile stay waiting.
+void pauseCounts(ProgramState& state, int counts) {
+  if (!state.speech()) state.console.sleepSeconds(counts * kSecondsPerCount);
+}
+
+void drawStrip(ProgramState& state) {
+  Console& console = state.console;
+  console.locate(kStripTop, kStripColumn);
+  console.print(framed('\xC9', '\xD1', kTrialsPerSeries, '\xBB'));
+  console.locate(kStripBottom, kStripColumn);
+  console.print(framed('\xC8', '\xCF', kTrialsPerSeries, '\xBC'));
+  console.locate(kCellRow, kStripColumn);
+  console.print("\xBA");
+  console.locate(kCellRow, kStripColumn + kTrialsPerSeries + 1);
+  console.print("\xBA");
+}
+
+void drawTargetBox(ProgramState& state) {
+  Console& console = state.console;
+  console.setColour(kRed, kWhite, kBorder);
+  console.locate(kBoxTop, kBoxColumn);
+  console.printLine(framed('\xC9', '\xCD', 3, '\xBB'));
+  console.locate(kBoxTop + 1, kBoxColumn);
+  console.printLine(framed('\xBA', ' ', 3, '\xBA'));
+  console.locate(kBoxTop + 2, kBoxColumn);
+  console.printLine(framed('\xC8', '\xCD', 3, '\xBC'));
+}
+
+void blankSpeechPrompt(ProgramState& state) {
+  state.console.locate(kSpeechPromptRow, kSpeechPromptColumn);
+  state.console.printLine(std::string(36, ' '));
+}
+
+// The speech variant's prompt, repeated after a wrong key and while Enter is awaited.
+void announceTarget(ProgramState& state, const DrillRun& run) {
+  Console& console = state.console;
+  console.locate(kSpeechPromptRow, kSpeechPromptColumn);
+  if (isEnter(run.target)) {
+    console.printLine(std::string(36, ' '));
+    console.pauseSeconds(1);
+    console.locate(kSpeechPromptRow, kSpeechPromptColumn);
+    console.printLine("Premi il tasto: INVIO");
+    return;
+  }
+  console.printLine(std::string(26, ' '));
+  console.pauseSeconds(1);
+  console.locate(kSpeechPromptRow, kSpeechPromptColumn);
+  console.setColour(kBlue, kWhite);
+  console.printLine("Premi il tasto: " + run.target);
+  console.pauseSeconds(1);
+}
+
+void showTarget(ProgramState& state, const DrillRun& run) {
+  if (state.speech()) {
+    announceTarget(state, run);
+    return;
+  }
+  state.console.locate(kTargetRow, kTargetColumn);
+  state.console.printLine(isEnter(run.target) ? kEnterInBox : std::string_view(run.target));
+}
+
+// A key as the pupil pressed it; the 0 that starts a cursor or function key shows as a blank.
+std::string readableKey(std::string key) {
+  for (char& c : key)
+    if (c == '\0') c = ' ';
+  return key;
+}
+
+void markWrongKey(ProgramState& state, DrillRun& run, const std::string& key) {
+  Console& console = state.console;
+  console.playTune(kErrorTone);
+  ++run.drillErrors;
+  if (state.speech()) {
+    console.locate(kSpeechErrorRow, 1);
+    console.printLine("errore, hai premuto " + readableKey(key));
+    console.pauseSeconds(4);
+    console.locate(kSpeechErrorRow, 1);
+    console.printLine(std::string(28, ' '));
+  }
+  console.locate(kCellRow, kStripColumn + run.trial);
+  console.setColour(kBlinkingBlack, kWhite, kBorder);
+  console.printLine(run.cellChar);
+  setTextColour(state);
+  if (state.speech()) announceTarget(state, run);
+}
+
+// One flash of the target's key, and of its Shift when it needs one.
+void flashTargetKey(ProgramState& state, const DrillRun& run) {
+  KeyPlace place = keyPlace(state.keyTable, static_cast<unsigned char>(run.target[0]));
+  highlightKey(state, place.row, place.column);
+  pauseCounts(state, kCountsKeyFlash);
+  if (place.shift == 1) {
+    if (pairsWithLeftShift(place)) {
+      highlightLeftShift(state);
+      pauseCounts(state, kCountsShiftFlash);
+      drawLeftShift(state);
+    } else {
+      highlightRightShift(state);
+      pauseCounts(state, kCountsShiftFlash);
+      drawRightShift(state);
+    }
+  }
+  drawKey(state, place.row, place.column);
+  pauseCounts(state, kCountsKeyFlash);
+  if (state.speech()) blankSpeechPrompt(state);
+}
+
+// Polls until the target comes; every other key is a wrong key, every empty poll a flash.
+void awaitTarget(ProgramState& state, DrillRun& run) {
+  for (;;) {
+    std::string key = state.console.readKey();
+    if (key == run.target) {
+      if (isEnter(run.target)) {
+        setTextColour(state);
+        drawEnterKey(state);
+      }
+      return;
+    }
+    if (!key.empty()) {
+      markWrongKey(state, run, key);
+      continue;
+    }
+    if (state.speech()) blankSpeechPrompt(state);
+    if (isEnter(run.target)) {
+      state.console.setColour(kBlinkingBlack, kWhite, kBorder);
+      drawEnterKey(state);
+      if (state.speech()) announceTarget(state, run);
+    } else {
+      flashTargetKey(state, run);
+    }
+  }
+}
+
+// The trial's cell: black on white when typed right at once, white on black after errors.
+void markTrialDone(ProgramState& state, const DrillRun& run) {
+  Console& console = state.console;
+  int column = kStripColumn + run.trial;
+  bool withoutErrors = console.charAt(kCellRow, column) == ' ';
+  console.locate(kCellRow, column);
+  if (withoutErrors)
+    console.setColour(kBlack, kWhite, kBorder);
+  else
+    console.setColour(kWhite, kBlack, kBorder);
+  console.printLine(run.cellChar);
+  setTextColour(state);
+  console.beep();
+}
+
+void runTrial(ProgramState& state, DrillRun& run) {
+  if (!state.speech()) drawTargetBox(state);
+  setTextColour(state);
+  run.target = chooseDrillTarget(state, run);
+  state.console.locate(kTargetRow, kTargetColumn);
+  state.console.printLine("  ");
+  pauseCounts(state, kCountsBeforeTarget);
+  showTarget(state, run);
+  run.cellChar = isEnter(run.target) ? std::string(kEnterCell) : run.target;
+  awaitTarget(state, run);
+  markTrialDone(state, run);
+}
+
+// " 0": the count with the blank of its sign and none after it.
+std::string errorCountText(int errors) {
+  std::string text = formatNumber(errors);
+  text.pop_back();
+  return text;
+}
+
+void endSeries(ProgramState& state, const DrillRun& run) {
+  Console& console = state.console;
+  if (run.drillErrors == 0) {
+    console.setColour(kBlinkingRed, kWhite, kBorder);
+    drawStrip(state);
+    if (state.settings.musicAfterScores == 1) playRandomTune(state);
+  }
+  if (!state.speech()) {
+    console.locate(kPromptRow, kPromptColumn);
+    console.setColour(kWhite, kRed, kBorder);
+    console.print(kContinuePrompt);
+    console.setColour(kBlue, kWhite, kBorder);
+    return;
+  }
+  console.locate(kPromptRow, 1);
+  console.setColour(kBlue, kWhite, kBorder);
+  console.pauseSeconds(1);
+  console.print("Esercizio completo, errori " + errorCountText(run.drillErrors));
+  console.pauseSeconds(4);
+  console.locate(kPromptRow, 1);
+  console.print(kSpeechContinuePrompt);
+}
+
+// True for Enter (another series), false for Z; other keys are ignored.
+bool askAnotherSeries(ProgramState& state) {
+  for (;;) {
+    std::string key = state.console.readKey();
+    if (isEnter(key)) return true;
+    if (key == "Z" || key == "z") return false;
+  }
+}
+
+}  // namespace
+
+std::string drillKeysFor(int lesson) {
+  if (lesson >= kRightShiftLesson) return std::string(keyOrder.substr(0, kLettersOfKeyOrder));
+  return knownKeys(lesson);
+}
+
+DrillRun startDrill(int lesson) {
+  return DrillRun{.drillKeys = drillKeysFor(lesson), .newKey = newKey(lesson)};
+}
+
+std::string chooseDrillTarget(ProgramState& state, const DrillRun& run) {
+  Console& console = state.console;
+  const int lesson = state.lessonNumber;
+  int kind = static_cast<int>(console.randomUnit() * 4) + 1;
+  if (lesson == 1 || lesson >= kRightShiftLesson) kind = 1;
+
+  std::string target = run.newKey;
+  if (kind <= 2) {
+    auto place = static_cast<std::size_t>(console.randomUnit() * run.drillKeys.size());
+    target = run.drillKeys.substr(place, 1);
+  }
+  if (lesson < kRightShiftLesson) return target;
+
+  // Rounded to the nearest whole number, 0.5 itself giving 0.
+  bool roundsToZero = console.randomUnit() <= 0.5;
+  if (!roundsToZero) return target;
+  if (lesson == kEnterLesson) return std::string(1, kEnter);
+  int column = keyPlace(state.keyTable, static_cast<unsigned char>(target[0])).column;
+  bool capital = lesson == kLeftShiftLesson ? column > kLastRightShiftColumn
+                                            : column <= kLastRightShiftColumn;
+  if (capital) target[0] = static_cast<char>(target[0] - kLowerToCapital);
+  return target;
+}
+
+Next runPreliminaryExercise(ProgramState& state) {
+  Console& console = state.console;
+  if (state.speech()) {
+    console.clearScreen();
+    console.setColour(kBlue, kWhite);
+    console.printLine("Esercizi preliminari");
+    console.pauseSeconds(2);
+  }
+  DrillRun run = startDrill(state.lessonNumber);
+  clearTopRows(state);
+  clearBottomRows(state);
+  setTextColour(state);
+  drawKeys(state);
+
+  for (;;) {
+    console.setColour(kRed, kWhite, kBorder);
+    drawStrip(state);
+    for (run.trial = 1; run.trial <= kTrialsPerSeries; ++run.trial) runTrial(state, run);
+    endSeries(state, run);
+    if (!askAnotherSeries(state)) break;
+    clearBottomRows(state);
+    run.drillErrors = 0;
+  }
+
+  clearTopRows(state);
+  clearBottomRows(state);
+  console.setColour(kBlue, kWhite, kBorder);
+  return Next::mainMenu;
+}
+
+}  // namespace quarvento
