@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, only those missing.
 set -euo pipefail
-packages=(cmake ninja-build g++ pkg-config libncurses-dev libsdl2-dev libvterm-dev libgtest-dev
+packages=(cmake ninja-build g++ clang libclang-rt-dev pkg-config libncurses-dev libsdl2-dev libvterm-dev libgtest-dev
           libbenchmark-dev tmux)
 missing=()
 for package in "${packages[@]}"; do

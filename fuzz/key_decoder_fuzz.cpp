@@ -1,0 +1,32 @@
+// Any bytes a terminal may send, cut anywhere, give only well-formed keys.
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include "console/key_decoder.h"
+
+namespace {
+
+void checkKeys(const std::vector<std::string>& keys) {
+  for (const std::string& key : keys) {
+    bool plain = key.size() == 1;
+    bool special = key.size() == 2 && key[0] == '\0';
+    if (!plain && !special) std::abort();
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  quarvento::KeyDecoder decoder;
+  std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  // The first byte says where the input is cut, as reads from a terminal would cut it.
+  std::size_t step = size > 0 ? data[0] % 7 + 1 : 1;
+  for (std::size_t at = 0; at < bytes.size(); at += step) {
+    checkKeys(decoder.feed(bytes.substr(at, step)));
+    if (data[at] & 0x80) checkKeys(decoder.expire());
+  }
+  checkKeys(decoder.expire());
+  if (decoder.pending()) std::abort();
+  return 0;
+}
