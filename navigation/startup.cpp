@@ -1,0 +1,135 @@
+#include "navigation/startup.h"
+
+#include <array>
+
+#include "keyboard/keyboard_picture.h"
+#include "userdata/user_archive.h"
+
+namespace quarvento {
+namespace {
+
+// The key or keys each lesson introduces, in lesson order (code page 437).
+constexpr std::array<std::string_view, kLessonCount> kLessonKeyNames = {
+    "asdfl <spazio>", "g",       "h",         "i",       "o",
+    "e",              "p",       "r",         "t",       "u",
+    "n",              "c",       "m",         "z",       "q",
+    "v",              "b",       "\x95",      "\x85",    "\x97",
+    "\x8A",           "\x8D",    "virgola",   "punto",   "apostrofo",
+    "maiusc.destra",  "maiusc.sin.", "<invio>",
+};
+
+constexpr int kWhite = 7, kRed = 4, kBlue = 1, kBrightWhite = 15, kBorder = 1;
+constexpr int kScreenWidth = 40;
+constexpr std::size_t kArchiveNameLength = 8;
+
+constexpr std::string_view kNamePrompt = "Come ti chiami";
+// The speech variant's credit line: 15 characters, row 25 from column 23.
+constexpr std::string_view kSpeechCredit = "Quarvento  2026";
+
+void fillRows(Console& console, int first, int last) {
+  for (int row = first; row <= last; ++row) {
+    console.locate(row, 1);
+    console.print(std::string(kScreenWidth, ' '));
+  }
+}
+
+// The dark band of rows 1-3 and the bright one of rows 22-25, around the keyboard frame.
+void drawTitleBands(ProgramState& state) {
+  Console& console = state.console;
+  console.setColour(kWhite, state.textColour(), kBorder);
+  fillRows(console, 1, 3);
+  if (!state.speech()) {
+    console.locate(5, 12);
+    console.setColour(kWhite, kRed, kBorder);
+    console.printLine("   Quarvento    ");
+    console.locate(2, 4);
+    console.setColour(kBrightWhite, state.textColour(), kBorder);
+    console.printLine("esercizi sull'uso della tastiera");
+  }
+  drawKeyboardFrame(state);
+  console.setColour(kBrightWhite, state.textColour(), kBorder);
+  fillRows(console, 22, 25);
+}
+
+std::string askNameStandard(ProgramState& state) {
+  Console& console = state.console;
+  drawTitleBands(state);
+  console.locate(23, 3);
+  console.print("Marvisco");
+  console.locate(24, 16);
+  console.print("Selvarda");
+  console.locate(9, 6);
+  console.setColour(state.textColour(), kWhite, kBorder);
+  return console.inputLine(kNamePrompt);
+}
+
+// A pupil who hears the screen must give a name: an empty answer is asked again in place.
+std::string askNameSpeech(ProgramState& state) {
+  Console& console = state.console;
+  drawTitleBands(state);
+  console.locate(2, 3);
+  console.print("Marvisco");
+  console.locate(24, 3);
+  console.printLine("Versione per sintesi vocale");
+  console.locate(25, 23);
+  console.print(kSpeechCredit);
+  console.locate(10, 6);
+  console.setColour(kBlue, kWhite, kBorder);
+  console.printLine("programma Quarvento");
+  console.pauseSeconds(2);
+  std::string name;
+  while (name.empty()) {
+    console.locate(12, 6);
+    console.setColour(kBlue, kWhite, kBorder);
+    name = console.inputLine(kNamePrompt);
+  }
+  return name;
+}
+
+// Characters that would take a file out of the current directory, or that the console
+// refuses in a file name.
+bool unsafeInFileName(unsigned char c) { return c < 32 || c == 127 || c == '/' || c == '\\'; }
+
+}  // namespace
+
+void prepareProgram(ProgramState& state) {
+  Console& console = state.console;
+  state.settings.colourMonitor = 0;
+  if (state.speech()) state.announceLesson = 1;
+  console.setScreenMode(0, 0);
+  for (int lesson = 1; lesson <= kLessonCount; ++lesson)
+    state.lessonKeyNames[lesson - 1] = std::string(kLessonKeyNames[lesson - 1]);
+  console.randomize(console.clockSeconds());
+  console.clearScreen();
+  console.setWidth(kScreenWidth);
+  console.setScreenMode(0);
+  console.setColour(state.textColour(), kBrightWhite, kBorder);
+  console.clearScreen();
+  state.todayText = todayTextFrom(console.todayDate());
+  state.keyTable = loadKeyTable();
+}
+
+std::string todayTextFrom(std::string_view mmddyyyy) {
+  std::string day(mmddyyyy.substr(3, 2));
+  std::string month(mmddyyyy.substr(0, 2));
+  std::string year(mmddyyyy.substr(6, 4));
+  return day + "/" + month + "/" + year;
+}
+
+std::string archiveFileNameFor(std::string_view pupilName) {
+  std::string name(pupilName.substr(0, kArchiveNameLength));
+  for (char& c : name)
+    if (unsafeInFileName(static_cast<unsigned char>(c))) c = '_';
+  return name + ".rec";
+}
+
+// A pupil who declines a new archive is asked the name again, on a fresh title screen.
+void showTitleScreen(ProgramState& state) {
+  for (;;) {
+    state.pupilName = state.speech() ? askNameSpeech(state) : askNameStandard(state);
+    state.archiveFileName = archiveFileNameFor(state.pupilName);
+    if (readUserArchive(state)) return;
+  }
+}
+
+}  // namespace quarvento
