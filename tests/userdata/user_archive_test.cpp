@@ -1,0 +1,337 @@
+#include "userdata/user_archive.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+
+#include "keyboard/key_table.h"
+#include "tests/support/headless_program.h"
+
+namespace quarvento {
+namespace {
+
+using testing::HeadlessProgram;
+using testing::readFileBytes;
+using testing::TemporaryDirectory;
+using testing::writeFileBytes;
+
+const std::string kEmptyRow = "0,\"        \",0,0\r\n";
+
+std::string emptyRows(int count) {
+  std::string rows;
+  for (int row = 0; row < count; ++row) rows += kEmptyRow;
+  return rows;
+}
+
+const std::string kNewArchive = emptyRows(10) + "2\r\n0\r\n1\r\n0\r\n1\r\n1\r\n1\r\n";
+
+std::optional<ConsoleError> failureOf(const std::function<void()>& call) {
+  try {
+    call();
+  } catch (const ConsoleError& failure) {
+    return failure;
+  }
+  return std::nullopt;
+}
+
+// A pupil at the title screen whose name has just been typed.
+struct Archive : ::testing::Test {
+  explicit Archive(Variant variant = Variant::standard) : p(variant) {
+    p.state.keyTable = loadKeyTable();
+    p.console.setWidth(40);
+    p.state.pupilName = "Franca";
+    p.state.archiveFileName = "Franca.rec";
+  }
+  TemporaryDirectory dir;
+  HeadlessProgram p;
+};
+
+const Settings kSomeSettings{.colourMonitor = 0,
+                             .fullScreen = 0,
+                             .beepMode = 1,
+                             .musicAfterScores = 1,
+                             .scoreSignals = 1,
+                             .keyBlink = 0};
+
+TEST_F(Archive, TheCreationDialogIgnoresOtherKeysAndWritesANewArchiveOnS) {
+  p.console.setColour(0, 7, 1);
+  p.console.locate(9, 6);
+  p.console.print("Come ti chiami? Franca");
+  p.device.type("x1 \r");
+  p.device.press(scanKey(scan::kF1));
+  p.device.elapse(5);
+  p.device.type("s");
+  EXPECT_TRUE(readUserArchive(p.state));
+
+  const Screen& dialog = p.device.shown();  // the last screen before the answer
+  EXPECT_EQ(dialog.rowText(9).substr(5, 22), "Come ti chiami? Franca") << "written over the title";
+  EXPECT_EQ(dialog.rowText(11).substr(5, 23), "Non esiste un archivio ");
+  EXPECT_EQ(dialog.rowText(12).substr(5, 19), "intestato a Franca ");
+  EXPECT_EQ(dialog.rowText(14).substr(5, 30), "Vuoi aprirne uno nuovo? (s/n) ");
+  EXPECT_EQ(dialog.at(11, 6).foreground, 0);
+  EXPECT_EQ(dialog.at(11, 6).background, 7);
+
+  EXPECT_EQ(readFileBytes("Franca.rec"), kNewArchive);
+  EXPECT_EQ(p.state.scoreTable, ScoreTable{});
+  EXPECT_EQ(p.state.scoreTable[9].date, "        ");
+  EXPECT_EQ(p.state.lessonNumber, 1);
+  EXPECT_EQ(p.state.settings, (Settings{.colourMonitor = 1,
+                                        .fullScreen = 1,
+                                        .beepMode = 2,
+                                        .musicAfterScores = 0,
+                                        .scoreSignals = 0,
+                                        .keyBlink = 1}));
+  EXPECT_EQ(p.screen().toText(), std::string(25, '\n'));
+  EXPECT_FALSE(p.console.fileOpen());
+}
+
+TEST_F(Archive, TheDialogNamesTheWholeNameAndUpperCaseSAlsoCreates) {
+  p.state.pupilName = "Francescamaria";
+  p.state.archiveFileName = "Francesc.rec";
+  p.device.type("S");
+  EXPECT_TRUE(readUserArchive(p.state));
+  EXPECT_EQ(p.device.shown().rowText(12).substr(5, 26), "intestato a Francescamaria");
+  EXPECT_EQ(readFileBytes("Francesc.rec"), kNewArchive);
+}
+
+TEST_F(Archive, DecliningLeavesNoFileAndAClearScreen) {
+  for (const char* answer : {"n", "N"}) {
+    p.state.settings = kSomeSettings;
+    p.device.type(std::string("q") + answer);
+    EXPECT_FALSE(readUserArchive(p.state)) << answer;
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << answer;
+    EXPECT_EQ(p.screen().toText(), std::string(25, '\n')) << answer;
+    EXPECT_EQ(p.state.settings, kSomeSettings) << answer;
+    EXPECT_TRUE(p.device.scriptEmpty());
+  }
+}
+
+TEST_F(Archive, AnEmptyNameHasTheArchiveDotRec) {
+  p.state.pupilName = "";
+  p.state.archiveFileName = ".rec";
+  p.device.type("s");
+  EXPECT_TRUE(readUserArchive(p.state));
+  EXPECT_EQ(readFileBytes(".rec"), kNewArchive);
+}
+
+TEST_F(Archive, WritingThenReadingGivesEveryValueBack) {
+  p.state.scoreTable[0] = {.speed = 112, .date = "23/12/2026", .errors = 3, .lesson = 5};
+  p.state.scoreTable[1] = {.speed = 98, .date = "01/02/2026", .errors = 0, .lesson = 28};
+  p.state.scoreTable[2] = {.speed = 45.5f, .date = "a, b", .errors = 2.25f, .lesson = 1};
+  p.state.settings = kSomeSettings;
+  p.state.lessonNumber = 17;
+  writeUserArchive(p.state);
+  std::string bytes = readFileBytes("Franca.rec");
+  EXPECT_EQ(bytes.substr(0, 24), "112,\"23/12/2026\",3,5\r\n98");
+  const std::string settingLines = "1\r\n1\r\n17\r\n1\r\n0\r\n0\r\n0\r\n";
+  EXPECT_EQ(bytes.substr(bytes.size() - settingLines.size()), settingLines);
+
+  HeadlessProgram fresh;
+  fresh.state.archiveFileName = "Franca.rec";
+  EXPECT_TRUE(readUserArchive(fresh.state));
+  EXPECT_EQ(fresh.state.scoreTable, p.state.scoreTable);
+  EXPECT_EQ(fresh.state.settings, p.state.settings);
+  EXPECT_EQ(fresh.state.lessonNumber, 17);
+  EXPECT_TRUE(fresh.device.scriptEmpty()) << "an existing archive asks nothing";
+}
+
+TEST_F(Archive, AFileEndingAfterAScoreLineKeepsTheRestAsItWas) {
+  const ScoreEntry earlier{.speed = 7, .date = "01/01/2025", .errors = 1, .lesson = 2};
+  for (int rows : {1, 3, 10}) {
+    std::string file;
+    for (int row = 1; row <= rows; ++row) file += "100,\"23/12/2026\",4,3\r\n";
+    if (rows == 3) file.erase(file.size() - 2);  // the last line without its line end
+    writeFileBytes("Franca.rec", file);
+    p.state.scoreTable.fill(earlier);
+    p.state.settings = kSomeSettings;
+    p.state.lessonNumber = 9;
+    EXPECT_TRUE(readUserArchive(p.state)) << rows;
+    const ScoreEntry read{.speed = 100, .date = "23/12/2026", .errors = 4, .lesson = 3};
+    for (int row = 1; row <= 10; ++row)
+      EXPECT_EQ(p.state.scoreTable[row - 1], row <= rows ? read : earlier) << rows << " " << row;
+    EXPECT_EQ(p.state.settings, kSomeSettings) << rows;
+    EXPECT_EQ(p.state.lessonNumber, 9) << rows;
+    EXPECT_FALSE(p.console.fileOpen());
+  }
+}
+
+TEST_F(Archive, AFileEndingInsideALineIsFailure62WhileReading) {
+  const std::string cases[] = {
+      "0,\"        \"",
+      "0,\"        \",0,",
+      emptyRows(4) + "0,\"  ",
+      emptyRows(10) + "2\r\n0\r\n",
+      emptyRows(10) + "2\r\n0\r\n1\r\n0\r\n1\r\n1",
+      "",
+  };
+  for (const std::string& file : cases) {
+    writeFileBytes("Franca.rec", file);
+    std::optional<ConsoleError> failure = failureOf([&] { readUserArchive(p.state); });
+    ASSERT_TRUE(failure) << file;
+    EXPECT_EQ(failure->errorNumber, 62) << file;
+    EXPECT_EQ(failure->location, location::kReadingArchive) << file;
+    EXPECT_EQ(failure->fileName, "Franca.rec") << file;
+    p.console.closeText();
+  }
+}
+
+// Values that would later serve as an index or a colour stop the program at once, with
+// the file and the value named; values the program copes with are kept.
+TEST_F(Archive, DamagedValuesAreRefusedWithAMessage) {
+  const auto withSettings = [](const std::string& settings) { return emptyRows(10) + settings; };
+  const struct {
+    std::string file;
+    int errorNumber;
+    std::string detail;
+  } cases[] = {
+      {withSettings("2\r\n0\r\n31\r\n0\r\n1\r\n1\r\n1\r\n"), 6,
+       "il numero della lezione (31) è fuori dai limiti 1-28"},
+      {withSettings("2\r\n0\r\n0\r\n0\r\n1\r\n1\r\n1\r\n"), 6,
+       "il numero della lezione (0) è fuori dai limiti 1-28"},
+      {withSettings("2\r\n0\r\n65537\r\n0\r\n1\r\n1\r\n1\r\n"), 6,
+       "il numero della lezione (65537) non sta in un intero a 16 bit"},
+      {withSettings("2\r\n0\r\n1.5\r\n0\r\n1\r\n1\r\n1\r\n"), 13,
+       "il numero della lezione (1.5) non è un numero intero"},
+      {withSettings("2\r\n0\r\n1\r\n0\r\n1\r\n5\r\n1\r\n"), 6,
+       "il tipo di monitor (5) è fuori dai limiti 0-1"},
+      {withSettings("2\r\n0\r\n1\r\n0\r\n1\r\n-1\r\n1\r\n"), 6,
+       "il tipo di monitor (-1) è fuori dai limiti 0-1"},
+      {withSettings("2\r\n0\r\n1\r\n0\r\n1\r\n1\r\n2\r\n"), 6,
+       "la scelta dello schermo (2) è fuori dai limiti 0-1"},
+      {withSettings("2\r\n0\r\n1\r\n0\r\n40000\r\n1\r\n1\r\n"), 6,
+       "la scelta del lampeggio dei tasti (40000) non sta in un intero a 16 bit"},
+      {withSettings("1e39\r\n0\r\n1\r\n0\r\n1\r\n1\r\n1\r\n"), 6,
+       "il segnale acustico (1e+39) è troppo grande"},
+      {emptyRows(2) + "0,\"        \",0,29\r\n", 6,
+       "la lezione della riga 3 dei record (29) è fuori dai limiti 0-28"},
+      {"0,\"        \",0,-1\r\n", 6,
+       "la lezione della riga 1 dei record (-1) è fuori dai limiti 0-28"},
+      {"1e40,\"        \",0,0\r\n", 6, "la velocità della riga 1 dei record (1e+40) è troppo grande"},
+      {withSettings("2\r\n0\r\nsei\r\n0\r\n1\r\n1\r\n1\r\n"), 13, "un numero atteso non c'è"},
+  };
+  for (const auto& c : cases) {
+    writeFileBytes("Franca.rec", c.file);
+    p.state.settings = kSomeSettings;
+    p.state.lessonNumber = 9;
+    std::optional<ConsoleError> failure = failureOf([&] { readUserArchive(p.state); });
+    ASSERT_TRUE(failure) << c.detail;
+    EXPECT_EQ(failure->errorNumber, c.errorNumber) << c.detail;
+    EXPECT_EQ(failure->detail, c.detail);
+    EXPECT_EQ(failure->fileName, "Franca.rec") << c.detail;
+    EXPECT_EQ(failure->location, location::kReadingArchive) << c.detail;
+    EXPECT_EQ(p.state.settings, kSomeSettings) << "nothing half read is kept";
+    EXPECT_EQ(p.state.lessonNumber, 9);
+    p.console.closeText();
+  }
+}
+
+TEST_F(Archive, SettingsTheProgramCopesWithAreKept) {
+  writeFileBytes("Franca.rec", emptyRows(10) + "5\r\n3\r\n28\r\n-2\r\n7\r\n0\r\n0\r\n");
+  EXPECT_TRUE(readUserArchive(p.state));
+  EXPECT_EQ(p.state.settings, (Settings{.colourMonitor = 0,
+                                        .fullScreen = 0,
+                                        .beepMode = 5,
+                                        .musicAfterScores = 3,
+                                        .scoreSignals = -2,
+                                        .keyBlink = 7}));
+  EXPECT_EQ(p.state.lessonNumber, 28);
+}
+
+TEST_F(Archive, AnArchiveThatCannotBeOpenedIsNotOfferedAgain) {
+  std::filesystem::create_directory("Franca.rec");
+  std::optional<ConsoleError> failure = failureOf([&] { readUserArchive(p.state); });
+  ASSERT_TRUE(failure);
+  EXPECT_EQ(failure->errorNumber, 75);
+  EXPECT_EQ(failure->location, location::kReadingArchive);
+  EXPECT_EQ(p.line(11), "") << "no creation dialog";
+}
+
+TEST_F(Archive, AFailedWriteIsReportedFromWriting) {
+  std::filesystem::create_directory("Franca.rec");
+  std::optional<ConsoleError> failure = failureOf([&] { writeUserArchive(p.state); });
+  ASSERT_TRUE(failure);
+  EXPECT_EQ(failure->location, location::kWritingArchive);
+  EXPECT_TRUE(std::filesystem::is_directory("Franca.rec"));
+}
+
+TEST_F(Archive, ANewArchiveThatCannotBeWrittenFailsFromWriting) {
+  // A directory removed under the program: the archive is missing and cannot be made.
+  std::filesystem::create_directory("gone");
+  std::filesystem::current_path("gone");
+  std::filesystem::remove(dir.path() / "gone");
+  p.device.type("s");
+  std::optional<ConsoleError> failure = failureOf([&] { readUserArchive(p.state); });
+  std::filesystem::current_path(dir.path());
+  ASSERT_TRUE(failure);
+  EXPECT_EQ(failure->location, location::kWritingArchive);
+  EXPECT_EQ(failure->fileName, "Franca.rec");
+}
+
+struct SpeechArchive : Archive {
+  SpeechArchive() : Archive(Variant::speech) {}
+};
+
+TEST_F(SpeechArchive, TheDialogClearsTheScreenAndTheNewArchiveIsAnnouncedAndGreeted) {
+  p.state.pupilName = "Ugo";
+  p.state.archiveFileName = "Ugo.rec";
+  p.console.setColour(1, 7, 1);
+  p.console.print("title screen");
+  double start = p.device.clockSeconds();
+  p.device.elapse(3);  // the pupil listens to the first line
+  p.device.type("?s");
+  EXPECT_TRUE(readUserArchive(p.state));
+  EXPECT_DOUBLE_EQ(p.device.clockSeconds() - start, 3 + 2 + 2 + 3 + 3);
+  EXPECT_EQ(readFileBytes("Ugo.rec"), kNewArchive);
+  std::string seen = p.device.shown().toText();  // at the last pause of the greeting
+  EXPECT_EQ(seen, std::string(7, '\n') +
+                      "L'archivio nuovo è stato creato\n"
+                      "\n"
+                      "\n"
+                      " Non esiste un archivio col nome Ugo\n"
+                      " Vuoi aprirne uno nuovo? (si / no)\n"
+                      "     Ugo attenzione!\n"
+                      "     Quarvento è in partenza!\n" +
+                      std::string(11, '\n'));
+  EXPECT_EQ(p.device.shown().at(8, 1).foreground, 1);
+  EXPECT_EQ(p.screen().toText(), std::string(25, '\n'));
+}
+
+TEST_F(SpeechArchive, AnExistingArchiveIsGreetedWithPauses) {
+  writeFileBytes("Franca.rec", kNewArchive);
+  double start = p.device.clockSeconds();
+  EXPECT_TRUE(readUserArchive(p.state));
+  EXPECT_DOUBLE_EQ(p.device.clockSeconds() - start, 2 + 3 + 3);
+  EXPECT_EQ(p.device.shown().rowText(13).substr(5, 19), "Franca attenzione! ");
+  EXPECT_EQ(p.state.lessonNumber, 1);
+}
+
+TEST_F(SpeechArchive, DecliningReturnsToTheTitleScreenWithNoFile) {
+  p.device.type("N");
+  EXPECT_FALSE(readUserArchive(p.state));
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
+TEST(FatalError, PrintsTheNumberAndThePlaceAtTheCursorInTheColoursInForce) {
+  HeadlessProgram p;
+  p.console.setWidth(40);
+  p.console.setColour(4, 7, 1);
+  p.console.locate(20, 1);
+  ConsoleError diskFull(error::kDiskFull, "Franca.rec");
+  diskFull.location = location::kWritingArchive;
+  fatalError(p.state, diskFull);
+  EXPECT_EQ(p.text(20, 1, 15), " errore n. 61  ");
+  EXPECT_EQ(p.text(21, 1, 18), "alla riga n. 200  ");
+  EXPECT_EQ(p.cell(20, 2).foreground, 4);
+  EXPECT_EQ(p.cell(21, 1).background, 7);
+  EXPECT_EQ(p.console.cursorRow(), 22);
+  EXPECT_EQ(p.device.shown().rowText(20).substr(0, 14), " errore n. 61 ");
+
+  fatalError(p.state, ConsoleError(error::kDeviceIoError));
+  EXPECT_EQ(p.line(22), " errore n. 57");
+  EXPECT_EQ(p.line(23), "alla riga n. 900") << "a failure from no known place";
+}
+
+}  // namespace
+}  // namespace quarvento
