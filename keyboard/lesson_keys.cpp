@@ -1,0 +1,75 @@
+#include "keyboard/lesson_keys.h"
+
+#include <string_view>
+
+namespace quarvento {
+namespace {
+
+constexpr int kRed = 4;
+constexpr int kBlue = 1;
+constexpr int kWhite = 7;
+constexpr int kBorder = 1;
+constexpr int kLastSingleKeyLesson = 25;
+
+constexpr std::string_view kOneKeyLeadIn = "si introduce il tasto: ";
+constexpr std::string_view kFirstLessonLeadIn = "si introducono i tasti:";
+constexpr std::string_view kKnownLeadIn = "tasti noti:";
+
+// The new key of a lesson as the pupil reads it: its character, or the name of the Shift or
+// Enter key that lessons 26 to 28 introduce.
+std::string newKeyText(int lesson) {
+  switch (lesson) {
+    case 26: return "maiusc.destro";
+    case 27: return "maiusc.sinistro";
+    case 28: return "invio (immiss)";
+    default: return newKey(lesson);
+  }
+}
+
+// Lead-ins in the text colour, keys in red.
+void showStandard(ProgramState& state) {
+  Console& console = state.console;
+  int lesson = state.lessonNumber;
+  auto keysLine = [&](std::string_view leadIn, std::string_view keys) {
+    console.print(leadIn);
+    console.setColour(kRed, kWhite, kBorder);
+    console.printLine(keys);
+    console.setColour(state.textColour(), kWhite, kBorder);
+  };
+  if (lesson == 1) {
+    keysLine(kFirstLessonLeadIn, "asdfl <spazio>");
+    return;
+  }
+  keysLine(kOneKeyLeadIn, newKeyText(lesson));
+  if (lesson <= kLastSingleKeyLesson) keysLine(kKnownLeadIn, knownKeys(lesson));
+}
+
+// Plain lines for the synthesiser; the new key in blue while the lesson is announced.
+void showSpeech(ProgramState& state) {
+  Console& console = state.console;
+  int lesson = state.lessonNumber;
+  if (lesson == 1) {
+    console.print(kFirstLessonLeadIn);
+    console.printLine("a sdfl spazio");
+    return;
+  }
+  console.setColour(state.announceLesson == 1 ? kBlue : kRed, kWhite);
+  console.print(kOneKeyLeadIn);
+  console.printLine(newKeyText(lesson));
+  console.setColour(kRed, kWhite);
+  if (lesson > kLastSingleKeyLesson) return;
+  console.printLine("");
+  console.print(kKnownLeadIn);
+  console.printLine(knownKeys(lesson));
+}
+
+}  // namespace
+
+void showLessonKeys(ProgramState& state) {
+  if (state.speech())
+    showSpeech(state);
+  else
+    showStandard(state);
+}
+
+}  // namespace quarvento

@@ -1,0 +1,195 @@
+#include "navigation/main_menu.h"
+
+#include <charconv>
+#include <string_view>
+
+#include "keyboard/keyboard_picture.h"
+#include "keyboard/lesson_keys.h"
+#include "navigation/lesson_change.h"
+#include "navigation/lesson_phrases.h"
+
+namespace quarvento {
+namespace {
+
+constexpr int kRed = 4;
+constexpr int kBlue = 1;
+constexpr int kWhite = 7;
+constexpr int kBorder = 1;
+
+constexpr std::string_view kBanner = "   Quarvento    ";
+
+// What each key of the menu starts, tested in this order; the lower-case letter acts
+// alike. A screen that is not built yet has no entry here, so its key is ignored.
+struct MenuChoice {
+  char letter;
+  Next (*start)(ProgramState&);
+};
+
+constexpr MenuChoice kChoices[] = {
+    {'F', [](ProgramState&) { return Next::phraseExercise; }},
+    // {'P', runPreliminaryExercise},
+    {'E', confirmExit},
+    // {'M', editPhraseArchive},
+    // {'T', [](ProgramState& s) { showBestScores(s); return mainMenuOnClearedScreen(s); }},
+    // {'R', [](ProgramState& s) { reconfigure(s); return mainMenuOnClearedScreen(s); }},
+    {'C', changeLesson},
+};
+
+std::string decimal(int n) {
+  char digits[16];
+  auto result = std::to_chars(digits, digits + sizeof digits, n);
+  return std::string(digits, result.ptr);
+}
+
+char upperCase(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+void drawTitleAndLesson(ProgramState& state) {
+  Console& console = state.console;
+  console.locate(2, 12);
+  if (!state.speech()) {
+    console.setColour(kRed, kWhite, kBorder);
+    console.printLine("MENU' PRINCIPALE");
+    console.setColour(state.textColour(), kWhite, kBorder);
+    console.print("lezione numero:");
+    console.setColour(kRed, kWhite, kBorder);
+    console.printLine(" " + decimal(state.lessonNumber));
+    return;
+  }
+  console.setColour(kBlue, kWhite, kBorder);
+  console.printLine("MENU' PRINCIPALE");
+  console.pauseSeconds(2);
+  bool announce = state.announceLesson == 1;
+  if (!announce) console.setColour(kRed, kWhite);
+  console.printLine("lezione numero  " + decimal(state.lessonNumber));
+  if (announce) console.pauseSeconds(3);
+}
+
+// A key letter in white on red within a choice in red on white.
+void printChoice(Console& console, std::string_view letter, std::string_view rest) {
+  console.setColour(kWhite, kRed);
+  console.print(letter);
+  console.setColour(kRed, kWhite);
+  console.print(rest);
+}
+
+void drawStandardChoices(Console& console) {
+  console.print(" ");
+  printChoice(console, "P", "-es.Preliminare   ");
+  printChoice(console, "T", "-Tabella record");
+  console.printLine();
+  console.print(" ");
+  printChoice(console, "F", "-es.sulle Frasi   ");
+  printChoice(console, "M", "-Modifica frasi");
+  console.printLine();
+  console.print(" ");
+  printChoice(console, "C", "-Cambio lezione   ");
+  printChoice(console, "R", "-Riconfiguraz. ");
+  console.printLine();
+  console.print("             ");
+  printChoice(console, "E", "-Esci al DOS");
+  console.printLine();
+}
+
+// Two columns of plain red text, each part written from its own column.
+void drawSpeechChoices(Console& console) {
+  struct Row {
+    std::string_view left;
+    std::string_view right;
+  };
+  constexpr Row kRows[] = {
+      {" P Preliminare      ", "T Tabella record"},
+      {" F Frasi            ", "M Modifica frasi"},
+      {" C Cambio lezione   ", "R Riconfigura   "},
+  };
+  int row = 20;
+  for (const Row& choice : kRows) {
+    console.printLine(choice.left);
+    console.locate(row++, 21);
+    console.printLine(choice.right);
+  }
+  console.printLine("             E. Esci al DOS");
+}
+
+// Everything after the banner's position and colour have been settled.
+void drawMenuFromBanner(ProgramState& state) {
+  Console& console = state.console;
+  console.printLine(kBanner);
+  drawTitleAndLesson(state);
+  if (state.speech())
+    console.setColour(kRed, kWhite);
+  else
+    console.setColour(state.textColour(), kWhite, kBorder);
+  showLessonKeys(state);
+  console.printLine("");
+  drawLessonKeyboard(state);
+  console.locate(20, 1);
+  console.setColour(kRed, kWhite, kBorder);
+  if (state.speech()) {
+    drawSpeechChoices(console);
+    state.announceLesson = 0;
+  } else {
+    drawStandardChoices(console);
+  }
+}
+
+// Keys not in the table, function and cursor keys are ignored and nothing is redrawn.
+Next serveMenuKeys(ProgramState& state) {
+  for (;;) {
+    std::string key = awaitKey(state.console);
+    if (key.size() != 1) continue;
+    for (const MenuChoice& choice : kChoices)
+      if (upperCase(key[0]) == choice.letter) return choice.start(state);
+  }
+}
+
+}  // namespace
+
+Next showMainMenu(ProgramState& state) {
+  state.console.locate(1, 12);
+  state.console.setColour(kWhite, kRed, kBorder);
+  drawMenuFromBanner(state);
+  return serveMenuKeys(state);
+}
+
+Next resumeMainMenu(ProgramState& state) {
+  drawMenuFromBanner(state);
+  return serveMenuKeys(state);
+}
+
+Next startPhraseExercise(ProgramState& state) {
+  drawPhrase(state);
+  state.console.setColour(state.textColour(), kWhite, kBorder);
+  clearTopRows(state);
+  clearBottomRows(state);
+  return Next::mainMenu;  // the phrase exercise takes over here once it is built
+}
+
+Next confirmExit(ProgramState& state) {
+  Console& console = state.console;
+  drawMessageBox(state);
+  console.locate(3, 5);
+  console.printLine(state.speech() ? "Fine lavoro. Confermi? (Si/No)" : "Fine lavoro - confermi?(S/N)");
+  std::string key = awaitKey(console);
+  if (key == "S" || key == "s") {
+    console.setWidth(80);
+    return Next::endProgram;
+  }
+  console.setColour(state.textColour(), kWhite, kBorder);
+  clearTopRows(state);
+  return Next::mainMenu;
+}
+
+std::string awaitKey(Console& console) {
+  for (;;) {
+    std::string key = console.readKey();
+    if (!key.empty()) return key;
+  }
+}
+
+Next mainMenuOnClearedScreen(ProgramState& state) {
+  state.console.setColour(state.textColour(), kWhite, kBorder);
+  state.console.clearScreen();
+  return Next::mainMenu;
+}
+
+}  // namespace quarvento

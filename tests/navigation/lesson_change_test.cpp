@@ -1,0 +1,193 @@
+#include "navigation/lesson_change.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "navigation/main_menu.h"
+#include "navigation/startup.h"
+#include "userdata/user_archive.h"
+#include "tests/support/headless_program.h"
+
+namespace quarvento {
+namespace {
+
+using testing::HeadlessProgram;
+using testing::readFileBytes;
+using testing::TemporaryDirectory;
+using testing::writeFileBytes;
+
+constexpr int kBlue = 1, kRed = 4, kWhite = 7;
+
+TEST(LessonFromAnswer, TakesTheNumberAtTheStartRounded) {
+  struct Case {
+    const char* answer;
+    std::optional<int> lesson;
+  };
+  const Case cases[] = {
+      {"5", 5},       {"  12", 12},     {"12  ", 12},     {"3.6", 4},          {"3.4", 3},
+      {"2.5", 3},     {".6", 1},        {"+7", 7},        {"28.4", 28},        {"12abc", 12},
+      {"7 8", 7},     {"1e3", 1},       {"3,6", 3},       {"0", std::nullopt}, {"0.4", std::nullopt},
+      {"28.5", std::nullopt}, {"29", std::nullopt},      {"-1", std::nullopt}, {"", std::nullopt},
+      {"abc", std::nullopt},  {"- 5", std::nullopt},     {"inf", std::nullopt},
+      {"99999999999999999999999", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(lessonFromAnswer(c.answer), c.lesson) << '"' << c.answer << '"';
+}
+
+// A pupil in lesson 3 with an archive on disk and the phrase files of the lessons asked.
+struct DialogProgram : HeadlessProgram {
+  explicit DialogProgram(Variant variant = Variant::standard) : HeadlessProgram(variant) {
+    prepareProgram(state);
+    state.settings = Settings{.colourMonitor = 1, .fullScreen = 1, .beepMode = 2, .keyBlink = 1};
+    state.lessonNumber = 3;
+    state.archiveFileName = "Franca.rec";
+    state.announceLesson = 0;
+    writeFileBytes("LIV05.FRA", "\"cinque\"\r\n");
+    writeFileBytes("LIV12.FRA", "\"dodici\"\r\n\"ancora\"\r\n");
+    console.setColour(kBlue, kWhite, 1);
+    console.clearScreen();
+  }
+  Next answer(std::string_view typed) {
+    device.type(typed);
+    return changeLesson(state);
+  }
+  std::string archiveLine(int line) const {
+    std::string bytes = readFileBytes(directory.path() / "Franca.rec");
+    std::size_t start = 0;
+    for (int i = 1; i < line; ++i) start = bytes.find("\r\n", start) + 2;
+    return bytes.substr(start, bytes.find("\r\n", start) - start);
+  }
+  TemporaryDirectory directory;
+};
+
+TEST(ChangeLesson, AsksInTheBoxWithTheIndexHint) {
+  DialogProgram program;
+  program.device.type("1");
+  EXPECT_THROW(changeLesson(program.state), ScriptEnded);
+  EXPECT_EQ(program.text(2, 3, 37), "╔═══════════════════════════════════╗");
+  EXPECT_EQ(program.line(3), "  ║   Nuova lezione (max.28)? 1       ║");
+  EXPECT_EQ(program.line(4), "  ║   I : indice delle lezioni        ║");
+  EXPECT_EQ(program.text(5, 3, 37), "╚═══════════════════════════════════╝");
+}
+
+TEST(ChangeLesson, ANewLessonIsSavedAtOnceAndItsPhrasesRead) {
+  DialogProgram program;
+  program.state.lessonPhrases.phrases = {"vecchia"};
+  EXPECT_EQ(program.answer("12\r"), Next::mainMenu);
+  EXPECT_EQ(program.state.lessonNumber, 12);
+  EXPECT_EQ(program.archiveLine(13), "12");
+  EXPECT_EQ(program.archiveLine(11), "2") << "the settings are kept";
+  EXPECT_EQ(program.state.phraseFileName, "LIV12.FRA");
+  EXPECT_EQ(program.state.lessonPhrases.phrases, (std::vector<std::string>{"dodici", "ancora"}));
+  for (int row = 1; row <= 6; ++row) {
+    EXPECT_EQ(program.line(row), "") << "rows 1-6 are blanked for the menu";
+    EXPECT_EQ(program.cell(row, 40).foreground, kBlue);
+  }
+}
+
+TEST(ChangeLesson, AnswersWithBlanksOrAFractionAreTaken) {
+  DialogProgram program;
+  EXPECT_EQ(program.answer("  4.6  \r"), Next::mainMenu);
+  EXPECT_EQ(program.state.lessonNumber, 5);
+  EXPECT_EQ(program.archiveLine(13), "5");
+  EXPECT_EQ(program.state.lessonPhrases.phrases, std::vector<std::string>{"cinque"});
+}
+
+TEST(ChangeLesson, TheCurrentLessonIsSavedAndReadAgain) {
+  DialogProgram program;
+  program.state.lessonNumber = 5;
+  program.state.lessonPhrases.phrases = {"vecchia"};
+  ASSERT_FALSE(std::filesystem::exists("Franca.rec"));
+  EXPECT_EQ(program.answer("5\r"), Next::mainMenu);
+  EXPECT_EQ(program.archiveLine(13), "5");
+  EXPECT_EQ(program.state.lessonPhrases.phrases, std::vector<std::string>{"cinque"});
+}
+
+TEST(ChangeLesson, RefusedAnswersAskAgainInAFreshBoxThenTheIndexKeepsTheLesson) {
+  DialogProgram program;
+  program.state.lessonPhrases.phrases = {"di prima"};
+  program.device.type("0\r29\r-1\r\rx\r");
+  EXPECT_THROW(changeLesson(program.state), ScriptEnded);
+  EXPECT_EQ(program.line(3), "  ║   Nuova lezione (max.28)?         ║") << "the old answer is gone";
+
+  DialogProgram again;
+  again.state.lessonPhrases.phrases = {"di prima"};
+  EXPECT_EQ(again.answer("0\r29\r-1\r\rx\ri\r "), Next::mainMenu);
+  EXPECT_EQ(again.state.lessonNumber, 3);
+  EXPECT_EQ(again.state.lessonPhrases.phrases, std::vector<std::string>{"di prima"});
+  EXPECT_FALSE(std::filesystem::exists("Franca.rec")) << "nothing is saved";
+}
+
+TEST(ChangeLesson, AnEmptyPhraseFileOfTheNewLessonGoesToTheFailurePath) {
+  DialogProgram program;
+  writeFileBytes("LIV07.FRA", "");
+  try {
+    program.answer("7\r");
+    FAIL() << "an empty phrase file must fail";
+  } catch (const ConsoleError& failure) {
+    EXPECT_EQ(failure.fileName, "LIV07.FRA");
+    EXPECT_EQ(failure.location, location::kReadingPhrases);
+  }
+  EXPECT_EQ(readFileBytes("LIV07.FRA"), "");
+}
+
+TEST(SpeechChangeLesson, AsksInPlainWordsAndAnnouncesTheLessonAfterEveryAnswer) {
+  DialogProgram program(Variant::speech);
+  program.device.type("x\r");
+  EXPECT_THROW(changeLesson(program.state), ScriptEnded);
+  EXPECT_EQ(program.state.announceLesson, 1) << "set by the refused answer";
+  EXPECT_EQ(program.line(3), "  ║   Nuova lezione?                  ║");
+  EXPECT_EQ(program.line(4), "  ║   I : indice delle lezioni        ║");
+  for (int column = 7; column <= 21; ++column) {
+    EXPECT_EQ(program.cell(3, column).foreground, kBlue) << column;
+    EXPECT_EQ(program.cell(4, column).foreground, kRed) << column;
+  }
+
+  for (std::string_view typed : {"i\r ", "12\r"}) {
+    DialogProgram answered(Variant::speech);
+    EXPECT_EQ(answered.answer(typed), Next::mainMenu);
+    EXPECT_EQ(answered.state.announceLesson, 1) << typed;
+  }
+}
+
+TEST(LessonIndex, ListsTheLessonsInTwoColumns) {
+  for (Variant variant : {Variant::standard, Variant::speech}) {
+    DialogProgram program(variant);
+    EXPECT_THROW(showLessonIndex(program.state), ScriptEnded);
+    EXPECT_EQ(program.line(1), "          INDICE LEZIONI");
+    EXPECT_EQ(program.line(2), "");
+    EXPECT_EQ(program.line(3), " 1-asdfl <spazio>    15-q");
+    EXPECT_EQ(program.line(4), " 2-g                 16-v");
+    EXPECT_EQ(program.line(11), " 9-t                 23-virgola");
+    EXPECT_EQ(program.line(12), "10-u                 24-punto");
+    EXPECT_EQ(program.line(14), "12-c                 26-maiusc.destra");
+    EXPECT_EQ(program.line(15), "13-m                 27-maiusc.sin.");
+    EXPECT_EQ(program.line(16), "14-z                 28-<invio>");
+    EXPECT_EQ(program.line(10), " 8-r                 22-ì");
+    EXPECT_EQ(program.line(17), "");
+    EXPECT_EQ(program.text(24, 1, 33), "  PREMI UN TASTO PER CONTINUARE  ");
+    for (int column = 1; column <= 40; ++column) {
+      const Cell& cell = program.cell(3, column);
+      EXPECT_EQ(cell.foreground, kRed);
+      EXPECT_EQ(cell.background, kWhite);
+    }
+    for (int column = 2; column <= 32; ++column) {
+      EXPECT_EQ(program.cell(24, column).foreground, kWhite);
+      EXPECT_EQ(program.cell(24, column).background, kRed);
+    }
+    EXPECT_EQ(program.cell(24, 33).background, kWhite);
+  }
+}
+
+TEST(LessonIndex, AnyKeyClearsTheScreenForTheMenu) {
+  DialogProgram program;
+  program.device.press(scanKey(scan::kF1));
+  EXPECT_EQ(showLessonIndex(program.state), Next::mainMenu);
+  EXPECT_EQ(program.screen().toText(), std::string(25, '\n'));
+  EXPECT_EQ(program.cell(10, 10).foreground, kBlue);
+  EXPECT_EQ(program.cell(10, 10).background, kWhite);
+}
+
+}  // namespace
+}  // namespace quarvento

@@ -1,0 +1,277 @@
+#include "navigation/main_menu.h"
+
+#include <gtest/gtest.h>
+
+#include "navigation/startup.h"
+#include "tests/support/headless_program.h"
+
+namespace quarvento {
+namespace {
+
+using testing::HeadlessProgram;
+
+constexpr int kBlack = 0, kBlue = 1, kRed = 4, kWhite = 7, kBlinkingBlack = 16;
+
+// A pupil's program at the moment start-up hands over to the menu: rows 1-6 blank in the
+// text colour (blue on white).
+struct MenuProgram : HeadlessProgram {
+  MenuProgram(Variant variant, int lesson) : HeadlessProgram(variant) {
+    prepareProgram(state);
+    state.settings.colourMonitor = 1;
+    state.lessonNumber = static_cast<std::int16_t>(lesson);
+    state.announceLesson = 0;
+    console.setColour(kBlue, kWhite, 1);
+    console.clearScreen();
+  }
+  // Draws the menu and stops where it waits for a key.
+  void drawMenu() { EXPECT_THROW(showMainMenu(state), ScriptEnded); }
+  Next menuAfter(std::string_view keys) {
+    device.type(keys);
+    return showMainMenu(state);
+  }
+};
+
+void expectColours(const HeadlessProgram& program, int row, int first, int last, int foreground,
+                   int background) {
+  for (int column = first; column <= last; ++column) {
+    const Cell& cell = program.cell(row, column);
+    EXPECT_EQ(cell.foreground, foreground) << "row " << row << " column " << column;
+    EXPECT_EQ(cell.background, background) << "row " << row << " column " << column;
+  }
+}
+
+struct LessonLines {
+  int lesson;
+  const char* number;
+  const char* keys;   // row 4
+  const char* known;  // row 5
+};
+
+// UTF-8 here: ò à ù è ì are the code-page-437 letters on the screen.
+constexpr LessonLines kStandardLessons[] = {
+    {1, "lezione numero: 1", "si introducono i tasti:asdfl <spazio>", ""},
+    {2, "lezione numero: 2", "si introduce il tasto: g", "tasti noti:asdfl"},
+    {5, "lezione numero: 5", "si introduce il tasto: o", "tasti noti:asdflghi"},
+    {12, "lezione numero: 12", "si introduce il tasto: c", "tasti noti:asdflghioeprtun"},
+    {25, "lezione numero: 25", "si introduce il tasto: '", "tasti noti:asdflghioeprtuncmzqvbòàùèì,."},
+    {26, "lezione numero: 26", "si introduce il tasto: maiusc.destro", ""},
+    {28, "lezione numero: 28", "si introduce il tasto: invio (immiss)", ""},
+};
+
+TEST(MainMenu, ShowsBannerLessonAndKeysInTheirColours) {
+  for (const LessonLines& lesson : kStandardLessons) {
+    SCOPED_TRACE(lesson.lesson);
+    MenuProgram program(Variant::standard, lesson.lesson);
+    program.drawMenu();
+    EXPECT_EQ(program.text(1, 12, 16), "   Quarvento    ");
+    expectColours(program, 1, 12, 27, kWhite, kRed);
+    EXPECT_EQ(program.line(2), "           MENU' PRINCIPALE");
+    expectColours(program, 2, 12, 27, kRed, kWhite);
+    EXPECT_EQ(program.line(3), lesson.number);
+    expectColours(program, 3, 1, 15, kBlue, kWhite);
+    expectColours(program, 3, 16, 16 + (lesson.lesson >= 10 ? 2 : 1), kRed, kWhite);
+    EXPECT_EQ(program.line(4), lesson.keys);
+    EXPECT_EQ(program.line(5), lesson.known);
+    EXPECT_EQ(program.line(6), "");
+    // Both lead-ins are 23 characters long; the keys follow in red.
+    expectColours(program, 4, 1, 23, kBlue, kWhite);
+    expectColours(program, 4, 24, 24, kRed, kWhite);
+    if (*lesson.known) {
+      expectColours(program, 5, 1, 11, kBlue, kWhite);
+      expectColours(program, 5, 12, 12, kRed, kWhite);
+    }
+  }
+}
+
+TEST(MainMenu, ShowsTheFourRowsOfChoicesWithTheirKeyLetters) {
+  MenuProgram program(Variant::standard, 5);
+  program.drawMenu();
+  EXPECT_EQ(program.line(20), " P-es.Preliminare   T-Tabella record");
+  EXPECT_EQ(program.line(21), " F-es.sulle Frasi   M-Modifica frasi");
+  EXPECT_EQ(program.line(22), " C-Cambio lezione   R-Riconfiguraz.");
+  EXPECT_EQ(program.text(22, 1, 36), " C-Cambio lezione   R-Riconfiguraz. ");
+  EXPECT_EQ(program.line(23), "             E-Esci al DOS");
+  for (int row : {20, 21, 22}) {
+    expectColours(program, row, 1, 1, kRed, kWhite);
+    expectColours(program, row, 2, 2, kWhite, kRed);
+    expectColours(program, row, 3, 20, kRed, kWhite);
+    expectColours(program, row, 21, 21, kWhite, kRed);
+    expectColours(program, row, 22, 36, kRed, kWhite);
+  }
+  expectColours(program, 23, 1, 13, kRed, kWhite);
+  expectColours(program, 23, 14, 14, kWhite, kRed);
+  expectColours(program, 23, 15, 26, kRed, kWhite);
+}
+
+TEST(MainMenu, DrawsTheLessonKeyboardWithItsMarks) {
+  MenuProgram program(Variant::standard, 5);
+  program.drawMenu();
+  EXPECT_EQ(program.text(7, 4, 1), "╔");
+  EXPECT_EQ(program.text(18, 35, 1), "╝");
+  EXPECT_EQ(program.cell(12, 9).foreground, kBlack) << "a, a known key";
+  EXPECT_EQ(program.cell(10, 24).foreground, kBlinkingBlack) << "o, the new key";
+  EXPECT_EQ(program.cell(10, 8).foreground, kBlue) << "q, not yet taught";
+}
+
+TEST(MainMenu, ResumingPrintsTheBannerWhereTheCursorStandsInTheColoursInForce) {
+  MenuProgram program(Variant::standard, 5);
+  program.console.clearScreen();
+  EXPECT_THROW(resumeMainMenu(program.state), ScriptEnded);
+  EXPECT_EQ(program.text(1, 1, 16), "   Quarvento    ");
+  expectColours(program, 1, 1, 16, kBlue, kWhite);
+  EXPECT_EQ(program.line(2), "           MENU' PRINCIPALE");
+  EXPECT_EQ(program.line(3), "lezione numero: 5");
+}
+
+TEST(MainMenu, ServesLetterKeysInEitherCaseAndIgnoresTheRest) {
+  MenuProgram untouched(Variant::standard, 12);
+  untouched.drawMenu();
+
+  for (std::string_view letter : {"f", "F"}) {
+    MenuProgram program(Variant::standard, 12);
+    program.device.type("xpPtTrRmM1 ");
+    program.device.press(scanKey(scan::kF1));
+    program.device.press(scanKey(scan::kUp));
+    program.device.press(std::string(1, kEscape));
+    EXPECT_EQ(program.menuAfter(letter), Next::phraseExercise);
+    EXPECT_EQ(program.screen().toText(), untouched.screen().toText()) << "ignored keys redraw nothing";
+    EXPECT_TRUE(program.device.scriptEmpty());
+  }
+}
+
+TEST(MainMenu, ServesAKeyPressedWhileItWasBeingDrawn) {
+  MenuProgram program(Variant::speech, 5);
+  program.state.announceLesson = 1;
+  double start = program.console.clockSeconds();
+  EXPECT_EQ(program.menuAfter("f"), Next::phraseExercise);
+  EXPECT_EQ(program.console.clockSeconds(), start) << "the key cut the pauses short";
+  EXPECT_EQ(program.line(23), "             E. Esci al DOS");
+}
+
+TEST(ConfirmExit, AsksInItsBox) {
+  for (Variant variant : {Variant::standard, Variant::speech}) {
+    MenuProgram program(variant, 5);
+    program.device.type("e");
+    EXPECT_THROW(showMainMenu(program.state), ScriptEnded);
+    EXPECT_EQ(program.text(2, 3, 37), "╔═══════════════════════════════════╗");
+    EXPECT_EQ(program.text(5, 3, 37), "╚═══════════════════════════════════╝");
+    EXPECT_EQ(program.line(3), variant == Variant::speech
+                                   ? "  ║ Fine lavoro. Confermi? (Si/No)      ║"
+                                   : "  ║ Fine lavoro - confermi?(S/N)        ║");
+  }
+}
+
+TEST(ConfirmExit, SEndsTheProgramOnEightyColumns) {
+  for (std::string_view yes : {"s", "S"}) {
+    MenuProgram program(Variant::standard, 5);
+    EXPECT_EQ(program.menuAfter(std::string("E") + std::string(yes)), Next::endProgram);
+    EXPECT_EQ(program.screen().width, 80);
+    EXPECT_EQ(program.screen().toText(), std::string(25, '\n')) << "the screen is cleared";
+  }
+}
+
+TEST(ConfirmExit, AnyOtherKeyRedrawsTheMenuOverTheBox) {
+  MenuProgram first(Variant::standard, 5);
+  first.drawMenu();
+  for (std::string no : {std::string("n"), std::string("N"), std::string(1, kEnter),
+                         std::string(1, kEscape), std::string("x")}) {
+    MenuProgram program(Variant::standard, 5);
+    EXPECT_EQ(program.menuAfter("e" + no), Next::mainMenu);
+    for (int row = 1; row <= 6; ++row) {
+      EXPECT_EQ(program.line(row), "") << "rows 1-6 are blanked";
+      expectColours(program, row, 1, 40, kBlue, kWhite);
+    }
+    EXPECT_EQ(program.line(20), first.line(20)) << "the rest stays";
+    program.drawMenu();
+    EXPECT_EQ(program.screen().toText(), first.screen().toText());
+  }
+}
+
+TEST(StartPhraseExercise, DrawsAPhraseAndBlanksTheTextAreas) {
+  MenuProgram program(Variant::standard, 5);
+  program.state.lessonPhrases.phrases = {"la sola frase"};
+  program.drawMenu();
+  startPhraseExercise(program.state);
+  EXPECT_EQ(program.state.currentPhrase, "la sola frase");
+  for (int row : {1, 2, 3, 4, 5, 6, 20, 21, 22, 23, 24}) {
+    EXPECT_EQ(program.line(row), "") << row;
+    expectColours(program, row, 1, 40, kBlue, kWhite);
+  }
+  EXPECT_EQ(program.text(7, 4, 1), "╔") << "the keyboard picture stays";
+}
+
+// The speech variant: plain lines, blue while the lesson is announced, with pauses.
+TEST(SpeechMainMenu, AnnouncesTheLessonInBlueWithPausesAfterStartUp) {
+  MenuProgram program(Variant::speech, 5);
+  program.state.announceLesson = 1;
+  double start = program.console.clockSeconds();
+  program.drawMenu();
+  EXPECT_DOUBLE_EQ(program.console.clockSeconds() - start, 5) << "2 s after the title, 3 after the lesson";
+  EXPECT_EQ(program.text(1, 12, 16), "   Quarvento    ");
+  expectColours(program, 1, 12, 27, kWhite, kRed);
+  EXPECT_EQ(program.line(2), "           MENU' PRINCIPALE");
+  expectColours(program, 2, 12, 27, kBlue, kWhite);
+  EXPECT_EQ(program.line(3), "lezione numero  5");
+  expectColours(program, 3, 1, 17, kBlue, kWhite);
+  EXPECT_EQ(program.line(4), "si introduce il tasto: o");
+  expectColours(program, 4, 1, 24, kBlue, kWhite);
+  EXPECT_EQ(program.line(5), "");
+  EXPECT_EQ(program.line(6), "tasti noti:asdflghi");
+  expectColours(program, 6, 1, 19, kRed, kWhite);
+  EXPECT_EQ(program.state.announceLesson, 0);
+}
+
+TEST(SpeechMainMenu, LaterDrawingsAreRedWithoutThePauseAfterTheLesson) {
+  MenuProgram program(Variant::speech, 12);
+  program.state.announceLesson = 1;
+  program.drawMenu();
+  double start = program.console.clockSeconds();
+  program.drawMenu();
+  EXPECT_DOUBLE_EQ(program.console.clockSeconds() - start, 2);
+  EXPECT_EQ(program.line(3), "lezione numero  12");
+  expectColours(program, 3, 1, 18, kRed, kWhite);
+  EXPECT_EQ(program.line(4), "si introduce il tasto: c");
+  expectColours(program, 4, 1, 24, kRed, kWhite);
+  EXPECT_EQ(program.line(6), "tasti noti:asdflghioeprtun");
+}
+
+TEST(SpeechMainMenu, ShowsTheLessonKeysOfEveryKindOfLesson) {
+  struct Case {
+    int lesson;
+    const char* row4;
+    const char* row6;
+  };
+  const Case cases[] = {
+      {1, "si introducono i tasti:a sdfl spazio", ""},
+      {2, "si introduce il tasto: g", "tasti noti:asdfl"},
+      {25, "si introduce il tasto: '", "tasti noti:asdflghioeprtuncmzqvbòàùèì,."},
+      {26, "si introduce il tasto: maiusc.destro", ""},
+      {28, "si introduce il tasto: invio (immiss)", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lesson);
+    MenuProgram program(Variant::speech, c.lesson);
+    program.state.announceLesson = 1;
+    program.drawMenu();
+    EXPECT_EQ(program.line(4), c.row4);
+    EXPECT_EQ(program.line(5), "");
+    EXPECT_EQ(program.line(6), c.row6);
+    // Lesson 1 keeps the red the menu set; the others are blue while announced.
+    expectColours(program, 4, 1, 23, c.lesson == 1 ? kRed : kBlue, kWhite);
+  }
+}
+
+TEST(SpeechMainMenu, ListsTheChoicesInTwoPlainRedColumns) {
+  MenuProgram program(Variant::speech, 5);
+  program.drawMenu();
+  EXPECT_EQ(program.line(20), " P Preliminare      T Tabella record");
+  EXPECT_EQ(program.line(21), " F Frasi            M Modifica frasi");
+  EXPECT_EQ(program.line(22), " C Cambio lezione   R Riconfigura");
+  EXPECT_EQ(program.text(22, 21, 16), "R Riconfigura   ");
+  EXPECT_EQ(program.line(23), "             E. Esci al DOS");
+  for (int row = 20; row <= 22; ++row) expectColours(program, row, 1, 36, kRed, kWhite);
+  expectColours(program, 23, 1, 26, kRed, kWhite);
+}
+
+}  // namespace
+}  // namespace quarvento
