@@ -86,6 +86,16 @@ TEST(ChangeLesson, ANewLessonIsSavedAtOnceAndItsPhrasesRead) {
   }
 }
 
+TEST(ChangeLesson, IsKeyCOfTheMenuInEitherCase) {
+  for (std::string_view typed : {"C12\r", "c12\r"}) {
+    DialogProgram program;
+    program.device.type(typed);
+    EXPECT_EQ(showMainMenu(program.state), Next::mainMenu);
+    EXPECT_EQ(program.state.lessonNumber, 12);
+    EXPECT_EQ(program.archiveLine(13), "12");
+  }
+}
+
 TEST(ChangeLesson, AnswersWithBlanksOrAFractionAreTaken) {
   DialogProgram program;
   EXPECT_EQ(program.answer("  4.6  \r"), Next::mainMenu);
@@ -157,14 +167,14 @@ TEST(LessonIndex, ListsTheLessonsInTwoColumns) {
     EXPECT_THROW(showLessonIndex(program.state), ScriptEnded);
     EXPECT_EQ(program.line(1), "          INDICE LEZIONI");
     EXPECT_EQ(program.line(2), "");
-    EXPECT_EQ(program.line(3), " 1-asdfl <spazio>    15-q");
-    EXPECT_EQ(program.line(4), " 2-g                 16-v");
-    EXPECT_EQ(program.line(11), " 9-t                 23-virgola");
-    EXPECT_EQ(program.line(12), "10-u                 24-punto");
-    EXPECT_EQ(program.line(14), "12-c                 26-maiusc.destra");
-    EXPECT_EQ(program.line(15), "13-m                 27-maiusc.sin.");
-    EXPECT_EQ(program.line(16), "14-z                 28-<invio>");
-    EXPECT_EQ(program.line(10), " 8-r                 22-ì");
+    EXPECT_EQ(program.line(3), " 1-asdfl <spazio>   15-q");
+    EXPECT_EQ(program.line(4), " 2-g                16-v");
+    EXPECT_EQ(program.line(11), " 9-t                23-virgola");
+    EXPECT_EQ(program.line(12), "10-u                24-punto");
+    EXPECT_EQ(program.line(14), "12-c                26-maiusc.destra");
+    EXPECT_EQ(program.line(15), "13-m                27-maiusc.sin.");
+    EXPECT_EQ(program.line(16), "14-z                28-<invio>");
+    EXPECT_EQ(program.line(10), " 8-r                22-ì");
     EXPECT_EQ(program.line(17), "");
     EXPECT_EQ(program.text(24, 1, 33), "  PREMI UN TASTO PER CONTINUARE  ");
     for (int column = 1; column <= 40; ++column) {

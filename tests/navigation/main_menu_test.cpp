@@ -129,6 +129,7 @@ TEST(MainMenu, ServesLetterKeysInEitherCaseAndIgnoresTheRest) {
 
   for (std::string_view letter : {"f", "F"}) {
     MenuProgram program(Variant::standard, 12);
+    // P, T, R and M leave this list as their screens join the menu.
     program.device.type("xpPtTrRmM1 ");
     program.device.press(scanKey(scan::kF1));
     program.device.press(scanKey(scan::kUp));
@@ -155,9 +156,10 @@ TEST(ConfirmExit, AsksInItsBox) {
     EXPECT_THROW(showMainMenu(program.state), ScriptEnded);
     EXPECT_EQ(program.text(2, 3, 37), "╔═══════════════════════════════════╗");
     EXPECT_EQ(program.text(5, 3, 37), "╚═══════════════════════════════════╝");
-    EXPECT_EQ(program.line(3), variant == Variant::speech
-                                   ? "  ║ Fine lavoro. Confermi? (Si/No)      ║"
-                                   : "  ║ Fine lavoro - confermi?(S/N)        ║");
+    EXPECT_EQ(program.text(3, 3, 37), variant == Variant::speech
+                                          ? "║ Fine lavoro. Confermi? (Si/No)    ║"
+                                          : "║ Fine lavoro - confermi?(S/N)      ║");
+    EXPECT_EQ(program.text(3, 1, 2), "le") << "drawn over the menu";
   }
 }
 
