@@ -1,13 +1,31 @@
-#include "navigation/navigation.h"
+#include "keyboard/keyboard_picture.h"
 #include "navigation/lesson_phrases.h"
+#include "navigation/main_menu.h"
+#include "navigation/navigation.h"
 #include "navigation/startup.h"
 
 namespace quarvento {
+namespace {
+
+Next runScreen(ProgramState& state, Next screen) {
+  switch (screen) {
+    case Next::mainMenu: return showMainMenu(state);
+    case Next::resumeMainMenu: return resumeMainMenu(state);
+    case Next::phraseExercise: return startPhraseExercise(state);
+    case Next::endProgram: break;
+  }
+  return Next::endProgram;
+}
+
+}  // namespace
 
 void runProgram(ProgramState& state) {
   prepareProgram(state);
   showTitleScreen(state);
   loadLessonPhrases(state);
+  state.console.setColour(state.textColour(), 7, 1);
+  clearTopRows(state);
+  for (Next next = Next::mainMenu; next != Next::endProgram;) next = runScreen(state, next);
 }
 
 }  // namespace quarvento

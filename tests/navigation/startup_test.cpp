@@ -264,6 +264,7 @@ TEST(RunProgram, StartsUpANewPupilAndLoadsTheFirstLesson) {
   HeadlessProgram p;
   p.device.setDate("12-31-2024");
   p.device.type("Franca\rs");
+  p.device.type("es");  // the menu's exit, confirmed
   runProgram(p.state);
   EXPECT_EQ(readFileBytes("Franca.rec"), kNewArchive);
   EXPECT_EQ(p.state.lessonNumber, 1);
