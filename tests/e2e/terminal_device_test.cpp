@@ -1,0 +1,202 @@
+// The terminal device seen through a real terminal emulator, driven by terminal_probe.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include "tests/e2e/terminal_session.h"
+
+namespace quarvento::e2e {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int kProbeWidth = 40;
+
+TerminalSession::Options probe(std::vector<std::string> arguments = {}) {
+  return {.program = programPath("terminal_probe"), .arguments = std::move(arguments)};
+}
+
+// The codes the probe has listed, from row 6 on, the rows joined and blanks collapsed.
+std::string listedCodes(const TerminalSession& session) {
+  ConsoleView view = session.console(kProbeWidth);
+  std::string joined = view.text(6) + view.text(7) + view.text(8), codes;
+  for (char c : joined)
+    if (c != ' ' || (!codes.empty() && codes.back() != ' ')) codes += c;
+  while (!codes.empty() && codes.back() == ' ') codes.pop_back();
+  return codes;
+}
+
+bool waitForCodes(TerminalSession& session, const std::string& codes) {
+  return session.waitUntil([&] { return listedCodes(session) == codes; }, 3s);
+}
+
+void startProbe(TerminalSession& session) {
+  ASSERT_TRUE(session.waitForText("tasti:")) << session.screenText();
+  ASSERT_TRUE(session.waitForQuiet());
+}
+
+TEST(TerminalDevice, GlyphsColoursAndTheBorderMarginOnASixteenColourTerminal) {
+  TerminalSession session(probe());
+  startProbe(session);
+  ConsoleView view = session.console(kProbeWidth);
+  EXPECT_EQ(view.text(1, 1, 9), "☺☻♥╔═╗│─█");
+  EXPECT_EQ(session.cell(1, 21).text, "☺");  // centred: 20 columns of margin on each side
+  for (int colour = 0; colour < 16; ++colour) {
+    EXPECT_EQ(view.cell(2, colour + 1).foreground, colour) << colour;
+    EXPECT_EQ(view.cell(2, colour + 1).background, 7) << colour;
+    EXPECT_EQ(view.cell(3, colour + 1).background, colour) << colour;
+    EXPECT_FALSE(view.cell(2, colour + 1).bold) << colour;
+  }
+  for (auto [row, column] : {std::pair{1, 1}, {1, 20}, {13, 61}, {25, 80}}) {
+    EXPECT_EQ(session.cell(row, column).background, 4) << row << "," << column;
+    EXPECT_EQ(session.cell(row, column).text, " ");
+  }
+  EXPECT_EQ(view.cell(5, 1).foreground, 14);
+  EXPECT_EQ(view.cell(5, 1).background, 1);
+  EXPECT_TRUE(session.alternateScreen());
+}
+
+TEST(TerminalDevice, AnEightColourTerminalShowsBrightForegroundsBoldAndBrightBackgroundsPlain) {
+  TerminalSession::Options options = probe();
+  options.term = "xterm";
+  TerminalSession session(options);
+  startProbe(session);
+  ConsoleView view = session.console(kProbeWidth);
+  for (int colour = 0; colour < 16; ++colour) {
+    EXPECT_EQ(view.cell(2, colour + 1).foreground, colour % 8) << colour;
+    EXPECT_EQ(view.cell(2, colour + 1).bold, colour >= 8) << colour;
+    EXPECT_EQ(view.cell(3, colour + 1).background, colour % 8) << colour;
+  }
+  EXPECT_EQ(session.cell(1, 1).background, 4);
+}
+
+TEST(TerminalDevice, KeysArriveAsCodePage437AndScanCodes) {
+  TerminalSession session(probe());
+  startProbe(session);
+  session.type("òàùèìé");
+  session.type(keys::kUp);
+  session.type(keys::kF1);
+  session.type(keys::kF12);
+  session.type(keys::kDelete);
+  session.type("\r\x7f\n\b");
+  std::string expected = "149 133 151 138 141 130 0:72 0:59 0:134 0:83 13 8 13 8";
+  ASSERT_TRUE(waitForCodes(session, expected)) << listedCodes(session);
+  // Esc alone is the Esc key once nothing follows it; a sequence cut in two is still one key.
+  session.type(keys::kEscape);
+  ASSERT_TRUE(waitForCodes(session, expected + " 27")) << listedCodes(session);
+  session.type("\x1b[");
+  session.pump(10ms);
+  session.type("B");
+  ASSERT_TRUE(waitForCodes(session, expected + " 27 0:80")) << listedCodes(session);
+}
+
+TEST(TerminalDevice, BlinkingCellsBlinkAndNothingElseIsRedrawn) {
+  TerminalSession session(probe());
+  startProbe(session);
+  ConsoleView view = session.console(kProbeWidth);
+  bool seenShown = false, seenHidden = false;
+  std::size_t before = session.bytesReceived();
+  ASSERT_TRUE(session.waitUntil(
+      [&] {
+        std::string word = view.text(4, 1, 5);
+        seenShown = seenShown || word == "BLINK";
+        seenHidden = seenHidden || word == "     ";
+        EXPECT_EQ(view.text(4, 6, 6), " fisso");
+        return seenShown && seenHidden;
+      },
+      2s));
+  session.pump(1s);
+  // About four changes a second of five cells each; a redraw of the screen would be kilobytes.
+  EXPECT_LT(session.bytesReceived() - before, 600u);
+  EXPECT_FALSE(view.cell(4, 1).blink);  // drawn by the program, not left to the terminal
+}
+
+TEST(TerminalDevice, SpeechStyleLeavesBlinkingToTheTerminalAndSendsNothingWhileIdle) {
+  TerminalSession session(probe({"speech"}));
+  startProbe(session);
+  ConsoleView view = session.console(kProbeWidth);
+  EXPECT_TRUE(view.cell(4, 1).blink);
+  EXPECT_FALSE(view.cell(4, 6).blink);
+  std::size_t before = session.bytesReceived();
+  session.pump(800ms);
+  EXPECT_EQ(session.bytesReceived(), before);
+  EXPECT_EQ(view.text(4, 1, 5), "BLINK");
+  // The cursor stands at the console's cursor and stays visible even when hidden there.
+  session.type("ah");
+  ASSERT_TRUE(session.waitForText("97 104")) << session.screenText();
+  ASSERT_TRUE(session.waitForQuiet());
+  EXPECT_EQ(view.cursor(), std::pair(6, 8));
+  EXPECT_TRUE(session.cursorVisible());
+}
+
+TEST(TerminalDevice, StandardStyleHidesTheCursorWhenTheConsoleDoes) {
+  TerminalSession session(probe());
+  startProbe(session);
+  EXPECT_TRUE(session.cursorVisible());
+  EXPECT_EQ(session.console(kProbeWidth).cursor(), std::pair(6, 1));
+  session.type("h");
+  ASSERT_TRUE(session.waitForText("104")) << session.screenText();
+  ASSERT_TRUE(session.waitForQuiet());
+  EXPECT_FALSE(session.cursorVisible());
+}
+
+TEST(TerminalDevice, ATooSmallWindowShowsAMessageAndTheProgramResumesWhenEnlarged) {
+  TerminalSession session(probe());
+  startProbe(session);
+  session.resize(20, 30);
+  ASSERT_TRUE(session.waitForText("troppo piccola")) << session.screenText();
+  ASSERT_TRUE(session.waitForText("40 colonne e 25")) << session.screenText();
+  session.type("x");  // unseen, so not taken
+  session.pump(100ms);
+  session.resize(30, 100);
+  ASSERT_TRUE(session.waitForText("tasti:")) << session.screenText();
+  ASSERT_TRUE(session.waitForQuiet());
+  EXPECT_EQ(session.screenText().find("troppo"), std::string::npos);
+  ConsoleView view = session.console(kProbeWidth);  // centred anew: 2 rows and 30 columns of margin
+  EXPECT_EQ(session.cell(3, 31).text, "☺");
+  EXPECT_EQ(session.cell(2, 31).background, 4);
+  EXPECT_EQ(view.cell(3, 16).background, 15);
+  session.type("y");
+  ASSERT_TRUE(session.waitForText("121")) << session.screenText();
+  EXPECT_EQ(view.line(6), "121");
+  // The 80-column screen needs 80 columns.
+  session.type("w");
+  ASSERT_TRUE(session.waitForQuiet());
+  EXPECT_EQ(session.cell(3, 11).text, "☺");
+  session.resize(25, 79);
+  ASSERT_TRUE(session.waitForText("80 colonne e 25")) << session.screenText();
+}
+
+struct WayOut {
+  const char* name;
+  int signal;  // 0: the program ends by itself
+  int status;
+};
+
+TEST(TerminalDevice, TheTerminalIsGivenBackOnEveryWayOut) {
+  for (WayOut way : {WayOut{"normal end", 0, 0}, WayOut{"SIGTERM", SIGTERM, 128 + SIGTERM},
+                     WayOut{"SIGHUP", SIGHUP, 128 + SIGHUP}, WayOut{"SIGINT", SIGINT, 128 + SIGINT}}) {
+    TerminalSession session(probe());
+    startProbe(session);
+    ASSERT_TRUE(session.alternateScreen()) << way.name;
+    ASSERT_FALSE(session.terminalRestored()) << way.name;
+    if (way.signal == 0)
+      session.type("q");
+    else
+      session.signal(way.signal);
+    EXPECT_EQ(session.waitForExit(), way.status) << way.name;
+    EXPECT_TRUE(session.terminalRestored()) << way.name;
+    EXPECT_EQ(session.screenText().find("tasti:"), std::string::npos) << way.name;
+  }
+}
+
+TEST(TerminalDevice, WithoutATerminalTheProgramSaysSoAndEnds) {
+  // Standard input from a pipe: the device refuses, and the probe reports its message.
+  TerminalSession session({.program = "/bin/sh",
+                           .arguments = {"-c", "echo | " + programPath("terminal_probe")}});
+  ASSERT_TRUE(session.waitForText("finestra di terminale")) << session.screenText();
+  EXPECT_EQ(session.waitForExit(), 1);
+}
+
+}  // namespace
+}  // namespace quarvento::e2e

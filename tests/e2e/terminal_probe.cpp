@@ -1,0 +1,92 @@
+// A test program for the terminal device alone: a fixed screen of glyphs, colours and a
+// blinking word on a 40-column console with a red border, and the codes of every key it
+// reads, so that end-to-end tests can check what the device shows and what keys it hands on.
+//   terminal_probe [speech]
+// Keys: q ends, w switches to 80 columns, h hides the cursor; every key read is listed on
+// row 6 as its codes ("149", "0:72" for a two-character key).
+
+#include <charconv>
+#include <clocale>
+#include <cstdio>
+#include <string_view>
+
+#include "console/console.h"
+#include "console/terminal_device.h"
+
+namespace quarvento {
+namespace {
+
+struct NoSound : SoundOutput {
+  void queueNotes(const std::vector<Note>&) override {}
+  double queuedSeconds() override { return 0; }
+};
+
+std::string codesOf(const std::string& key) {
+  std::string text;
+  for (unsigned char code : key) {
+    if (!text.empty()) text += ':';
+    char digits[4];
+    auto result = std::to_chars(digits, digits + sizeof digits, static_cast<int>(code));
+    text.append(digits, result.ptr);
+  }
+  return text;
+}
+
+void drawProbeScreen(Console& console) {
+  console.setColour(14, 1, 4);
+  console.clearScreen();
+  console.print("\x01\x02\x03\xc9\xcd\xbb\xb3\xc4\xdb");  // ☺☻♥╔═╗│─█
+  for (int colour = 0; colour < 16; ++colour) {
+    console.locate(2, colour + 1);
+    console.setColour(colour, 7);
+    console.print("#");
+    console.locate(3, colour + 1);
+    console.setColour(15, colour);
+    console.print("o");
+  }
+  console.locate(4, 1);
+  console.setColour(16 + 14, 1);
+  console.print("BLINK");
+  console.setColour(14, 1);
+  console.print(" fisso");
+  console.locate(5, 1);
+  console.print("tasti:");
+  console.locate(6, 1);
+}
+
+int runProbe(TerminalStyle style) {
+  TerminalDevice device(style);
+  NoSound sound;
+  Console console(device, sound);
+  console.setWidth(40);
+  drawProbeScreen(console);
+  for (;;) {
+    std::string key = console.readKey();
+    if (key.empty()) continue;
+    if (key == "q") return 0;
+    if (key == "w") {
+      console.setWidth(80);
+      drawProbeScreen(console);
+      continue;
+    }
+    if (key == "h") console.locate(console.cursorRow(), console.cursorColumn(), false);
+    console.print(codesOf(key) + " ");
+  }
+}
+
+}  // namespace
+}  // namespace quarvento
+
+int main(int argc, char** argv) {
+  std::setlocale(LC_CTYPE, "");
+  bool speech = argc > 1 && std::string_view(argv[1]) == "speech";
+  try {
+    return quarvento::runProbe(speech ? quarvento::TerminalStyle::speech
+                                      : quarvento::TerminalStyle::standard);
+  } catch (const quarvento::TerminalSignal& ending) {
+    return 128 + ending.signalNumber;
+  } catch (const std::exception& failure) {
+    std::fprintf(stderr, "%s\n", failure.what());
+    return 1;
+  }
+}

@@ -1,0 +1,308 @@
+#include "tests/e2e/terminal_session.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <utmp.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vterm.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+#include "console/cp437.h"
+
+namespace quarvento::e2e {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// ANSI colour order back to the console's: the two differ by swapping 1/4 and 3/6.
+int consoleColour(const VTermColor& colour, bool foreground) {
+  if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&colour) : VTERM_COLOR_IS_DEFAULT_BG(&colour)) return -1;
+  if (!VTERM_COLOR_IS_INDEXED(&colour) || colour.indexed.idx > 15) return -1;
+  static constexpr std::array<int, 8> kConsoleOf{0, 4, 2, 6, 1, 5, 3, 7};
+  int index = colour.indexed.idx;
+  return kConsoleOf[index % 8] + (index >= 8 ? 8 : 0);
+}
+
+std::string trimRight(std::string text) {
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+}  // namespace
+
+std::string programPath(std::string_view name) {
+  std::string folder = name.rfind("quarvento", 0) == 0 ? "/programs/" : "/tests/e2e/";
+  return std::string(QUARVENTO_BINARY_DIR) + folder + std::string(name);
+}
+
+struct SessionCallbacks {
+  static int settermprop(VTermProp property, VTermValue* value, void* user) {
+    auto* session = static_cast<TerminalSession*>(user);
+    if (property == VTERM_PROP_ALTSCREEN) session->alternateScreen_ = value->boolean != 0;
+    if (property == VTERM_PROP_CURSORVISIBLE) session->cursorVisible_ = value->boolean != 0;
+    return 1;
+  }
+  static int movecursor(VTermPos position, VTermPos, int, void* user) {
+    auto* session = static_cast<TerminalSession*>(user);
+    session->cursorRow_ = position.row + 1;
+    session->cursorColumn_ = position.col + 1;
+    return 1;
+  }
+  static void output(const char* bytes, std::size_t length, void* user) {
+    // The emulator's answers to the program's queries go back to the program.
+    auto* session = static_cast<TerminalSession*>(user);
+    while (length > 0) {
+      ssize_t written = write(session->master_, bytes, length);
+      if (written <= 0) return;
+      bytes += written;
+      length -= static_cast<std::size_t>(written);
+    }
+  }
+};
+
+namespace {
+const VTermScreenCallbacks kScreenCallbacks = {
+    .damage = nullptr,
+    .moverect = nullptr,
+    .movecursor = SessionCallbacks::movecursor,
+    .settermprop = SessionCallbacks::settermprop,
+    .bell = nullptr,
+    .resize = nullptr,
+    .sb_pushline = nullptr,
+    .sb_popline = nullptr,
+};
+}  // namespace
+
+TerminalSession::TerminalSession(Options options) : rows_(options.rows), columns_(options.columns) {
+  terminal_ = vterm_new(rows_, columns_);
+  vterm_set_utf8(terminal_, 1);
+  screen_ = vterm_obtain_screen(terminal_);
+  vterm_screen_enable_altscreen(screen_, 1);
+  vterm_screen_set_callbacks(screen_, &kScreenCallbacks, this);
+  vterm_output_set_callback(terminal_, SessionCallbacks::output, this);
+  vterm_screen_reset(screen_, 1);
+
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(rows_);
+  size.ws_col = static_cast<unsigned short>(columns_);
+  std::vector<std::string> arguments{options.program};
+  arguments.insert(arguments.end(), options.arguments.begin(), options.arguments.end());
+  std::vector<std::string> environment{"TERM=" + options.term, "LC_ALL=C.UTF-8",
+                                       "PATH=/usr/bin:/bin", "HOME=/nonexistent"};
+  environment.insert(environment.end(), options.environment.begin(), options.environment.end());
+
+  if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0)
+    throw std::runtime_error("openpty failed");
+  tcgetattr(slave_, &initialModes_);  // before the program can change them
+  pid_ = fork();
+  if (pid_ < 0) throw std::runtime_error("fork failed");
+  if (pid_ == 0) {
+    close(master_);
+    login_tty(slave_);  // a session of its own, with this terminal as its controlling one
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    std::vector<char*> argv, envp;
+    for (std::string& a : arguments) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (std::string& e : environment) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    execve(argv[0], argv.data(), envp.data());
+    _exit(127);
+  }
+  fcntl(master_, F_SETFD, FD_CLOEXEC);
+  fcntl(slave_, F_SETFD, FD_CLOEXEC);
+}
+
+TerminalSession::~TerminalSession() {
+  if (running()) {
+    kill(pid_, SIGKILL);
+    reap(true);
+  }
+  if (slave_ >= 0) close(slave_);
+  if (master_ >= 0) close(master_);
+  vterm_free(terminal_);
+}
+
+void TerminalSession::type(std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t written = write(master_, bytes.data(), bytes.size());
+    if (written <= 0) throw std::runtime_error("cannot write to the program's terminal");
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
+
+// Reads what the program wrote within `wait`; true if anything came.
+bool TerminalSession::readOutput(Duration wait) {
+  pollfd watched{.fd = master_, .events = POLLIN, .revents = 0};
+  if (poll(&watched, 1, static_cast<int>(wait.count())) <= 0) return false;
+  std::array<char, 65536> buffer;
+  ssize_t count = read(master_, buffer.data(), buffer.size());
+  if (count <= 0) return false;
+  bytesReceived_ += static_cast<std::size_t>(count);
+  vterm_input_write(terminal_, buffer.data(), static_cast<std::size_t>(count));
+  return true;
+}
+
+void TerminalSession::reap(bool block) {
+  if (!running()) return;
+  int status = 0;
+  rusage usage{};
+  pid_t done = wait4(pid_, &status, block ? 0 : WNOHANG, &usage);
+  if (done != pid_) return;
+  exitStatus_ = WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+  peakMemoryKilobytes_ = usage.ru_maxrss;
+}
+
+void TerminalSession::pump(Duration duration) {
+  Clock::time_point end = Clock::now() + duration;
+  for (Clock::time_point now = Clock::now(); now < end; now = Clock::now())
+    readOutput(std::min(std::chrono::duration_cast<Duration>(end - now), Duration{20}) + Duration{1});
+}
+
+bool TerminalSession::waitUntil(const std::function<bool()>& condition, Duration timeout) {
+  Clock::time_point end = Clock::now() + timeout;
+  while (!condition()) {
+    if (Clock::now() >= end) return false;
+    readOutput(Duration{10});
+    reap(false);
+  }
+  return true;
+}
+
+bool TerminalSession::waitForText(std::string_view utf8, Duration timeout) {
+  return waitUntil([&] { return screenText().find(utf8) != std::string::npos; }, timeout);
+}
+
+bool TerminalSession::waitForQuiet(Duration quiet, Duration timeout) {
+  Clock::time_point end = Clock::now() + timeout;
+  Clock::time_point lastOutput = Clock::now();
+  while (Clock::now() - lastOutput < quiet) {
+    if (Clock::now() >= end) return false;
+    if (readOutput(Duration{10})) lastOutput = Clock::now();
+  }
+  return true;
+}
+
+TerminalCell TerminalSession::cell(int row, int column) const {
+  VTermScreenCell raw{};
+  TerminalCell cell;
+  if (row < 1 || row > rows_ || column < 1 || column > columns_) return cell;
+  vterm_screen_get_cell(screen_, VTermPos{.row = row - 1, .col = column - 1}, &raw);
+  cell.text.clear();
+  for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && raw.chars[i] != 0; ++i)
+    cp437::appendUtf8(cell.text, raw.chars[i]);
+  if (cell.text.empty()) cell.text = " ";
+  cell.foreground = consoleColour(raw.fg, true);
+  cell.background = consoleColour(raw.bg, false);
+  cell.bold = raw.attrs.bold;
+  cell.blink = raw.attrs.blink;
+  cell.reverse = raw.attrs.reverse;
+  return cell;
+}
+
+std::string TerminalSession::row(int row) const {
+  std::string text;
+  for (int column = 1; column <= columns_; ++column) text += cell(row, column).text;
+  return trimRight(std::move(text));
+}
+
+std::string TerminalSession::screenText() const {
+  std::string text;
+  for (int r = 1; r <= rows_; ++r) text += row(r) + "\n";
+  return text;
+}
+
+void TerminalSession::resize(int rows, int columns) {
+  rows_ = rows;
+  columns_ = columns;
+  vterm_set_size(terminal_, rows, columns);
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_col = static_cast<unsigned short>(columns);
+  ioctl(master_, TIOCSWINSZ, &size);
+}
+
+void TerminalSession::signal(int number) {
+  if (running()) kill(pid_, number);
+}
+
+std::optional<int> TerminalSession::waitForExit(Duration timeout) {
+  waitUntil([&] { return !running(); }, timeout);
+  // What the program wrote on its way out (giving the terminal back) is taken in too.
+  if (!running()) waitForQuiet(Duration{50}, Duration{1000});
+  return exitStatus_;
+}
+
+termios TerminalSession::terminalModes() const {
+  termios modes{};
+  tcgetattr(slave_, &modes);
+  return modes;
+}
+
+bool TerminalSession::terminalRestored() const {
+  termios now = terminalModes();
+  constexpr tcflag_t kLineModes = ICANON | ECHO | ISIG | IEXTEN;
+  return !running() && !alternateScreen_ && cursorVisible_ &&
+         (now.c_lflag & kLineModes) == (initialModes_.c_lflag & kLineModes) &&
+         (now.c_iflag & (ICRNL | IXON)) == (initialModes_.c_iflag & (ICRNL | IXON)) &&
+         (now.c_oflag & OPOST) == (initialModes_.c_oflag & OPOST);
+}
+
+double TerminalSession::cpuSeconds() const {
+  std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  // Fields after the command name, which is in parentheses and may hold blanks.
+  std::size_t close = text.rfind(')');
+  if (close == std::string::npos) return -1;
+  std::istringstream fields(text.substr(close + 2));
+  std::string field;
+  long userTicks = 0, systemTicks = 0;
+  for (int index = 3; fields >> field; ++index) {
+    if (index == 14) userTicks = std::atol(field.c_str());
+    if (index == 15) {
+      systemTicks = std::atol(field.c_str());
+      break;
+    }
+  }
+  return static_cast<double>(userTicks + systemTicks) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+ConsoleView::ConsoleView(const TerminalSession& session, int width)
+    : session_(session),
+      width_(width),
+      originRow_((session.rows() - 25) / 2),
+      originColumn_((session.columns() - width) / 2) {}
+
+std::string ConsoleView::text(int row, int column, int cells) const {
+  int last = cells == 0 ? width_ : column + cells - 1;
+  std::string text;
+  for (int c = column; c <= last; ++c) text += cell(row, c).text;
+  return text;
+}
+
+std::string ConsoleView::line(int row) const { return trimRight(text(row)); }
+
+TerminalCell ConsoleView::cell(int row, int column) const {
+  return session_.cell(originRow_ + row, originColumn_ + column);
+}
+
+std::pair<int, int> ConsoleView::cursor() const {
+  auto [row, column] = session_.cursor();
+  return {row - originRow_, column - originColumn_};
+}
+
+}  // namespace quarvento::e2e
