@@ -5,6 +5,7 @@
 
 #include "keyboard/keyboard_picture.h"
 #include "keyboard/lesson_keys.h"
+#include "keyboard/preliminary_exercise.h"
 #include "navigation/lesson_change.h"
 #include "navigation/lesson_phrases.h"
 
@@ -27,7 +28,7 @@ struct MenuChoice {
 
 constexpr MenuChoice kChoices[] = {
     {'F', [](ProgramState&) { return Next::phraseExercise; }},
-    // {'P', runPreliminaryExercise},
+    {'P', runPreliminaryExercise},
     {'E', confirmExit},
     // {'M', editPhraseArchive},
     // {'T', [](ProgramState& s) { showBestScores(s); return mainMenuOnClearedScreen(s); }},

@@ -14,6 +14,8 @@
 #include "console/headless_device.h"
 #include "keyboard/key_table.h"
 #include "keyboard/keyboard_picture.h"
+#include "navigation/main_menu.h"
+#include "navigation/startup.h"
 
 namespace quarvento {
 namespace {
@@ -41,10 +43,9 @@ class RecordingDevice : public HeadlessDevice {
 struct Drill {
   explicit Drill(int lesson, double seed = 1, Variant variant = Variant::standard)
       : state(console, variant) {
-    state.keyTable = loadKeyTable();
+    prepareProgram(state);
     state.lessonNumber = static_cast<std::int16_t>(lesson);
     state.settings.colourMonitor = 1;
-    console.setWidth(40);
     console.setColour(1, 7, 1);
     console.clearScreen();
     console.randomize(seed);
@@ -362,6 +363,20 @@ TEST(DrillContinuePrompt, ZInEitherCaseGoesBackToTheMenu) {
     for (int row : {1, 2, 3, 4, 5, 6, 20, 21, 22, 23, 24})
       EXPECT_EQ(drill.text(row, 1, 40), std::string(40, ' ')) << "row " << row;
     EXPECT_EQ(drill.text(12, 9, 2), "╔╗");  // the keys stay for the menu
+  }
+}
+
+TEST(DrillFromTheMenu, PInEitherCaseRunsASeriesThenTheMenuComesBack) {
+  for (const char* start : {"p", "P"}) {
+    Drill drill(3, 2);
+    drill.device.type(start);
+    typeSeries(drill.device, targetsDrawn(3, 2, kTrialsPerSeries));
+    drill.device.type("z");
+    EXPECT_EQ(showMainMenu(drill.state), Next::mainMenu);
+    EXPECT_TRUE(drill.device.scriptEmpty());
+    EXPECT_TRUE(drill.frameShowing(24, 3, "  <INVIO> CONTINUA  - <Z>  STOP  "));
+    for (int row : {20, 21, 22, 23, 24})
+      EXPECT_EQ(drill.text(row, 1, 40), std::string(40, ' ')) << "row " << row;
   }
 }
 
