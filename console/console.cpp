@@ -119,7 +119,7 @@ void Console::lineEnd() {
     ++screen_.cursorRow;
 }
 
-// A write that filled the last cell of a row moves on only when more follows.
+// A write that filled the last cell of row 25 scrolls only when more follows.
 void Console::settleWrap() {
   if (wrapPending_) lineEnd();
 }
@@ -130,10 +130,12 @@ void Console::putCharacter(std::uint8_t code) {
   cell = Cell{.code = code,
               .foreground = static_cast<std::uint8_t>(foreground_),
               .background = static_cast<std::uint8_t>(background_)};
-  if (screen_.cursorColumn == screen_.width)
-    wrapPending_ = true;
-  else
+  if (screen_.cursorColumn < screen_.width)
     ++screen_.cursorColumn;
+  else if (screen_.cursorRow < kRows)
+    lineEnd();
+  else
+    wrapPending_ = true;  // the bottom row scrolls only when more follows
 }
 
 void Console::print(std::string_view text) {

@@ -91,7 +91,7 @@ class Console {
   int foreground_ = 7;
   int background_ = 0;
   int screenMode_ = 0;
-  bool wrapPending_ = false;  // the last write filled the row's last cell
+  bool wrapPending_ = false;  // the last write filled the last cell of row 25
   MusicState music_;
   std::mt19937 random_;
   std::optional<TextFile> file_;

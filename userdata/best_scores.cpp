@@ -37,7 +37,8 @@ void showBestScores(ProgramState& state) {
   console.clearScreen();
   console.print("MIGLIORI PUNTEGGI DI ");
   console.printLine(state.pupilName);
-  console.printLine();
+  // A name that fills row 1 moves the cursor on by itself; the table keeps its rows.
+  console.locate(3, 1);
   printHeading(console);
   for (int row = 1; row <= kScoreRows; ++row)
     printScoreRow(console, row, state.scoreTable[row - 1]);

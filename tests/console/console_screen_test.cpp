@@ -55,13 +55,28 @@ TEST(ConsoleScreen, LineEndOnRow25ScrollsUp) {
   EXPECT_EQ(p.console.cursorRow(), 25);
 }
 
-TEST(ConsoleScreen, AFullRowFollowedByALineEndGivesNoEmptyRow) {
+TEST(ConsoleScreen, AFullRowMovesTheCursorOnSoALineEndLeavesAnEmptyRow) {
   HeadlessProgram p;
   p.console.setWidth(40);
-  p.console.locate(3, 1);
-  p.console.printLine(std::string(40, 'x'));
-  EXPECT_EQ(p.console.cursorRow(), 4);
+  p.console.locate(6, 1);
+  p.console.print(std::string(40, ' '));
+  EXPECT_EQ(p.console.cursorRow(), 7);
   EXPECT_EQ(p.console.cursorColumn(), 1);
+  p.console.printLine();
+  p.console.printLine("L'archivio nuovo");
+  EXPECT_EQ(p.line(8), "L'archivio nuovo");
+}
+
+TEST(ConsoleScreen, AFullRow25ThenMoreTextScrollsOnce) {
+  HeadlessProgram p;
+  p.console.setWidth(40);
+  p.console.locate(1, 1);
+  p.console.print("top");
+  p.console.locate(25, 1);
+  p.console.print(std::string(40, 'x'));
+  p.console.print("y");
+  EXPECT_EQ(p.line(24), std::string(40, 'x'));
+  EXPECT_EQ(p.line(25), "y");
 }
 
 TEST(ConsoleScreen, ZonesStartAtColumns1_15_29_43_57) {
