@@ -20,8 +20,9 @@ void Console::playTune(std::string_view music) {
     if (remaining > 0) sleepSeconds(remaining);
   }
   if (parsed.errorPosition >= 0)
-    throw ConsoleError(error::kIllegalFunctionCall, {},
-                       "musica non valida al carattere " + formatNumberBare(parsed.errorPosition + 1));
+    throw ConsoleError(
+        error::kIllegalFunctionCall, {},
+        "musica non valida al carattere " + formatNumberBare(parsed.errorPosition + 1));
 }
 
 // Never waited for, whatever the mode: the keystroke loop goes on while it sounds.

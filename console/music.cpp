@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <optional>
+#include <utility>
 
 namespace quarvento {
 
@@ -31,12 +32,14 @@ double dotted(double ms, int dots) { return ms * std::pow(1.5, dots); }
 Note articulated(double frequencyHz, double durationMs, Articulation articulation) {
   double soundShare = articulation == Articulation::legato     ? 1.0
                       : articulation == Articulation::staccato ? 0.75
-                                                                : 0.875;
+                                                               : 0.875;
   double soundMs = durationMs * soundShare;
   return Note{.frequencyHz = frequencyHz, .soundMs = soundMs, .silenceMs = durationMs - soundMs};
 }
 
-Note rest(double durationMs) { return Note{.frequencyHz = 0, .soundMs = 0, .silenceMs = durationMs}; }
+Note rest(double durationMs) {
+  return Note{.frequencyHz = 0, .soundMs = 0, .silenceMs = durationMs};
+}
 
 // Reads one string; every command either succeeds or records where it failed.
 class MusicReader {
@@ -76,8 +79,10 @@ class MusicReader {
     int value = 0;
     while (isDigit(peek())) {
       // Anything this large is out of every range; stop growing before it overflows.
-      if (value < 100000) value = value * 10 + (take() - '0');
-      else take();
+      if (value < 100000)
+        value = value * 10 + (take() - '0');
+      else
+        take();
     }
     return value;
   }
@@ -148,7 +153,8 @@ class MusicReader {
     if (n == 0)
       sound(rest(durationMs));
     else
-      sound(articulated(noteFrequencyHz((n - 1) / 12, (n - 1) % 12), durationMs, state_.articulation));
+      sound(articulated(noteFrequencyHz((n - 1) / 12, (n - 1) % 12), durationMs,
+                        state_.articulation));
     return true;
   }
 

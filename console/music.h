@@ -21,8 +21,8 @@ struct MusicState {
 };
 
 struct ParsedMusic {
-  std::vector<Note> notes;       // what sounds, including the notes before an error
-  int errorPosition = -1;        // 0-based place of the offending character, -1 when none
+  std::vector<Note> notes;  // what sounds, including the notes before an error
+  int errorPosition = -1;   // 0-based place of the offending character, -1 when none
 };
 
 // Reads a music string from the state it finds, which it updates as it goes; at an error

@@ -19,7 +19,9 @@ struct Expected {
   double silenceMs;
 };
 
-std::vector<Expected> repeated(int times, Expected note) { return std::vector<Expected>(times, note); }
+std::vector<Expected> repeated(int times, Expected note) {
+  return std::vector<Expected>(times, note);
+}
 
 std::vector<Expected> joined(std::initializer_list<std::vector<Expected>> parts) {
   std::vector<Expected> all;
@@ -57,17 +59,24 @@ TEST(Music, ParsesEveryReferenceString) {
       {"T180 P4 L4 CEF L2 GECE L1 D.",
        joined({{{kRest, 0, 333.33}},
                {{kC4, 291.67, 41.67}, {kE4, 291.67, 41.67}, {kF4, 291.67, 41.67}},
-               {{kG4, 583.33, 83.33}, {kE4, 583.33, 83.33}, {kC4, 583.33, 83.33}, {kE4, 583.33, 83.33}},
+               {{kG4, 583.33, 83.33},
+                {kE4, 583.33, 83.33},
+                {kC4, 583.33, 83.33},
+                {kE4, 583.33, 83.33}},
                {{kD4, 1750, 250}}})},
       {"L8 CC L4 >C<AFED L8 B- B- L4 AFG L2 F",
        joined({repeated(2, {kC4, 218.75, 31.25}),
-               {{2093.00, 437.5, 62.5}, inOctave4(kA4), inOctave4(kF4), inOctave4(kE4), inOctave4(kD4)},
+               {{2093.00, 437.5, 62.5},
+                inOctave4(kA4),
+                inOctave4(kF4),
+                inOctave4(kE4),
+                inOctave4(kD4)},
                repeated(2, {kASharp4, 218.75, 31.25}),
                {inOctave4(kA4), inOctave4(kF4), inOctave4(kG4)},
                {{kF4, 875, 125}}})},
-      {"O4 L4 BBB BAG GF+E",
-       joined({repeated(4, inOctave4(kB4)),
-               {inOctave4(kA4), inOctave4(kG4), inOctave4(kG4), inOctave4(kFSharp4), inOctave4(kE4)}})},
+      {"O4 L4 BBB BAG GF+E", joined({repeated(4, inOctave4(kB4)),
+                                     {inOctave4(kA4), inOctave4(kG4), inOctave4(kG4),
+                                      inOctave4(kFSharp4), inOctave4(kE4)}})},
       {"C..", {{kC4, 984.38, 140.63}}},
       {"P4..", {{kRest, 0, 1125}}},
       {"A 1 6", {{kA4, 109.38, 15.63}}},
@@ -75,9 +84,9 @@ TEST(Music, ParsesEveryReferenceString) {
       {"<<<<<<<<C", {{65.41, 437.5, 62.5}}},
       {"N0", {{kRest, 0, 500}}},
       {"N1 N34 N84", {{65.41, 437.5, 62.5}, {440, 437.5, 62.5}, {7902.13, 437.5, 62.5}}},
-      {"c#d-e-g+a-b- C+", {inOctave4(1108.73), inOctave4(1108.73), inOctave4(1244.51),
-                           inOctave4(1661.22), inOctave4(1661.22), inOctave4(kASharp4),
-                           inOctave4(1108.73)}},
+      {"c#d-e-g+a-b- C+",
+       {inOctave4(1108.73), inOctave4(1108.73), inOctave4(1244.51), inOctave4(1661.22),
+        inOctave4(1661.22), inOctave4(kASharp4), inOctave4(1108.73)}},
       {"L2 C0 C8", {{kC4, 875, 125}, {kC4, 218.75, 31.25}}},
       {"ML C MS C MN C", {{kC4, 500, 0}, {kC4, 375, 125}, {kC4, 437.5, 62.5}}},
       {"P0 P64 T255 L64 C", {{kRest, 0, 31.25}, {kC4, 12.87, 1.84}}},
@@ -106,7 +115,8 @@ TEST(Music, StateCarriesFromOneStringToTheNext) {
                                .background = true}));
   // A half note at tempo 180, staccato, in octave 3; the length after a note is for it alone.
   ParsedMusic next = parseMusic("G G4 G", state);
-  expectNotes(next.notes, {{783.99, 500, 166.67}, {783.99, 250, 83.33}, {783.99, 500, 166.67}}, "G G4 G");
+  expectNotes(next.notes, {{783.99, 500, 166.67}, {783.99, 250, 83.33}, {783.99, 500, 166.67}},
+              "G G4 G");
 
   parseMusic("ml mf", state);
   EXPECT_EQ(state.articulation, Articulation::legato);
@@ -121,10 +131,10 @@ struct ErrorCase {
 
 TEST(Music, ErrorsStopAtTheOffendingCharacterAndKeepWhatCameBefore) {
   const std::vector<ErrorCase> cases = {
-      {"C-", 1, 0},   {"B#", 1, 0},   {"E#", 1, 0},   {"F-", 1, 0},   {"P", 1, 0},
-      {"P0.", 2, 0},  {"L0", 1, 0},   {"L65", 1, 0},  {"O7", 1, 0},   {"T31", 1, 0},
-      {"T256", 1, 0}, {"N85", 1, 0},  {"MZ", 1, 0},   {"M", 1, 0},    {"C65", 1, 0},
-      {"A.64", 2, 1}, {"CD X E", 3, 2}, {"L8 C C x", 7, 2}, {"O 9", 2, 0}, {"N5.", 2, 1},
+      {"C-", 1, 0},           {"B#", 1, 0},     {"E#", 1, 0},       {"F-", 1, 0},  {"P", 1, 0},
+      {"P0.", 2, 0},          {"L0", 1, 0},     {"L65", 1, 0},      {"O7", 1, 0},  {"T31", 1, 0},
+      {"T256", 1, 0},         {"N85", 1, 0},    {"MZ", 1, 0},       {"M", 1, 0},   {"C65", 1, 0},
+      {"A.64", 2, 1},         {"CD X E", 3, 2}, {"L8 C C x", 7, 2}, {"O 9", 2, 0}, {"N5.", 2, 1},
       {"O99999999999", 1, 0}, {"C\x95", 1, 1},
   };
   for (const ErrorCase& c : cases) {

@@ -34,8 +34,8 @@ struct TuneFacts {
 
 TEST(Tunes, AllSixParseCompletelyAndPlayInTheBackground) {
   const std::vector<TuneFacts> facts = {
-      {1, 31, 4, 21000.0},  {2, 50, 1, 23538.462}, {3, 59, 0, 27000.0},
-      {4, 44, 0, 22500.0},  {5, 44, 4, 34909.091}, {6, 46, 17, 21000.0},
+      {1, 31, 4, 21000.0}, {2, 50, 1, 23538.462}, {3, 59, 0, 27000.0},
+      {4, 44, 0, 22500.0}, {5, 44, 4, 34909.091}, {6, 46, 17, 21000.0},
   };
   for (const TuneFacts& f : facts) {
     SCOPED_TRACE("tune " + std::to_string(f.tune));
