@@ -1,0 +1,170 @@
+#include "exercise/exercise_result.h"
+
+#include <cmath>
+#include <string>
+#include <utility>
+
+#include "exercise/tunes.h"
+#include "keyboard/keyboard_picture.h"
+#include "userdata/user_archive.h"
+
+namespace quarvento {
+namespace {
+
+constexpr double kSecondsPerDay = 24 * 60 * 60;
+// The clock of the console contract moves in steps of about 1/18 s.
+constexpr double kClockStepSeconds = 1.0 / 18;
+
+constexpr int kWhite = 7;
+constexpr int kRed = 4;
+constexpr int kBlue = 1;
+constexpr int kBlueBorder = 1;
+constexpr int kBlinkingWhite = 23;
+constexpr int kPromptRow = 24;
+constexpr char kEnterKey = 13;
+
+struct ResultRows {
+  int record;
+  int speed;
+  int errors;
+};
+
+ResultRows resultRows(const Settings& settings) {
+  if (halfScreen(settings)) return {.record = 4, .speed = 5, .errors = 6};
+  return {.record = 5, .speed = 21, .errors = 22};
+}
+
+enum class Record { absolute, enteredTable, ofTheDay, none };
+
+Record recordOf(const ProgramState& state, float speed) {
+  if (speed > state.scoreTable.front().speed) return Record::absolute;
+  if (speed > state.scoreTable.back().speed) return Record::enteredTable;
+  if (speed == state.dayBestSpeed) return Record::ofTheDay;
+  return Record::none;
+}
+
+std::string_view recordMessage(const ProgramState& state, Record record) {
+  switch (record) {
+    case Record::absolute: return "     NUOVO RECORD ASSOLUTO!!    ";
+    case Record::enteredTable:
+      return state.speech() ? "     ENTRI IN CLASSIFICA!    " : "     ENTRI NELLA HIT PARADE!    ";
+    case Record::ofTheDay: return "     RECORD della giornata!!    ";
+    case Record::none: break;
+  }
+  return {};
+}
+
+// The slowest row gives way; the sort then moves the new row to its place.
+void enterIntoTable(ProgramState& state, float speed, int errors) {
+  state.scoreTable.back() = ScoreEntry{.speed = speed,
+                                       .date = state.todayText,
+                                       .errors = static_cast<float>(errors),
+                                       .lesson = state.lessonNumber};
+}
+
+void showSpeedAndErrors(ProgramState& state, const ResultRows& rows, float speed, int errors) {
+  Console& console = state.console;
+  bool speech = state.speech();
+  if (speech) {
+    console.locate(rows.speed, 2, false);
+    console.setColour(kBlue, kWhite, kBlueBorder);
+    console.printLine("Frase completa");
+    console.pauseSeconds(2);
+  }
+  console.locate(rows.speed, 2, false);
+  console.setColour(speech ? kBlue : state.textColour(), kWhite, kBlueBorder);
+  console.print("velocit\x85: ");
+  console.print(formatNumber(speed));
+  console.printLine(" battute al minuto");
+  if (speech) console.pauseSeconds(4);
+  console.locate(rows.errors, 2);
+  console.print("errori:   ");
+  console.printLine(formatNumber(errors));
+  if (speech) console.pauseSeconds(2);
+}
+
+// Lands on the row below the record message, from column 1.
+void compliment(ProgramState& state) {
+  state.console.printLine(" Complimenti, " + state.pupilName + "!");
+  state.console.pauseSeconds(3);
+}
+
+void announceRecord(ProgramState& state, const ResultRows& rows, float speed, int errors) {
+  Console& console = state.console;
+  if (!state.speech()) console.setColour(kBlinkingWhite, state.textColour(), kRed);
+  Record record = recordOf(state, speed);
+  console.locate(rows.record, 4);
+  if (record != Record::none) console.printLine(recordMessage(state, record));
+  bool entered = record == Record::absolute || record == Record::enteredTable;
+  if (state.speech() && record != Record::none) {
+    console.pauseSeconds(3);  // time for the synthesiser to read the message
+    if (entered) enterIntoTable(state, speed, errors);
+    compliment(state);
+  } else if (entered) {
+    enterIntoTable(state, speed, errors);
+  }
+  if (state.settings.musicAfterScores == 1) playRandomTune(state);
+}
+
+void saveAndPrompt(ProgramState& state, float speed) {
+  Console& console = state.console;
+  console.locate(kPromptRow, 2, false);
+  if (state.speech())
+    console.setColour(kBlue, kWhite, kBlueBorder);
+  else
+    console.setColour(kWhite, kRed, kBlueBorder);
+  sortScoreTable(state.scoreTable);
+  writeUserArchive(state);
+  if (state.settings.scoreSignals == 1) {
+    console.playTune("P1 P1");
+    playScoreSignals(state, speed);
+  }
+  console.print(state.speech() ? "    INVIO Continua..      F Fine      "
+                               : "    <INVIO>=Continua      F=Fine      ");
+  console.setColour(state.textColour(), kWhite, kBlueBorder);
+}
+
+Next awaitAnswer(ProgramState& state) {
+  Console& console = state.console;
+  for (;;) {
+    std::string key = console.readKey();
+    if (key == std::string(1, kEnterKey)) return Next::phraseExercise;
+    if (key == "f" || key == "F") break;
+  }
+  clearTopRows(state);
+  clearBottomRows(state);
+  console.setWidth(40);
+  console.setColour(0, kWhite, kBlueBorder);
+  console.clearScreen();
+  return Next::mainMenu;
+}
+
+}  // namespace
+
+float phraseSpeed(int length, double startSeconds, double endSeconds) {
+  double elapsed = endSeconds - startSeconds;
+  if (elapsed < 0) elapsed += kSecondsPerDay;
+  if (elapsed < kClockStepSeconds) elapsed = kClockStepSeconds;
+  // Keys times 60 over seconds: a whole speed comes out whole, where single-precision
+  // minutes would make 30 keys in 18 seconds 99 a minute.
+  return static_cast<float>(std::floor(length * 60.0 / elapsed));
+}
+
+void sortScoreTable(ScoreTable& table) {
+  for (int pass = 0; pass < kScoreRows - 1; ++pass)
+    for (int j = 0; j < kScoreRows - 1; ++j)
+      if (table[j].speed < table[j + 1].speed) std::swap(table[j], table[j + 1]);
+}
+
+Next showExerciseResult(ProgramState& state, const PhraseRun& run) {
+  double endTime = state.console.clockSeconds();
+  float speed = phraseSpeed(run.length, run.startTime, endTime);
+  if (speed > state.dayBestSpeed) state.dayBestSpeed = speed;
+  ResultRows rows = resultRows(state.settings);
+  showSpeedAndErrors(state, rows, speed, run.errorCount);
+  announceRecord(state, rows, speed, run.errorCount);
+  saveAndPrompt(state, speed);
+  return awaitAnswer(state);
+}
+
+}  // namespace quarvento

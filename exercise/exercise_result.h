@@ -1,0 +1,23 @@
+#pragma once
+// The answer to a typed phrase: speed and errors, the record messages, the table of the
+// ten best kept sorted and saved, the tune and signals, and the choice of what follows.
+
+#include "exercise/phrase_exercise.h"
+#include "navigation/navigation.h"
+#include "navigation/program_state.h"
+
+namespace quarvento {
+
+// Runs as soon as the last character has been typed; Enter leads to a new phrase,
+// "f" or "F" back to the main menu in 40 columns.
+Next showExerciseResult(ProgramState& state, const PhraseRun& run);
+
+// Keystrokes a minute, whole: the clock counts from midnight, so a time below zero has
+// passed midnight; a time shorter than one clock step counts as one step.
+float phraseSpeed(int length, double startSeconds, double endSeconds);
+
+// Best first by speed; rows of equal speed keep their order, so a new result that ties
+// stays below the older ones.
+void sortScoreTable(ScoreTable& table);
+
+}  // namespace quarvento

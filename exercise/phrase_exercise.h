@@ -1,0 +1,37 @@
+#pragma once
+// The phrase exercise: the pupil copies a phrase key by key under its model, timed from
+// the first key; wrong keys are counted and never move the phrase on.
+
+#include <string>
+#include <string_view>
+
+#include "navigation/navigation.h"
+#include "navigation/program_state.h"
+
+namespace quarvento {
+
+// The working state of one exercise; the result reads length, startTime and errorCount.
+struct PhraseRun {
+  std::string phrase;       // what is typed; in lesson 28 the Enter (13) comes last
+  int length = 0;           // characters of phrase, the Enter included
+  int position = 1;         // 1-based place of the expected character
+  std::string expected;     // the character at position, compared with whole keys
+  double startTime = 0;     // clockSeconds from which the typing is timed
+  bool keySeen = false;     // a key has been read since the phrase was shown
+  int errorCount = 0;
+  int keyColour = 1;        // guided typing: 1 steady, 16 blinking
+  int drawnKeyColour = -1;  // guided typing: colour the expected key was last drawn in
+};
+
+// The keyboard picture, the phrase and its copy; then the result. An empty phrase goes
+// back to the menu at once.
+Next runPhraseExercise(ProgramState& state);
+
+// The part of a phrase whose copy (the character of place p at column p + 1) fits in a
+// screen of that many columns; a final Enter is kept, so lesson 28 still ends on it.
+std::string phraseForScreen(std::string_view phrase, int columns);
+
+// Half screen: the exercises run in 80 columns with the picture on the left half.
+inline bool halfScreen(const Settings& settings) { return settings.fullScreen == 0; }
+
+}  // namespace quarvento

@@ -1,0 +1,86 @@
+#pragma once
+// A pupil at the start of a phrase exercise, on the headless console, with an archive
+// directory of its own.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "exercise/exercise_result.h"
+#include "exercise/phrase_exercise.h"
+#include "keyboard/key_table.h"
+#include "tests/support/headless_program.h"
+
+namespace quarvento::testing {
+
+inline constexpr int kPictureTop = 7;
+inline constexpr int kPictureBottom = 18;
+
+struct ExerciseProgram : HeadlessProgram {
+  explicit ExerciseProgram(Variant variant = Variant::standard) : HeadlessProgram(variant) {
+    state.keyTable = loadKeyTable();
+    state.settings = Settings{.colourMonitor = 1,
+                              .fullScreen = 1,
+                              .beepMode = 0,
+                              .musicAfterScores = 0,
+                              .scoreSignals = 0,
+                              .keyBlink = 0};
+    state.lessonNumber = 5;
+    state.todayText = "23/12/2026";
+    state.pupilName = "Marta";
+    state.archiveFileName = "Marta.rec";
+    // As the menu's phrase command leaves the screen.
+    console.setWidth(40);
+    console.setColour(1, 7, 1);
+    console.clearScreen();
+  }
+
+  // Runs the exercise on a phrase until the script ends or the pupil answers the prompt.
+  Next run(std::string_view phrase) {
+    state.currentPhrase = std::string(phrase);
+    return runPhraseExercise(state);
+  }
+
+  // Runs the exercise until the scripted keys are used up, to look at the screen then.
+  void runUntilKeysEnd(std::string_view phrase) {
+    try {
+      run(phrase);
+    } catch (const ScriptEnded&) {
+      return;
+    }
+    ADD_FAILURE() << "the exercise ended before the keys did";
+  }
+
+  // Types a text with the clock moving between keys; the first key is timed from.
+  void typeTimed(std::string_view text, double secondsBetweenKeys) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if (i > 0) device.elapse(secondsBetweenKeys);
+      device.type(text.substr(i, 1));
+    }
+  }
+
+  std::string archive() const { return readFileBytes(directory.path() / "Marta.rec"); }
+
+  // Rows 7..18 as text and colours, to see whether the picture changed.
+  std::vector<Cell> picture() const {
+    std::vector<Cell> cells;
+    for (int row = kPictureTop; row <= kPictureBottom; ++row)
+      for (int column = 1; column <= screen().width; ++column) cells.push_back(cell(row, column));
+    return cells;
+  }
+
+  TemporaryDirectory directory;
+};
+
+// A table whose speeds are given best first; dates tell the rows apart.
+inline ScoreTable tableOfSpeeds(const std::vector<float>& speeds) {
+  ScoreTable table{};
+  for (std::size_t i = 0; i < speeds.size() && i < table.size(); ++i)
+    table[i] = ScoreEntry{.speed = speeds[i],
+                          .date = "0" + std::to_string(i) + "/01/2026",
+                          .errors = 0,
+                          .lesson = 1};
+  return table;
+}
+
+}  // namespace quarvento::testing

@@ -1,0 +1,338 @@
+#include <gtest/gtest.h>
+
+#include "tests/exercise/exercise_fixture.h"
+
+namespace quarvento {
+namespace {
+
+using testing::ExerciseProgram;
+
+constexpr int kBlinkingBlack = 16;
+const std::string kEnter = "\r";
+
+// Where the picture draws the keys the tests look at (upper-left cells).
+struct At {
+  int row;
+  int column;
+};
+constexpr At kKeyA{12, 9};
+constexpr At kKeyL{12, 25};
+constexpr At kKeyS{12, 11};
+constexpr At kRightShift{14, 30};
+constexpr At kLeftShift{14, 5};
+constexpr At kSpaceBar{16, 13};
+constexpr At kEnterKey{10, 32};
+
+void expectColours(const ExerciseProgram& p, At at, int foreground, int background) {
+  const Cell& cell = p.cell(at.row, at.column);
+  EXPECT_EQ(cell.foreground, foreground) << "at " << at.row << "," << at.column;
+  EXPECT_EQ(cell.background, background) << "at " << at.row << "," << at.column;
+}
+
+TEST(PhraseExercise, PlainTypingIsTimedFromTheFirstKeyAndEchoedUnderThePhrase) {
+  ExerciseProgram p;
+  const std::string phrase = "la sala della fase falsa di la";
+  ASSERT_EQ(phrase.size(), 30u);
+  p.device.elapse(40);  // the pupil reads the phrase first: not timed
+  p.device.type(phrase.substr(0, 1));
+  p.device.elapse(15);
+  p.device.type(phrase.substr(1));
+  p.device.type(kEnter);
+
+  EXPECT_EQ(p.run(phrase), Next::phraseExercise);
+
+  EXPECT_EQ(p.line(2), " " + phrase);
+  expectColours(p, {2, 2}, 1, 7);
+  EXPECT_EQ(p.line(3), " " + phrase);
+  expectColours(p, {3, 2}, 0, 7);
+  EXPECT_EQ(p.line(21), " velocità:  120  battute al minuto");
+  EXPECT_EQ(p.line(22), " errori:    0");
+}
+
+TEST(PhraseExercise, WrongKeysAreCountedAndNeverAccepted) {
+  ExerciseProgram p;
+  p.device.elapse(30);
+  p.device.type("A");  // a wrong first key starts the clock
+  p.device.elapse(6);
+  p.device.press("\x1b");
+  p.device.press("\b");
+  p.device.press(scanKey(scan::kUp));
+  p.device.press(scanKey(scan::kLeft));
+  p.device.press(scanKey(scan::kF1));
+  p.device.press(kEnter);
+  p.device.type(" s");  // the space and the next character are wrong as well
+  p.device.type("as");
+  p.device.type(kEnter);
+
+  p.run("as");
+
+  EXPECT_EQ(p.line(3), " as");
+  EXPECT_EQ(p.line(22), " errori:    9");
+  EXPECT_EQ(p.line(21), " velocità:  20  battute al minuto");
+}
+
+TEST(PhraseExercise, PlainTypingWithoutSoundsLeavesThePictureAndTheSpeakerAlone) {
+  ExerciseProgram p;
+  p.device.elapse(1);
+  p.runUntilKeysEnd("dal");
+  std::vector<Cell> before = p.picture();
+
+  ExerciseProgram typed;
+  typed.device.elapse(1);
+  typed.device.type("xdyal");
+  typed.runUntilKeysEnd("dal");  // the result follows; its prompt waits for a key
+  EXPECT_EQ(typed.line(3), " dal");
+  EXPECT_EQ(typed.picture(), before);
+  EXPECT_TRUE(typed.device.played().empty());
+}
+
+TEST(PhraseExercise, SoundsFollowTheBeepMode) {
+  struct Case {
+    float beepMode;
+    std::vector<std::string> expected;  // "tone" for the wrong-key tone, "beep" for the key beep
+  };
+  const Case cases[] = {
+      {0, {}},
+      {1, {"tone", "beep", "beep"}},
+      {2, {"tone"}},
+      {3, {"tone"}},
+  };
+  for (const Case& c : cases) {
+    ExerciseProgram p;
+    p.state.settings.beepMode = c.beepMode;
+    p.device.type("xas");
+    p.runUntilKeysEnd("as");
+
+    testing::HeadlessProgram reference;
+    for (const std::string& sound : c.expected) {
+      if (sound == "tone") reference.console.playTune("O1L4C");
+      if (sound == "beep") reference.console.beep();
+    }
+    std::vector<Note> played, expected;
+    for (const PlayedNote& n : p.device.played()) played.push_back(n.note);
+    for (const PlayedNote& n : reference.device.played()) expected.push_back(n.note);
+    EXPECT_EQ(played, expected) << "beepMode " << c.beepMode;
+  }
+}
+
+TEST(PhraseExercise, KeyBeepsDoNotSlowTheMeasuredSpeed) {
+  ExerciseProgram p;
+  p.state.settings.beepMode = 1;
+  const std::string phrase = "la sala della fase falsa di la";
+  p.typeTimed(phrase, 0.5);  // 29 gaps of half a second: 14.5 s
+  p.device.type(kEnter);
+  p.run(phrase);
+  EXPECT_EQ(p.line(21), " velocità:  124  battute al minuto");
+}
+
+// Guided typing at the moments that matter: before the first key, after a right key,
+// after a wrong space.
+TEST(PhraseExercise, GuidedTypingBlinksTheExpectedKeyWithItsShiftThenDrawsItSteady) {
+  ExerciseProgram waiting;
+  waiting.state.settings.keyBlink = 1;
+  waiting.device.elapse(0.1);
+  waiting.runUntilKeysEnd("Al");
+  expectColours(waiting, kKeyA, kBlinkingBlack, 15);
+  expectColours(waiting, kRightShift, kBlinkingBlack, 15);
+  expectColours(waiting, kLeftShift, 1, 7);  // as the picture was drawn
+  EXPECT_EQ(waiting.line(3), "");
+
+  ExerciseProgram typedA;
+  typedA.state.settings.keyBlink = 1;
+  typedA.device.type("A");
+  typedA.device.elapse(0.1);
+  typedA.runUntilKeysEnd("Al");
+  expectColours(typedA, kKeyA, 1, 15);
+  expectColours(typedA, kRightShift, 1, 15);
+  expectColours(typedA, kKeyL, kBlinkingBlack, 15);
+  EXPECT_EQ(typedA.line(3), " A");
+  expectColours(typedA, {3, 2}, 1, 7);
+
+  ExerciseProgram wrongSpace;
+  wrongSpace.state.settings.keyBlink = 1;
+  wrongSpace.device.type("A ");
+  wrongSpace.runUntilKeysEnd("Al");
+  expectColours(wrongSpace, kSpaceBar, kBlinkingBlack, 7);
+  expectColours(wrongSpace, kKeyL, kBlinkingBlack, 15);
+  EXPECT_EQ(wrongSpace.line(3), " A");
+
+  ExerciseProgram done;
+  done.state.settings.keyBlink = 1;
+  done.device.type("A l" + kEnter);
+  done.run("Al");
+  EXPECT_EQ(done.line(3), " Al");
+  EXPECT_EQ(done.line(22), " errori:    1");
+  expectColours(done, kSpaceBar, kBlinkingBlack, 7);  // the wrong key stays shown
+  expectColours(done, kKeyL, 1, 15);
+}
+
+TEST(PhraseExercise, GuidedTypingShowsWrongKeysWithTheirShiftAndDrawsNoOtherKeys) {
+  ExerciseProgram p;
+  p.state.settings.keyBlink = 1;
+  p.device.elapse(0.1);
+  p.runUntilKeysEnd("s");
+  std::vector<Cell> waiting = p.picture();
+
+  ExerciseProgram wrong;
+  wrong.state.settings.keyBlink = 1;
+  wrong.device.elapse(0.1);
+  wrong.device.press("\x1b");
+  wrong.device.press(scanKey(scan::kDown));
+  wrong.device.press("\b");
+  wrong.runUntilKeysEnd("s");
+  EXPECT_EQ(wrong.picture(), waiting);
+
+  ExerciseProgram shifted;
+  shifted.state.settings.keyBlink = 1;
+  shifted.device.type("N");  // a right-hand capital: the left Shift goes with it
+  shifted.runUntilKeysEnd("s");
+  expectColours(shifted, {14, 20}, kBlinkingBlack, 15);
+  expectColours(shifted, kLeftShift, kBlinkingBlack, 15);
+  expectColours(shifted, kKeyS, kBlinkingBlack, 15);
+}
+
+TEST(PhraseExercise, LessonTwentyEightEndsOnlyWithEnter) {
+  for (int keyBlink : {0, 1}) {
+    SCOPED_TRACE(keyBlink == 1 ? "guided" : "plain");
+    ExerciseProgram waiting;
+    waiting.state.lessonNumber = 28;
+    waiting.state.settings.keyBlink = keyBlink;
+    waiting.device.type("as");
+    waiting.device.elapse(0.1);
+    waiting.device.type("x");
+    waiting.runUntilKeysEnd("as" + kEnter);
+    EXPECT_EQ(waiting.line(21), "");  // no result yet
+    if (keyBlink == 1) expectColours(waiting, kEnterKey, kBlinkingBlack, 15);
+
+    ExerciseProgram done;
+    done.state.lessonNumber = 28;
+    done.state.settings.keyBlink = keyBlink;
+    done.device.type("asx" + kEnter + kEnter);
+    EXPECT_EQ(done.run("as" + kEnter), Next::phraseExercise);
+    EXPECT_EQ(done.line(3), " as");  // the Enter leaves nothing visible
+    EXPECT_EQ(done.line(22), " errori:    1");
+    if (keyBlink == 1) expectColours(done, kEnterKey, 1, 15);
+  }
+}
+
+TEST(PhraseExercise, GuidedTypingAcceptsACharacterWithoutAPlaceAndDrawsNothingForIt) {
+  ExerciseProgram p;
+  p.state.settings.keyBlink = 1;
+  p.device.type("a");
+  p.device.elapse(0.1);
+  p.runUntilKeysEnd("a\xE1");
+  std::vector<Cell> afterA = p.picture();
+
+  ExerciseProgram done;
+  done.state.settings.keyBlink = 1;
+  done.device.type("a");
+  done.device.elapse(0.1);
+  done.device.type("\xE1" + kEnter);
+  done.run("a\xE1");
+  EXPECT_EQ(done.line(3), " aß");
+  EXPECT_EQ(done.line(22), " errori:    0");
+  EXPECT_EQ(done.picture(), afterA);
+}
+
+TEST(PhraseExercise, SpeechVariantDropsTheKeyWaitingAtEachNewCharacter) {
+  ExerciseProgram p(Variant::speech);
+  p.device.type("x");  // typed during the presentation: ends its pauses, then is lost
+  p.device.elapse(1);
+  p.device.type("a");
+  p.device.type("q");  // typed ahead of the next character: lost as well
+  p.device.elapse(1);
+  p.device.type("s");
+  p.device.type(kEnter);
+
+  EXPECT_EQ(p.run("as"), Next::phraseExercise);
+
+  EXPECT_EQ(p.line(1), "as");
+  expectColours(p, {1, 1}, 1, 7);
+  EXPECT_EQ(p.line(3), " as");
+  expectColours(p, {3, 2}, 4, 7);
+  EXPECT_EQ(p.line(22), " errori:    0");
+  EXPECT_EQ(p.line(21), " velocità:  120  battute al minuto");
+}
+
+TEST(PhraseExercise, SpeechVariantPresentsThePhraseWithPausesAndLeavesItOnTheFirstRow) {
+  ExerciseProgram p(Variant::speech);
+  p.device.setClock(1000);
+  p.runUntilKeysEnd("dalla sala");  // no key: the pauses run their full length
+  EXPECT_DOUBLE_EQ(p.console.clockSeconds(), 1000 + 3 + 4 + 2);
+  EXPECT_EQ(p.line(1), "dalla sala");
+  EXPECT_EQ(p.line(2), "");
+}
+
+TEST(PhraseExercise, HalfScreenRunsInEightyColumnsWithTheSameLayout) {
+  ExerciseProgram p;
+  p.state.settings.fullScreen = 0;
+  p.device.type("dal");
+  p.device.type("f");
+  EXPECT_EQ(p.run("dal"), Next::mainMenu);
+  EXPECT_EQ(p.console.width(), 40);  // back to the menu's width
+
+  ExerciseProgram typing;
+  typing.state.settings.fullScreen = 0;
+  typing.device.type("dal");
+  typing.runUntilKeysEnd("dal");
+  EXPECT_EQ(typing.console.width(), 80);
+  EXPECT_EQ(typing.line(2), " dal");
+  EXPECT_EQ(typing.line(3), " dal");
+  EXPECT_EQ(typing.text(5, 2, 9), "velocità:");
+  EXPECT_EQ(typing.text(6, 2, 7), "errori:");
+  EXPECT_EQ(typing.text(4, 4, 32), "     NUOVO RECORD ASSOLUTO!!    ");
+  EXPECT_EQ(typing.line(21), "");
+}
+
+TEST(PhraseExercise, AnEmptyPhraseGoesBackToTheMenuOnAClearedScreen) {
+  struct Case {
+    std::string phrase;
+    std::int16_t fullScreen;
+    int width;
+  };
+  const Case cases[] = {{"", 1, 40}, {kEnter, 1, 40}, {"", 0, 80}};
+  for (const Case& c : cases) {
+    ExerciseProgram p;
+    p.state.settings.fullScreen = c.fullScreen;
+    EXPECT_EQ(p.run(c.phrase), Next::resumeMainMenu);
+    EXPECT_EQ(p.console.width(), c.width);
+    EXPECT_EQ(p.screen().toText(), "");
+    EXPECT_EQ(p.console.cursorRow(), 1);
+    EXPECT_EQ(p.console.cursorColumn(), 1);
+  }
+}
+
+TEST(PhraseExercise, APhraseLongerThanTheScreenIsCutAtItsLastColumn) {
+  ExerciseProgram p;
+  const std::string phrase(45, 'a');
+  p.device.type(std::string(39, 'a'));
+  p.device.type(kEnter);
+  p.run(phrase);
+  EXPECT_EQ(p.line(2), " " + std::string(39, 'a'));
+  EXPECT_EQ(p.line(3), " " + std::string(39, 'a'));
+  EXPECT_EQ(p.line(4), "");
+  EXPECT_EQ(p.text(21, 2, 9), "velocità:");
+}
+
+TEST(PhraseExercise, PhraseForScreenKeepsWhatTheCopyHasRoomFor) {
+  struct Case {
+    std::string phrase;
+    int columns;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {std::string(35, 'a'), 40, std::string(35, 'a')},
+      {std::string(39, 'a'), 40, std::string(39, 'a')},
+      {std::string(40, 'a'), 40, std::string(39, 'a')},
+      {std::string(45, 'a') + "\r", 40, std::string(38, 'a') + "\r"},
+      {std::string(38, 'a') + "\r", 40, std::string(38, 'a') + "\r"},
+      {std::string(45, 'a'), 80, std::string(45, 'a')},
+      {std::string(90, 'a'), 80, std::string(79, 'a')},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(phraseForScreen(c.phrase, c.columns), c.expected)
+        << c.phrase.size() << " characters in " << c.columns << " columns";
+}
+
+}  // namespace
+}  // namespace quarvento
