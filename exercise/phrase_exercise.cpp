@@ -161,8 +161,6 @@ bool guidedPoll(ProgramState& state, PhraseRun& run, const std::string& key) {
 void typePhrase(ProgramState& state, PhraseRun& run) {
   Console& console = state.console;
   bool guided = state.settings.keyBlink == 1;
-  run.position = 1;
-  run.keySeen = false;
   takeNextCharacter(state, run);
   for (;;) {
     std::string key = console.readKey();
@@ -194,7 +192,6 @@ Next runPhraseExercise(ProgramState& state) {
   run.phrase = phraseForScreen(state.currentPhrase, console.width());
   run.length = static_cast<int>(run.phrase.size());
   run.startTime = console.clockSeconds();
-  run.errorCount = 0;
   clearTopRows(state);
   presentPhrase(state, run);
   typePhrase(state, run);

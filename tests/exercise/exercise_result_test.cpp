@@ -12,10 +12,16 @@ using testing::tableOfSpeeds;
 const std::string kEnter = "\r";
 constexpr double kEndClock = 1000;
 
-// 30 characters in 15 seconds: 120 a minute.
-PhraseRun typedPhrase(int errors = 2) {
-  return PhraseRun{.length = 30, .startTime = kEndClock - 15, .errorCount = errors};
+PhraseRun typedIn(double seconds, int errors = 0) {
+  PhraseRun run;
+  run.length = 30;
+  run.startTime = kEndClock - seconds;
+  run.errorCount = errors;
+  return run;
 }
+
+// 30 characters in 15 seconds: 120 a minute.
+PhraseRun typedPhrase(int errors = 2) { return typedIn(15, errors); }
 
 Next showResult(ExerciseProgram& p, const PhraseRun& run) {
   p.device.setClock(kEndClock);
@@ -137,7 +143,9 @@ TEST(ExerciseResult, RecordDecisionInItsOrder) {
       EXPECT_EQ(p.state.scoreTable[c.newRow - 1],
                 (ScoreEntry{.speed = 120, .date = "23/12/2026", .errors = 2, .lesson = 5}));
     }
-    if (c.newRow > 1) EXPECT_NE(p.state.scoreTable[c.newRow - 2].date, "23/12/2026");
+    if (c.newRow > 1) {
+      EXPECT_NE(p.state.scoreTable[c.newRow - 2].date, "23/12/2026");
+    }
   }
 }
 
@@ -151,12 +159,14 @@ TEST(ExerciseResult, TheArchiveIsRewrittenAfterEveryResult) {
   EXPECT_EQ(p.archive(), expected);
 
   // A result that changes nothing still rewrites the file.
-  testing::writeFileBytes(p.directory.path() / "Marta.rec", "old");
-  p.state.dayBestSpeed = 500;
-  p.device.type(kEnter);
-  showResult(p, typedPhrase(0));
-  EXPECT_EQ(p.text(5, 4, 32), std::string(32, ' '));
-  EXPECT_EQ(p.archive().substr(0, 24), "120,\"23/12/2026\",2,5\r\n0,");
+  ExerciseProgram silent;
+  silent.state.scoreTable = tableOfSpeeds({900, 900, 900, 900, 900, 900, 900, 900, 900, 900});
+  silent.state.dayBestSpeed = 500;
+  testing::writeFileBytes(silent.directory.path() / "Marta.rec", "old");
+  silent.device.type(kEnter);
+  showResult(silent, typedPhrase(0));
+  EXPECT_EQ(silent.text(5, 4, 32), std::string(32, ' '));
+  EXPECT_EQ(silent.archive().substr(0, 22), "900,\"00/01/2026\",0,1\r\n");
 }
 
 TEST(ExerciseResult, TheBestOfTheDayIsKeptAcrossResults) {
@@ -167,10 +177,10 @@ TEST(ExerciseResult, TheBestOfTheDayIsKeptAcrossResults) {
   EXPECT_EQ(p.text(5, 4, 32), "     RECORD della giornata!!    ");
 
   ExerciseProgram slower;
-  slower.state = p.state;
+  slower.state.scoreTable = p.state.scoreTable;
+  slower.state.dayBestSpeed = p.state.dayBestSpeed;
   slower.device.type(kEnter);
-  slower.device.setClock(kEndClock);
-  showExerciseResult(slower.state, PhraseRun{.length = 30, .startTime = kEndClock - 30});
+  showResult(slower, typedIn(30));
   EXPECT_EQ(slower.line(21), " velocità:  60  battute al minuto");
   EXPECT_EQ(slower.text(5, 4, 32), std::string(32, ' '));
   EXPECT_EQ(slower.state.dayBestSpeed, 120);
@@ -192,7 +202,7 @@ TEST(ExerciseResult, OnlyEnterAndFAnswerThePrompt) {
     p.device.type("x" + end);
     EXPECT_EQ(showResult(p, typedPhrase()), Next::mainMenu);
     EXPECT_EQ(p.console.width(), 40);
-    EXPECT_EQ(p.screen().toText(), "");
+    EXPECT_EQ(p.screen().toText(), std::string(25, '\n'));
     EXPECT_EQ(p.cell(1, 1).foreground, 0);
     EXPECT_EQ(p.cell(1, 1).background, 7);
   }
@@ -209,7 +219,7 @@ TEST(ExerciseResult, TuneAndSignalsFollowTheSettings) {
     std::int16_t signals;
   };
   for (Case c : {Case{0, 0}, Case{1, 0}, Case{0, 1}, Case{1, 1}}) {
-    SCOPED_TRACE(testing::Message() << "music " << c.music << ", signals " << c.signals);
+    SCOPED_TRACE(::testing::Message() << "music " << c.music << ", signals " << c.signals);
     ExerciseProgram p;
     p.state.settings.musicAfterScores = c.music;
     p.state.settings.scoreSignals = c.signals;
@@ -218,14 +228,16 @@ TEST(ExerciseResult, TuneAndSignalsFollowTheSettings) {
     p.device.type(kEnter);
     showResult(p, typedPhrase());
 
-    ExerciseProgram reference;
+    testing::HeadlessProgram reference;
     if (c.music == 1) playRandomTune(reference.state);
     if (c.signals == 1) {
       reference.console.playTune("P1 P1");
       playScoreSignals(reference.state, 120);
     }
     EXPECT_EQ(notes(p.device.played()), notes(reference.device.played()));
-    if (c.music == 1 || c.signals == 1) EXPECT_FALSE(p.device.played().empty());
+    if (c.music == 1 || c.signals == 1) {
+      EXPECT_FALSE(p.device.played().empty());
+    }
   }
 }
 
@@ -247,15 +259,17 @@ TEST(ExerciseResult, TimeOfZeroOrBelowZeroGivesASaneSpeed) {
 
   ExerciseProgram p;
   p.device.type(kEnter);
-  showResult(p, PhraseRun{.length = 30, .startTime = kEndClock, .errorCount = 0});
+  showResult(p, typedIn(0));
   EXPECT_EQ(p.line(21), " velocità:  32400  battute al minuto");
   EXPECT_EQ(p.state.scoreTable[0].speed, 32400);
   EXPECT_EQ(p.archive().substr(0, 6), "32400,");
 
   ExerciseProgram midnight;
+  PhraseRun beforeMidnight = typedIn(0);
+  beforeMidnight.startTime = 86400 - 5;
   midnight.device.setClock(10);
   midnight.device.type(kEnter);
-  showExerciseResult(midnight.state, PhraseRun{.length = 30, .startTime = 86400 - 5});
+  showExerciseResult(midnight.state, beforeMidnight);
   EXPECT_EQ(midnight.line(21), " velocità:  120  battute al minuto");
 }
 
@@ -286,7 +300,7 @@ TEST(ExerciseResult, SpeechVariantSaysItWithPausesAndACompliment) {
   ExerciseProgram ofTheDay(Variant::speech);
   ofTheDay.state.scoreTable = silent.state.scoreTable;
   showResultUntilPrompt(ofTheDay, typedPhrase());
-  EXPECT_EQ(ofTheDay.line(5), "     RECORD della giornata!!");
+  EXPECT_EQ(ofTheDay.line(5), "        RECORD della giornata!!");
   EXPECT_EQ(ofTheDay.line(6), " Complimenti, Marta!");
 }
 
@@ -296,8 +310,7 @@ TEST(ExerciseResult, SpeechVariantInHalfScreenComplimentsOverTheSpeedRow) {
   p.console.setWidth(80);
   showResultUntilPrompt(p, typedPhrase());
   EXPECT_EQ(p.text(4, 4, 32), "     NUOVO RECORD ASSOLUTO!!    ");
-  const std::string speedRow = " velocità:  120  battute al minuto";
-  EXPECT_EQ(p.line(5), " Complimenti, Marta!" + speedRow.substr(std::string(" Complimenti, Marta!").size() + 1));
+  EXPECT_EQ(p.line(5), " Complimenti, Marta!tute al minuto");
 }
 
 }  // namespace

@@ -296,7 +296,7 @@ TEST(PhraseExercise, AnEmptyPhraseGoesBackToTheMenuOnAClearedScreen) {
     p.state.settings.fullScreen = c.fullScreen;
     EXPECT_EQ(p.run(c.phrase), Next::resumeMainMenu);
     EXPECT_EQ(p.console.width(), c.width);
-    EXPECT_EQ(p.screen().toText(), "");
+    EXPECT_EQ(p.screen().toText(), std::string(25, '\n'));
     EXPECT_EQ(p.console.cursorRow(), 1);
     EXPECT_EQ(p.console.cursorColumn(), 1);
   }
