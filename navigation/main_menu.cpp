@@ -3,6 +3,7 @@
 #include <charconv>
 #include <string_view>
 
+#include "exercise/phrase_exercise.h"
 #include "keyboard/keyboard_picture.h"
 #include "keyboard/lesson_keys.h"
 #include "keyboard/preliminary_exercise.h"
@@ -162,7 +163,7 @@ Next startPhraseExercise(ProgramState& state) {
   state.console.setColour(state.textColour(), kWhite, kBorder);
   clearTopRows(state);
   clearBottomRows(state);
-  return Next::mainMenu;  // the phrase exercise takes over here once it is built
+  return runPhraseExercise(state);
 }
 
 Next confirmExit(ProgramState& state) {

@@ -192,11 +192,13 @@ TEST(ConfirmExit, AnyOtherKeyRedrawsTheMenuOverTheBox) {
 TEST(StartPhraseExercise, DrawsAPhraseAndBlanksTheTextAreas) {
   MenuProgram program(Variant::standard, 5);
   program.state.lessonPhrases.phrases = {"la sola frase"};
+  program.state.settings.fullScreen = 1;
   program.drawMenu();
-  startPhraseExercise(program.state);
+  EXPECT_THROW(startPhraseExercise(program.state), ScriptEnded);  // the exercise waits for keys
   EXPECT_EQ(program.state.currentPhrase, "la sola frase");
+  EXPECT_EQ(program.line(2), " la sola frase");
   for (int row : {1, 2, 3, 4, 5, 6, 20, 21, 22, 23, 24}) {
-    EXPECT_EQ(program.line(row), "") << row;
+    if (row != 2) EXPECT_EQ(program.line(row), "") << row;
     expectColours(program, row, 1, 40, kBlue, kWhite);
   }
   EXPECT_EQ(program.text(7, 4, 1), "╔") << "the keyboard picture stays";

@@ -9,14 +9,22 @@ namespace {
 using testing::HeadlessProgram;
 using testing::readFileBytes;
 using testing::TemporaryDirectory;
+using testing::writeFileBytes;
 
 // Start-up hands over to the menu, which serves its screens in turn until the exit.
 TEST(RunProgram, GoesFromTheNameToTheMenuAndItsScreensUntilTheExit) {
   for (Variant variant : {Variant::standard, Variant::speech}) {
     TemporaryDirectory directory;
+    writeFileBytes("LIV01.FRA", "\"asdf\"\r\n");
     HeadlessProgram program(variant);
     program.device.type("Franca\rs");   // a new archive, lesson 1
-    program.device.type("f");           // a phrase, for now straight back to the menu
+    program.device.type("f");           // the phrase, typed, then F back to the menu
+    for (char key : std::string("asdf")) {
+      // The speech variant drops a key typed ahead; time between keys keeps them all.
+      program.device.elapse(10);
+      program.device.type(std::string(1, key));
+    }
+    program.device.type("f");
     program.device.type("en");          // exit refused
     program.device.type("c12\r");       // lesson 12
     EXPECT_THROW(runProgram(program.state), ScriptEnded);
