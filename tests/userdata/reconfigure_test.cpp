@@ -1,0 +1,256 @@
+#include "userdata/reconfigure.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "console/cp437.h"
+#include "tests/support/headless_program.h"
+
+namespace quarvento {
+namespace {
+
+using testing::HeadlessProgram;
+using testing::readFileBytes;
+using testing::TemporaryDirectory;
+
+const std::string kEnter = "\r";
+const std::string kKeyLine = "    SPAZIO : cambia     INVIO : conferma";
+
+Settings newArchiveSettings() {
+  return Settings{.colourMonitor = 1,
+                  .fullScreen = 1,
+                  .beepMode = 2,
+                  .musicAfterScores = 0,
+                  .scoreSignals = 0,
+                  .keyBlink = 1};
+}
+
+struct Pupil : HeadlessProgram {
+  Pupil() {
+    console.setWidth(40);  // as the main menu leaves it
+    state.pupilName = "Franca";
+    state.archiveFileName = "Franca.rec";
+    state.lessonNumber = 5;
+    state.settings = newArchiveSettings();
+  }
+
+  // Runs until the program waits for a key the script does not hold; the screen it then
+  // showed is the one to look at.
+  void runUntilTheScriptEnds() {
+    EXPECT_THROW(reconfigure(state), ScriptEnded);
+  }
+
+  // Rows 1..10 as UTF-8 without trailing blanks, as the pupil saw them at the last wait.
+  std::vector<std::string> shownRows() const {
+    std::vector<std::string> rows;
+    for (int row = 1; row <= 10; ++row) {
+      std::string text = cp437::toUtf8(device.shown().rowText(row));
+      text.erase(text.find_last_not_of(' ') + 1);
+      rows.push_back(text);
+    }
+    return rows;
+  }
+};
+
+// The archive as written: ten empty score rows, then the settings and the lesson.
+std::string archiveBytes(const Settings& s, int lesson) {
+  std::string bytes;
+  for (int row = 0; row < kScoreRows; ++row) bytes += "0,\"        \",0,0\r\n";
+  for (double value : {double(s.beepMode), double(s.musicAfterScores), double(lesson),
+                       double(s.scoreSignals), double(s.keyBlink), double(s.colourMonitor),
+                       double(s.fullScreen)})
+    bytes += formatNumberBare(value) + "\r\n";
+  return bytes;
+}
+
+std::string enters(int count) {
+  std::string keys;
+  for (int i = 0; i < count; ++i) keys += kEnter;
+  return keys;
+}
+
+TEST(Reconfigure, OpeningScreenNamesThePupilAndWaitsForEnterOrEsc) {
+  TemporaryDirectory directory;
+  Pupil p;
+  p.device.type("x ");
+  p.device.press(scanKey(scan::kF1));
+  p.runUntilTheScriptEnds();
+
+  EXPECT_EQ(p.shownRows(), (std::vector<std::string>{
+                               "", "", "", "Riconfigurazione del programma in",
+                               "base alle preferenze di Franca", "",
+                               "<INVIO> continua <ESC> esci", "", "", ""}));
+  const Cell& cell = p.device.shown().at(4, 1);
+  EXPECT_EQ(cell.foreground, 7);
+  EXPECT_EQ(cell.background, 0);
+  EXPECT_EQ(p.device.shown().border, 7);
+}
+
+TEST(Reconfigure, EscAtTheOpeningLeavesSettingsAndFileUntouched) {
+  TemporaryDirectory directory;
+  Pupil p;
+  testing::writeFileBytes("Franca.rec", "left as it was\r\n");
+  p.device.type(" x\x1b");
+  reconfigure(p.state);
+
+  EXPECT_EQ(p.state.settings, newArchiveSettings());
+  EXPECT_EQ(readFileBytes("Franca.rec"), "left as it was\r\n");
+}
+
+struct ScreenCase {
+  int entersBefore;  // Enter on the opening screen and the screens before this one
+  Settings settings;
+  std::vector<std::string> rows;  // rows 4 onwards
+};
+
+TEST(Reconfigure, EachSettingScreenShowsItsQuestionAndTheValueAsItIs) {
+  Settings monochromeHalfSilent{.colourMonitor = 0,
+                                .fullScreen = 0,
+                                .beepMode = 1,
+                                .musicAfterScores = 1,
+                                .scoreSignals = 1,
+                                .keyBlink = 0};
+  Settings off = newArchiveSettings();
+  off.beepMode = 0;
+  Settings outOfRange{.colourMonitor = 1,
+                      .fullScreen = 7,
+                      .beepMode = 1.5f,
+                      .musicAfterScores = -1,
+                      .scoreSignals = 2,
+                      .keyBlink = 9};
+  const std::string ready = "Ora è predisposto per quello:";
+  const std::vector<ScreenCase> cases{
+      {1, newArchiveSettings(),
+       {"Monitor a colori o monocromatico?", "", ready, "    a colori", "", kKeyLine}},
+      {1, monochromeHalfSilent,
+       {"Monitor a colori o monocromatico?", "", ready, "    monocromatico", "", kKeyLine}},
+      {2, newArchiveSettings(),
+       {"Schermo intero o mezzo schermo?", "", ready, "    intero", "", kKeyLine}},
+      {2, monochromeHalfSilent,
+       {"Schermo intero o mezzo schermo?", "", ready, "    mezzo", "", kKeyLine}},
+      {2, outOfRange, {"Schermo intero o mezzo schermo?", "", ready, "", kKeyLine, ""}},
+      {3, newArchiveSettings(),
+       {"Regola il segnale acustico", "durante gli esercizi sulle frasi", "",
+        "    ora suona quando si sbaglia", "", kKeyLine}},
+      {3, monochromeHalfSilent,
+       {"Regola il segnale acustico", "durante gli esercizi sulle frasi", "",
+        "    ora suona sempre", "", kKeyLine}},
+      {3, off,
+       {"Regola il segnale acustico", "durante gli esercizi sulle frasi", "",
+        "    ora è disinserito", "", kKeyLine}},
+      {3, outOfRange,
+       {"Regola il segnale acustico", "durante gli esercizi sulle frasi", "", "", kKeyLine, ""}},
+      {4, newArchiveSettings(),
+       {"Scegli se far suonare una musichetta", "dopo ogni punteggio significativo", "",
+        "    ora non suona", "", kKeyLine}},
+      {4, monochromeHalfSilent,
+       {"Scegli se far suonare una musichetta", "dopo ogni punteggio significativo", "",
+        "    ora suona", "", kKeyLine}},
+      {5, newArchiveSettings(),
+       {"Scegli se far sentire i punteggi", "con dei segnali sonori", "",
+        "    ora non si sentono", "", kKeyLine}},
+      {5, monochromeHalfSilent,
+       {"Scegli se far sentire i punteggi", "con dei segnali sonori", "", "    ora si sentono",
+        "", kKeyLine}},
+      {6, newArchiveSettings(),
+       {"Scegli se attivare o disattivare", "il lampeggio dei tasti",
+        "durantre gli esercizi sulle frasi", "", "    ora è attivato", "", kKeyLine}},
+      {6, monochromeHalfSilent,
+       {"Scegli se attivare o disattivare", "il lampeggio dei tasti",
+        "durantre gli esercizi sulle frasi", "", "    ora è disattivato", "", kKeyLine}},
+  };
+  for (const ScreenCase& c : cases) {
+    TemporaryDirectory directory;
+    Pupil p;
+    p.state.settings = c.settings;
+    p.device.type(enters(c.entersBefore));
+    p.runUntilTheScriptEnds();
+
+    std::vector<std::string> expected{"", "", ""};
+    expected.insert(expected.end(), c.rows.begin(), c.rows.end());
+    expected.resize(10);
+    EXPECT_EQ(p.shownRows(), expected) << "screen " << c.entersBefore;
+    EXPECT_EQ(p.state.settings, c.settings);
+  }
+}
+
+TEST(Reconfigure, SpaceRunsTheSoundFromWrongKeysThroughOffAndEveryKeyBack) {
+  std::vector<std::string> valueLines;
+  std::vector<float> values;
+  // The sound screen after one, two and three spaces: the value and the redrawn line.
+  for (int spaces = 1; spaces <= 3; ++spaces) {
+    Pupil run;
+    run.device.type(enters(3) + std::string(spaces, ' '));
+    run.runUntilTheScriptEnds();
+    values.push_back(run.state.settings.beepMode);
+    valueLines.push_back(run.shownRows()[6]);
+  }
+  EXPECT_EQ(values, (std::vector<float>{0, 1, 2}));
+  EXPECT_EQ(valueLines, (std::vector<std::string>{"    ora è disinserito", "    ora suona sempre",
+                                                  "    ora suona quando si sbaglia"}));
+}
+
+TEST(Reconfigure, TwoSpacesOnATwoValuedScreenBringTheValueBack) {
+  TemporaryDirectory directory;
+  Pupil p;
+  // Opening; then on every screen two spaces (three on the sound screen) and Enter.
+  p.device.type(kEnter + "  \r  \r   \r  \r  \r  \r");
+  reconfigure(p.state);
+
+  EXPECT_EQ(p.state.settings, newArchiveSettings());
+  EXPECT_EQ(readFileBytes("Franca.rec"), archiveBytes(newArchiveSettings(), 5));
+}
+
+TEST(Reconfigure, EverySettingChangedIsWrittenToTheArchive) {
+  TemporaryDirectory directory;
+  Pupil p;
+  p.device.type(kEnter + " \r \r  \r \r \r \r");
+  reconfigure(p.state);
+
+  Settings expected{.colourMonitor = 0,
+                    .fullScreen = 0,
+                    .beepMode = 1,
+                    .musicAfterScores = 1,
+                    .scoreSignals = 1,
+                    .keyBlink = 0};
+  EXPECT_EQ(p.state.settings, expected);
+  EXPECT_EQ(readFileBytes("Franca.rec"), archiveBytes(expected, 5));
+}
+
+TEST(Reconfigure, ClosingScreenIsInTheColourJustChosen) {
+  TemporaryDirectory directory;
+  Pupil p;
+  p.device.type(kEnter + " " + enters(6));
+  reconfigure(p.state);
+
+  EXPECT_EQ(p.line(1), "");
+  EXPECT_EQ(p.line(2), "   Aspetta...");
+  EXPECT_EQ(p.cell(2, 4).foreground, 0);
+  EXPECT_EQ(p.cell(2, 4).background, 7);
+  EXPECT_EQ(p.screen().border, 1);
+  EXPECT_EQ(p.console.width(), 40);
+  EXPECT_TRUE(std::filesystem::exists("Franca.rec"));
+}
+
+TEST(Reconfigure, EnterOnEveryScreenRewritesTheArchiveUnchanged) {
+  TemporaryDirectory directory;
+  Pupil p;
+  testing::writeFileBytes("Franca.rec", "old\r\n");
+  // Esc, other letters, function and cursor keys after the opening only redraw.
+  p.device.type(kEnter + "\x1b" + "x");
+  p.device.press(scanKey(scan::kUp));
+  p.device.type(enters(2));
+  p.device.press(scanKey(scan::kF12));
+  p.device.type(enters(4));
+  reconfigure(p.state);
+
+  EXPECT_EQ(p.state.settings, newArchiveSettings());
+  EXPECT_EQ(readFileBytes("Franca.rec"), archiveBytes(newArchiveSettings(), 5));
+  EXPECT_TRUE(p.device.scriptEmpty());
+}
+
+}  // namespace
+}  // namespace quarvento

@@ -1,0 +1,159 @@
+#include "userdata/reconfigure.h"
+
+#include <array>
+#include <limits>
+#include <optional>
+#include <string_view>
+#include <variant>
+
+#include "userdata/user_archive.h"
+
+namespace quarvento {
+namespace {
+
+constexpr char kSpace = ' ';
+constexpr std::string_view kKeyLine = "    SPAZIO : cambia     INVIO : conferma";
+
+using SettingField = std::variant<std::int16_t Settings::*, float Settings::*>;
+
+struct ValueLine {
+  int value = 0;
+  std::string_view text;
+};
+
+struct SettingScreen {
+  SettingField field;
+  bool setsColours = false;  // white on black first; the later screens keep the colours
+  std::array<std::string_view, 4> heading{};
+  int headingLines = 0;
+  std::array<ValueLine, 3> valueLines{};
+  int valueCount = 0;
+  int cycle = 2;  // SPACE adds 1, and this value becomes 0
+};
+
+// Text is code page 437: \x8a is è.
+constexpr std::array<SettingScreen, 6> kSettingScreens{{
+    {.field = &Settings::colourMonitor,
+     .setsColours = true,
+     .heading = {"Monitor a colori o monocromatico?", "", "Ora \x8a predisposto per quello:"},
+     .headingLines = 3,
+     .valueLines = {{{1, "    a colori       "}, {0, "    monocromatico   "}}},
+     .valueCount = 2},
+    {.field = &Settings::fullScreen,
+     .setsColours = true,
+     .heading = {"Schermo intero o mezzo schermo?", "", "Ora \x8a predisposto per quello:"},
+     .headingLines = 3,
+     .valueLines = {{{1, "    intero          "}, {0, "    mezzo           "}}},
+     .valueCount = 2},
+    {.field = &Settings::beepMode,
+     .setsColours = true,
+     .heading = {"Regola il segnale acustico", "durante gli esercizi sulle frasi", ""},
+     .headingLines = 3,
+     .valueLines = {{{1, "    ora suona sempre"},
+                     {2, "    ora suona quando si sbaglia"},
+                     {0, "    ora \x8a disinserito"}}},
+     .valueCount = 3,
+     .cycle = 3},
+    {.field = &Settings::musicAfterScores,
+     .heading = {"Scegli se far suonare una musichetta", "dopo ogni punteggio significativo", ""},
+     .headingLines = 3,
+     .valueLines = {{{1, "    ora suona"}, {0, "    ora non suona"}}},
+     .valueCount = 2},
+    {.field = &Settings::scoreSignals,
+     .heading = {"Scegli se far sentire i punteggi", "con dei segnali sonori", ""},
+     .headingLines = 3,
+     .valueLines = {{{1, "    ora si sentono"}, {0, "    ora non si sentono"}}},
+     .valueCount = 2},
+    {.field = &Settings::keyBlink,
+     .heading = {"Scegli se attivare o disattivare", "il lampeggio dei tasti",
+                 "durantre gli esercizi sulle frasi", ""},
+     .headingLines = 4,
+     .valueLines = {{{1, "    ora \x8a attivato"}, {0, "    ora \x8a disattivato"}}},
+     .valueCount = 2},
+}};
+
+// The line for the value as it is; a value the screen does not list has none.
+std::optional<std::string_view> valueLineFor(const SettingScreen& screen,
+                                             const Settings& settings) {
+  return std::visit(
+      [&](auto member) -> std::optional<std::string_view> {
+        for (int i = 0; i < screen.valueCount; ++i)
+          if (settings.*member == screen.valueLines[i].value) return screen.valueLines[i].text;
+        return std::nullopt;
+      },
+      screen.field);
+}
+
+void changeSetting(const SettingScreen& screen, Settings& settings) {
+  std::visit(
+      [&](auto member) {
+        auto& value = settings.*member;
+        using Number = std::remove_reference_t<decltype(value)>;
+        if (value >= std::numeric_limits<Number>::max()) throw ConsoleError(error::kOverflow);
+        value = static_cast<Number>(value + 1);
+        if (value == screen.cycle) value = 0;
+      },
+      screen.field);
+}
+
+void drawSettingScreen(Console& console, const SettingScreen& screen, const Settings& settings) {
+  if (screen.setsColours) console.setColour(7, 0, 7);
+  console.clearScreen();
+  console.locate(4, 1);
+  for (int i = 0; i < screen.headingLines; ++i) console.printLine(screen.heading[i]);
+  if (auto valueLine = valueLineFor(screen, settings)) console.printLine(*valueLine);
+  console.printLine();
+  console.printLine(kKeyLine);
+}
+
+std::string waitForKey(Console& console) {
+  for (;;) {
+    std::string key = console.readKey();
+    if (!key.empty()) return key;
+  }
+}
+
+// Answers whether the pupil goes on (Enter) rather than leaving (Esc).
+bool confirmOpening(ProgramState& state) {
+  Console& console = state.console;
+  console.setColour(7, 0, 7);
+  console.clearScreen();
+  console.locate(4, 1);
+  console.printLine("Riconfigurazione del programma in");
+  console.print("base alle preferenze di ");
+  console.printLine(state.pupilName);
+  console.printLine();
+  console.printLine("<INVIO> continua <ESC> esci");
+  for (;;) {
+    std::string key = console.readKey();
+    if (key.size() != 1) continue;
+    if (key[0] == kEscape) return false;
+    if (key[0] == kEnter) return true;
+  }
+}
+
+void runSettingScreen(Console& console, const SettingScreen& screen, Settings& settings) {
+  for (;;) {
+    drawSettingScreen(console, screen, settings);
+    std::string key = waitForKey(console);
+    if (key.size() == 1 && key[0] == kEnter) return;
+    if (key.size() == 1 && key[0] == kSpace) changeSetting(screen, settings);
+  }
+}
+
+}  // namespace
+
+void reconfigure(ProgramState& state) {
+  if (!confirmOpening(state)) return;
+  for (const SettingScreen& screen : kSettingScreens)
+    runSettingScreen(state.console, screen, state.settings);
+
+  Console& console = state.console;
+  console.setColour(state.settings.colourMonitor, 7, 1);
+  console.clearScreen();
+  console.printLine();
+  console.printLine("   Aspetta...");
+  writeUserArchive(state);
+}
+
+}  // namespace quarvento
