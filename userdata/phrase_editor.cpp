@@ -4,7 +4,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "console/text_file.h"
 #include "navigation/lesson_phrases.h"
 #include "userdata/user_archive.h"
 
@@ -100,14 +102,36 @@ void correctPhrases(ProgramState& state) {
   }
 }
 
+// A lesson file in the current directory may hold more lines than the table; the editor
+// keeps them, read by the same rules, so that writing the lesson back loses none.
+std::vector<std::string> phrasesBeyondTheTable(const ProgramState& state) {
+  if (state.lessonPhrases.phraseCount() < kMaxPhrases) return {};
+  std::vector<std::string> beyond;
+  try {
+    TextFile file = TextFile::open(TextFile::Mode::read, state.phraseFileName);
+    readPhrases(file);  // the part the table holds
+    while (!file.atEnd()) {
+      LessonPhrases more = readPhrases(file);
+      beyond.insert(beyond.end(), more.phrases.begin(), more.phrases.end());
+    }
+  } catch (ConsoleError& failure) {
+    // Read from the built-in copy, which the program keeps whatever is written here.
+    if (failure.errorNumber == error::kFileNotFound) return {};
+    failure.location = location::kReadingPhrases;
+    throw;
+  }
+  return beyond;
+}
+
 // The whole lesson file, one quoted phrase a line; it replaces the old one only once
 // written completely.
-void writeLessonPhrases(ProgramState& state) {
+void writeLessonPhrases(ProgramState& state, const std::vector<std::string>& beyondTheTable) {
   Console& console = state.console;
   try {
     console.closeText();
     console.openText('O', state.phraseFileName);
     for (const std::string& phrase : state.lessonPhrases.phrases) console.writeFields({phrase});
+    for (const std::string& phrase : beyondTheTable) console.writeFields({phrase});
     console.closeText();
   } catch (ConsoleError& failure) {
     failure.location = location::kWritingPhrases;
@@ -130,13 +154,14 @@ Next editPhraseArchive(ProgramState& state) {
   console.closeText();
   state.lessonNumber = askLesson(console);
   loadLessonPhrases(state);
+  const std::vector<std::string> beyondTheTable = phrasesBeyondTheTable(state);
   for (;;) {
     switch (readMenuChoice(console)) {
       case 'A': addPhrases(state); break;
       case 'C': correctPhrases(state); break;
       default: leaveEditor(state); return Next::mainMenu;
     }
-    writeLessonPhrases(state);
+    writeLessonPhrases(state, beyondTheTable);
   }
 }
 

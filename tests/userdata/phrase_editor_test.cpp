@@ -187,6 +187,20 @@ TEST(PhraseEditor, AFortyFirstPhraseIsRefusedAndTheFortyStay) {
   EXPECT_EQ(readFileBytes("LIV07.FRA"), lessonFile(forty));
 }
 
+TEST(PhraseEditor, ALessonFileLongerThanTheTableKeepsItsLaterLines) {
+  std::vector<std::string> fortyFive;
+  for (int n = 1; n <= 45; ++n) fortyFive.push_back("frase " + std::to_string(n));
+  Editor e;
+  writeFileBytes("LIV07.FRA", lessonFile(fortyFive));
+  // Adding is refused; correcting goes through the forty the table holds.
+  e.device.type("7\ranuova\r*\rc" + std::string(39, 'L') + "cultima\rz");
+  e.run();
+
+  EXPECT_EQ(e.state.lessonPhrases.phraseCount(), 40);
+  fortyFive[39] = "ultima";
+  EXPECT_EQ(readFileBytes("LIV07.FRA"), lessonFile(fortyFive));
+}
+
 TEST(PhraseEditor, LeavingGivesTheMenuAClearedFortyColumnScreenAndWritesNothing) {
   Editor e;
   struct stat before {};
