@@ -9,6 +9,9 @@
 #include "keyboard/preliminary_exercise.h"
 #include "navigation/lesson_change.h"
 #include "navigation/lesson_phrases.h"
+#include "userdata/best_scores.h"
+#include "userdata/phrase_editor.h"
+#include "userdata/reconfigure.h"
 
 namespace quarvento {
 namespace {
@@ -31,9 +34,9 @@ constexpr MenuChoice kChoices[] = {
     {'F', [](ProgramState&) { return Next::phraseExercise; }},
     {'P', runPreliminaryExercise},
     {'E', confirmExit},
-    // {'M', editPhraseArchive},
-    // {'T', [](ProgramState& s) { showBestScores(s); return mainMenuOnClearedScreen(s); }},
-    // {'R', [](ProgramState& s) { reconfigure(s); return mainMenuOnClearedScreen(s); }},
+    {'M', editPhraseArchive},
+    {'T', [](ProgramState& s) { showBestScores(s); return mainMenuOnClearedScreen(s); }},
+    {'R', [](ProgramState& s) { reconfigure(s); return mainMenuOnClearedScreen(s); }},
     {'C', changeLesson},
 };
 

@@ -129,8 +129,7 @@ TEST(MainMenu, ServesLetterKeysInEitherCaseAndIgnoresTheRest) {
 
   for (std::string_view letter : {"f", "F"}) {
     MenuProgram program(Variant::standard, 12);
-    // T, R and M leave this list as their screens join the menu.
-    program.device.type("xtTrRmM1 ");
+    program.device.type("x1 ");
     program.device.press(scanKey(scan::kF1));
     program.device.press(scanKey(scan::kUp));
     program.device.press(std::string(1, kEscape));
