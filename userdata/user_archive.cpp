@@ -228,11 +228,14 @@ void createUserArchive(ProgramState& state) {
   writeUserArchive(state);
 }
 
+std::array<std::string, 2> failureLines(const ConsoleError& failure) {
+  int where = failure.location != 0 ? failure.location : location::kElsewhere;
+  return {" errore n." + formatNumber(failure.errorNumber), "alla riga n." + formatNumber(where)};
+}
+
 void fatalError(ProgramState& state, const ConsoleError& failure) {
   Console& console = state.console;
-  int where = failure.location != 0 ? failure.location : location::kElsewhere;
-  console.printLine(" errore n." + formatNumber(failure.errorNumber));
-  console.printLine("alla riga n." + formatNumber(where));
+  for (const std::string& line : failureLines(failure)) console.printLine(line);
   console.show();
 }
 

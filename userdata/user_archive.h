@@ -2,6 +2,9 @@
 // The pupil's archive file (ten best results, the lesson, six preferences) and the
 // program's one failure path.
 
+#include <array>
+#include <string>
+
 #include "navigation/program_state.h"
 
 namespace quarvento {
@@ -21,6 +24,9 @@ inline constexpr int kReadingPhrases = 300;
 inline constexpr int kWritingPhrases = 400;
 inline constexpr int kElsewhere = 900;
 }  // namespace location
+
+// The two lines of the failure path, code page 437: " errore n. 61 " and "alla riga n. 200 ".
+std::array<std::string, 2> failureLines(const ConsoleError& failure);
 
 // The failure path: the two lines on the screen where the cursor stands. The program then
 // ends (see programs/), giving the terminal back and repeating them on standard error.

@@ -1,0 +1,4 @@
+// The standard program.
+#include "programs/run_quarvento.h"
+
+int main() { return quarvento::runQuarvento(quarvento::Variant::standard); }

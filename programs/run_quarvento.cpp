@@ -1,0 +1,98 @@
+#include "programs/run_quarvento.h"
+
+#include <langinfo.h>
+
+#include <algorithm>
+#include <chrono>
+#include <clocale>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+
+#include "console/console.h"
+#include "console/cp437.h"
+#include "console/terminal_device.h"
+#include "navigation/navigation.h"
+#include "userdata/user_archive.h"
+
+namespace quarvento {
+namespace {
+
+// Sound that keeps time but makes none: a tune played in the foreground still lasts as
+// long as its notes, so the screens keep their pace.
+class SilentSound : public SoundOutput {
+ public:
+  void queueNotes(const std::vector<Note>& notes) override {
+    Clock::time_point start = std::max(Clock::now(), end_);
+    double milliseconds = 0;
+    for (const Note& note : notes) milliseconds += note.soundMs + note.silenceMs;
+    end_ = start + std::chrono::duration_cast<Clock::duration>(
+                       std::chrono::duration<double, std::milli>(milliseconds));
+  }
+  double queuedSeconds() override {
+    return std::max(0.0, std::chrono::duration<double>(end_ - Clock::now()).count());
+  }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  Clock::time_point end_ = Clock::now();
+};
+
+// ncursesw draws the glyphs through the character type of the locale, which must be UTF-8;
+// a terminal left in the C locale still gets them.
+void useUtf8Characters() {
+  std::setlocale(LC_CTYPE, "");
+  if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
+}
+
+void printError(const std::string& utf8Text) { std::fputs(utf8Text.c_str(), stderr); }
+
+// The failure lines as the screen showed them, then what they mean in plain words.
+std::string failureReport(const ConsoleError& failure) {
+  std::string report;
+  for (const std::string& line : failureLines(failure)) report += cp437::toUtf8(line) + "\n";
+  report += errorExplanation(failure.errorNumber) + "\n";
+  if (!failure.fileName.empty()) report += "File: " + cp437::toUtf8(failure.fileName) + "\n";
+  if (!failure.detail.empty()) report += failure.detail + "\n";
+  return report;
+}
+
+TerminalStyle styleOf(Variant variant) {
+  return variant == Variant::speech ? TerminalStyle::speech : TerminalStyle::standard;
+}
+
+}  // namespace
+
+int runQuarvento(Variant variant) {
+  useUtf8Characters();
+  std::optional<TerminalDevice> terminal;
+  try {
+    terminal.emplace(styleOf(variant));
+  } catch (const TerminalUnavailable& unavailable) {
+    printError(std::string(unavailable.what()) + "\n");
+    return 1;
+  }
+  SilentSound sound;
+  Console console(*terminal, sound);
+  ProgramState state(console, variant);
+  try {
+    runProgram(state);
+    terminal->restore();
+    return 0;
+  } catch (const ConsoleError& failure) {
+    fatalError(state, failure);
+    terminal->restore();
+    printError(failureReport(failure));
+    return 1;
+  } catch (const TerminalSignal& ending) {
+    terminal->restore();
+    return 128 + ending.signalNumber;
+  } catch (const std::exception& unexpected) {
+    terminal->restore();
+    printError(std::string("Quarvento si è fermato per un errore imprevisto: ") + unexpected.what() +
+               "\n");
+    return 1;
+  }
+}
+
+}  // namespace quarvento
