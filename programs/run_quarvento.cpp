@@ -2,8 +2,6 @@
 
 #include <langinfo.h>
 
-#include <algorithm>
-#include <chrono>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
@@ -11,32 +9,13 @@
 
 #include "console/console.h"
 #include "console/cp437.h"
+#include "console/sdl_sound.h"
 #include "console/terminal_device.h"
 #include "navigation/navigation.h"
 #include "userdata/user_archive.h"
 
 namespace quarvento {
 namespace {
-
-// Sound that keeps time but makes none: a tune played in the foreground still lasts as
-// long as its notes, so the screens keep their pace.
-class SilentSound : public SoundOutput {
- public:
-  void queueNotes(const std::vector<Note>& notes) override {
-    Clock::time_point start = std::max(Clock::now(), end_);
-    double milliseconds = 0;
-    for (const Note& note : notes) milliseconds += note.soundMs + note.silenceMs;
-    end_ = start + std::chrono::duration_cast<Clock::duration>(
-                       std::chrono::duration<double, std::milli>(milliseconds));
-  }
-  double queuedSeconds() override {
-    return std::max(0.0, std::chrono::duration<double>(end_ - Clock::now()).count());
-  }
-
- private:
-  using Clock = std::chrono::steady_clock;
-  Clock::time_point end_ = Clock::now();
-};
 
 // ncursesw draws the glyphs through the character type of the locale, which must be UTF-8;
 // a terminal left in the C locale still gets them.
@@ -72,7 +51,7 @@ int runQuarvento(Variant variant) {
     printError(std::string(unavailable.what()) + "\n");
     return 1;
   }
-  SilentSound sound;
+  SdlSound sound;  // opens the audio device on its own thread: the title screen does not wait
   Console console(*terminal, sound);
   ProgramState state(console, variant);
   try {

@@ -100,9 +100,12 @@ TerminalSession::TerminalSession(Options options) : rows_(options.rows), columns
   size.ws_col = static_cast<unsigned short>(columns_);
   std::vector<std::string> arguments{options.program};
   arguments.insert(arguments.end(), options.arguments.begin(), options.arguments.end());
-  std::vector<std::string> environment{"TERM=" + options.term, "LC_ALL=C.UTF-8",
-                                       "PATH=/usr/bin:/bin", "HOME=/nonexistent"};
-  environment.insert(environment.end(), options.environment.begin(), options.environment.end());
+  // The options' settings first: the first of two equal names is the one a program reads.
+  std::vector<std::string> environment = options.environment;
+  for (std::string setting : {"TERM=" + options.term, std::string("LC_ALL=C.UTF-8"),
+                              std::string("SDL_AUDIODRIVER=dummy"), std::string("PATH=/usr/bin:/bin"),
+                              std::string("HOME=/nonexistent")})
+    environment.push_back(std::move(setting));
 
   if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0)
     throw std::runtime_error("openpty failed");

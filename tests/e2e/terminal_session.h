@@ -3,8 +3,9 @@
 // through libvterm, a terminal emulator, the way a pupil would see it.
 //
 // A session starts the program in the current directory (use testing::TemporaryDirectory
-// so that archives land in a fresh folder), with TERM=xterm-256color and a UTF-8 locale
-// unless the options say otherwise, on a terminal of 25 rows by 80 columns by default.
+// so that archives land in a fresh folder), with TERM=xterm-256color, a UTF-8 locale and
+// SDL's silent "dummy" audio driver unless the options say otherwise, on a terminal of 25
+// rows by 80 columns by default.
 //
 //   TemporaryDirectory folder;
 //   TerminalSession session({.program = programPath("quarvento")});
@@ -93,7 +94,7 @@ class TerminalSession {
     int rows = 25;
     int columns = 80;
     std::string term = "xterm-256color";
-    // Extra NAME=value settings for the program's environment.
+    // NAME=value settings for the program's environment; they win over the defaults.
     std::vector<std::string> environment = {};
   };
 
