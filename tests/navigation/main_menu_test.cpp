@@ -197,7 +197,9 @@ TEST(StartPhraseExercise, DrawsAPhraseAndBlanksTheTextAreas) {
   EXPECT_EQ(program.state.currentPhrase, "la sola frase");
   EXPECT_EQ(program.line(2), " la sola frase");
   for (int row : {1, 2, 3, 4, 5, 6, 20, 21, 22, 23, 24}) {
-    if (row != 2) EXPECT_EQ(program.line(row), "") << row;
+    if (row != 2) {
+      EXPECT_EQ(program.line(row), "") << row;
+    }
     expectColours(program, row, 1, 40, kBlue, kWhite);
   }
   EXPECT_EQ(program.text(7, 4, 1), "╔") << "the keyboard picture stays";
