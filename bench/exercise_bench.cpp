@@ -1,0 +1,138 @@
+// What the phrase exercise costs on a real terminal: the CPU while it waits for a key, the
+// bytes sent for each accepted key in plain and in guided typing, and the time from a key
+// written to the pseudo-terminal to its echo on the screen.
+// Run from the build tree: bench/bench_exercise [keys per way of typing, 200 unless given].
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/terminal_session.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using quarvento::e2e::ConsoleView;
+using quarvento::e2e::programPath;
+using quarvento::e2e::TerminalSession;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kWidth = 40;
+constexpr auto kWaitingTime = 20s;
+
+// A pupil of lesson 1 with no sounds, whole screen, plain (0) or guided (1) typing.
+void writeArchive(const std::filesystem::path& folder, int keyBlink) {
+  std::ofstream out(folder / "Banco.rec", std::ios::binary | std::ios::trunc);
+  for (int row = 0; row < 10; ++row) out << "0,\"        \",0,0\r\n";
+  out << "0\r\n0\r\n1\r\n0\r\n" << keyBlink << "\r\n1\r\n1\r\n";
+}
+
+struct Figures {
+  std::vector<double> echoMs;
+  std::vector<double> bytes;
+  double waitingCpuPercent = 0;
+};
+
+double median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+double mean(const std::vector<double>& values) {
+  double sum = 0;
+  for (double v : values) sum += v;
+  return values.empty() ? 0 : sum / static_cast<double>(values.size());
+}
+
+std::string awaitPhrase(TerminalSession& session) {
+  ConsoleView view = session.console(kWidth);
+  session.waitUntil([&] {
+    return view.line(2).size() > 1 && view.line(21).empty() && view.text(7, 4, 1) == "╔";
+  });
+  session.waitForQuiet(100ms);
+  return view.line(2).substr(1);
+}
+
+double waitingCpuPercent(TerminalSession& session) {
+  double before = session.cpuSeconds();
+  session.pump(kWaitingTime);
+  double used = session.cpuSeconds() - before;
+  return 100 * used / std::chrono::duration<double>(kWaitingTime).count();
+}
+
+// Types phrase after phrase; every key but a phrase's last (which brings the result) is
+// measured: its echo time when it shows (a blank does not), and the bytes it caused.
+void typeKeys(TerminalSession& session, int keys, Figures& figures) {
+  ConsoleView view = session.console(kWidth);
+  while (static_cast<int>(figures.echoMs.size()) < keys) {
+    std::string phrase = awaitPhrase(session);
+    for (std::size_t i = 0; i + 1 < phrase.size(); ++i) {
+      std::string character = phrase.substr(i, 1);
+      std::size_t before = session.bytesReceived();
+      Clock::time_point start = Clock::now();
+      session.type(character);
+      int column = static_cast<int>(i) + 2;
+      if (character != " ") {
+        session.waitUntil([&] { return view.text(3, column, 1) == character; });
+        figures.echoMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+      }
+      session.waitForQuiet(30ms);
+      figures.bytes.push_back(static_cast<double>(session.bytesReceived() - before));
+    }
+    session.type(phrase.substr(phrase.size() - 1));
+    session.waitForText("F=Fine");
+    session.type("\r");
+  }
+}
+
+Figures measure(int keyBlink, int keys) {
+  std::string pattern = (std::filesystem::temp_directory_path() / "quarvento-bench-XXXXXX").string();
+  std::filesystem::path folder = mkdtemp(pattern.data());
+  std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::current_path(folder);
+  writeArchive(folder, keyBlink);
+
+  Figures figures;
+  {
+    TerminalSession session({.program = programPath("quarvento"),
+                             .environment = {"SDL_AUDIODRIVER=dummy"}});
+    session.waitForText("Come ti chiami?");
+    session.type("Banco\r");
+    session.waitForText("MENU' PRINCIPALE");
+    session.type("F");
+    awaitPhrase(session);
+    figures.waitingCpuPercent = waitingCpuPercent(session);
+    typeKeys(session, keys, figures);
+  }
+  std::filesystem::current_path(previous);
+  std::filesystem::remove_all(folder);
+  return figures;
+}
+
+void report(const char* way, const Figures& f) {
+  std::printf("exercise, %s typing:\n", way);
+  std::printf("  CPU while waiting for a key: %.3f%% of one core (over %lld s)\n",
+              f.waitingCpuPercent, static_cast<long long>(kWaitingTime.count()));
+  std::printf("  bytes per accepted key: mean %.1f, median %.0f, most %.0f (%zu keys)\n",
+              mean(f.bytes), median(f.bytes), *std::max_element(f.bytes.begin(), f.bytes.end()),
+              f.bytes.size());
+  std::printf("  key to echo: median %.2f ms, worst %.2f ms (%zu keys)\n", median(f.echoMs),
+              *std::max_element(f.echoMs.begin(), f.echoMs.end()), f.echoMs.size());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int keys = argc > 1 ? std::max(1, std::atoi(argv[1])) : 200;
+  report("plain", measure(0, keys));
+  report("guided", measure(1, keys));
+  return 0;
+}

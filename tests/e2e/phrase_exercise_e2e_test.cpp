@@ -1,0 +1,96 @@
+// The phrase exercise of the real program: a new pupil presses F, copies the phrase with
+// one wrong key, sees the result and the record, finds it in the archive, goes on and back.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <ctime>
+#include <filesystem>
+
+#include "tests/e2e/terminal_session.h"
+#include "tests/support/headless_program.h"
+
+namespace quarvento::e2e {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::readFileBytes;
+using testing::TemporaryDirectory;
+
+constexpr int kWidth = 40;
+
+std::string todayText() {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[16];
+  std::strftime(text, sizeof text, "%d/%m/%Y", &local);
+  return text;
+}
+
+// The phrase on row 2 from column 2, once the exercise has drawn it.
+std::string awaitPhrase(TerminalSession& session) {
+  ConsoleView view = session.console(kWidth);
+  bool shown = session.waitUntil([&] {
+    return view.line(2).size() > 1 && view.line(21).empty() && view.text(7, 4, 1) == "╔";
+  });
+  EXPECT_TRUE(shown) << session.screenText();
+  session.waitForQuiet(50ms);
+  return view.line(2).substr(1);
+}
+
+// Lesson 1 has no "x": it is a wrong key in every phrase.
+void typeWithOneWrongKey(TerminalSession& session, const std::string& phrase) {
+  session.type(phrase.substr(0, 1));
+  session.type("x");
+  session.type(phrase.substr(1));
+}
+
+TEST(PhraseExerciseProgram, ANewPupilTypesAPhraseSetsARecordAndGoesOnThenBack) {
+  TemporaryDirectory folder;
+  TerminalSession session(
+      {.program = programPath("quarvento"), .environment = {"SDL_AUDIODRIVER=dummy"}});
+  ASSERT_TRUE(session.waitForText("Come ti chiami?")) << session.screenText();
+  session.type("Marta\r");
+  ASSERT_TRUE(session.waitForText("(s/n)")) << session.screenText();
+  session.type("s");
+  ASSERT_TRUE(session.waitForText("MENU' PRINCIPALE")) << session.screenText();
+  session.type("F");
+
+  std::string phrase = awaitPhrase(session);
+  ASSERT_FALSE(phrase.empty());
+  ConsoleView view = session.console(kWidth);
+  typeWithOneWrongKey(session, phrase);
+  ASSERT_TRUE(session.waitForText("F=Fine")) << session.screenText();
+  session.waitForQuiet(50ms);
+  EXPECT_EQ(view.line(3), " " + phrase);
+  EXPECT_EQ(view.text(21, 2, 10), "velocità: ");
+  EXPECT_EQ(view.line(22), " errori:    1");
+  EXPECT_EQ(view.text(5, 4, 32), "     NUOVO RECORD ASSOLUTO!!    ");
+
+  // The speed shown is the one stored, with today's date, 1 error and lesson 1.
+  std::string speedRow = view.line(21);
+  std::size_t digits = speedRow.find_first_of("0123456789");
+  ASSERT_NE(digits, std::string::npos) << speedRow;
+  std::string speed = speedRow.substr(digits, speedRow.find(' ', digits) - digits);
+  std::string archive = readFileBytes(folder.path() / "Marta.rec");
+  EXPECT_EQ(archive.substr(0, archive.find('\n') + 1), speed + ",\"" + todayText() + "\",1,1\r\n");
+
+  session.type("\r");  // a new phrase
+  std::string second = awaitPhrase(session);
+  EXPECT_EQ(view.line(3), "");
+  EXPECT_EQ(view.line(5), "");
+  session.type(second);
+  ASSERT_TRUE(session.waitForText("F=Fine")) << session.screenText();
+  EXPECT_EQ(view.line(22), " errori:    0");
+  session.type("F");  // back to the menu
+  ASSERT_TRUE(session.waitUntil([&] { return view.line(2) == "           MENU' PRINCIPALE"; }))
+      << session.screenText();
+
+  session.type("Es");
+  EXPECT_EQ(session.waitForExit(), 0);
+  EXPECT_TRUE(session.terminalRestored());
+}
+
+}  // namespace
+}  // namespace quarvento::e2e
