@@ -1,0 +1,155 @@
+// The best scores, the reconfiguration and the phrase editor in the real programs, under a
+// pseudo-terminal: the screens a pupil sees and the files left on disk.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tests/e2e/terminal_session.h"
+#include "tests/support/headless_program.h"
+
+namespace quarvento::e2e {
+namespace {
+
+using testing::readFileBytes;
+using testing::TemporaryDirectory;
+using testing::writeFileBytes;
+
+const std::string kEnter(keys::kEnter);
+
+// Marco's archive: one result (212 keystrokes a minute, 3 errors, lesson 5) and lesson 5.
+std::string marcosArchive(const std::string& settingsLines) {
+  std::string bytes = "212,\"23/12/2026\",3,5\r\n";
+  for (int row = 2; row <= 10; ++row) bytes += "0,\"        \",0,0\r\n";
+  return bytes + settingsLines;
+}
+const std::string kDefaultSettings = "2\r\n0\r\n5\r\n0\r\n1\r\n1\r\n1\r\n";
+
+// Starts the program for Marco and waits for the main menu (the speech variant pauses on
+// the way, for the synthesiser to read).
+void startAtTheMenu(TerminalSession& session) {
+  ASSERT_TRUE(session.waitForText("Come ti chiami? ")) << session.screenText();
+  session.type("Marco\r");
+  ASSERT_TRUE(session.waitForText("Esci al DOS", std::chrono::seconds(20))) << session.screenText();
+  ASSERT_TRUE(session.waitForQuiet());
+}
+
+// Types and waits until the text shows and the screen has been drawn to its end.
+void typeAndWait(TerminalSession& session, std::string_view keys, std::string_view shown) {
+  session.type(keys);
+  ASSERT_TRUE(session.waitForText(shown)) << session.screenText();
+  ASSERT_TRUE(session.waitForQuiet());
+}
+
+bool waitForBytes(TerminalSession& session, const std::filesystem::path& path,
+                  const std::string& bytes) {
+  return session.waitUntil([&] {
+    return std::filesystem::exists(path) && readFileBytes(path) == bytes;
+  });
+}
+
+TEST(UserdataScreens, TShowsTheTableOnEightyColumnsAndComesBack) {
+  for (const char* program : {"quarvento", "quarventos"}) {
+    TemporaryDirectory folder;
+    writeFileBytes("Marco.rec", marcosArchive(kDefaultSettings));
+    TerminalSession session({.program = programPath(program)});
+    startAtTheMenu(session);
+
+    typeAndWait(session, "t", "PREMI UN TASTO PER CONTINUARE");
+    ASSERT_TRUE(session.waitForQuiet());
+    ConsoleView table = session.console(80);
+    EXPECT_EQ(table.line(1), "MIGLIORI PUNTEGGI DI Marco");
+    EXPECT_EQ(table.text(3, 15, 4), "DATA");
+    EXPECT_EQ(table.text(3, 57, 6), "ERRORI");
+    EXPECT_EQ(table.text(4, 1, 14), " 1            ");
+    EXPECT_EQ(table.text(4, 15, 10), "23/12/2026");
+    EXPECT_EQ(table.text(4, 29, 4), " 5  ");
+    EXPECT_EQ(table.text(4, 43, 5), " 212 ");
+    EXPECT_EQ(table.text(4, 57, 3), " 3 ");
+    EXPECT_EQ(table.text(13, 1, 14), " 10           ");
+    EXPECT_EQ(table.cell(4, 15).foreground, 0);
+    EXPECT_EQ(table.cell(4, 15).background, 7);
+
+    session.type(keys::kF1);
+    ASSERT_TRUE(session.waitForText("Esci al DOS", std::chrono::seconds(10))) << session.screenText();
+    ASSERT_TRUE(session.waitForQuiet());
+    ConsoleView menu = session.console(40);
+    EXPECT_EQ(menu.text(2, 12, 16), "MENU' PRINCIPALE");
+    EXPECT_EQ(session.row(1).find("MIGLIORI"), std::string::npos) << session.screenText();
+    EXPECT_EQ(readFileBytes("Marco.rec"), marcosArchive(kDefaultSettings));
+  }
+}
+
+TEST(UserdataScreens, RWalksTheSixScreensAndTheArchiveChangesAsChosen) {
+  for (const char* program : {"quarvento", "quarventos"}) {
+    TemporaryDirectory folder;
+    writeFileBytes("Marco.rec", marcosArchive(kDefaultSettings));
+    TerminalSession session({.program = programPath(program)});
+    startAtTheMenu(session);
+
+    typeAndWait(session, "r", "<INVIO> continua <ESC> esci");
+    typeAndWait(session, kEnter, "Monitor a colori o monocromatico?");
+    typeAndWait(session, " ", "    monocromatico");
+    typeAndWait(session, kEnter, "Schermo intero o mezzo schermo?");
+    typeAndWait(session, kEnter, "Regola il segnale acustico");
+    typeAndWait(session, " ", "ora è disinserito");
+    typeAndWait(session, " ", "ora suona sempre");
+    typeAndWait(session, kEnter, "dopo ogni punteggio significativo");
+    typeAndWait(session, " ", "ora suona");
+    typeAndWait(session, kEnter, "con dei segnali sonori");
+    typeAndWait(session, kEnter, "durantre gli esercizi sulle frasi");
+    ConsoleView last = session.console(40);
+    EXPECT_EQ(last.line(8), "    ora è attivato");
+    EXPECT_EQ(last.line(10), "    SPAZIO : cambia     INVIO : conferma");
+    session.type(keys::kUp);  // only redraws
+    typeAndWait(session, " ", "ora è disattivato");
+    session.type(kEnter);
+
+    // beepMode 1, music 1, lesson 5, signals 0, blinking 0, monochrome 0, whole screen 1.
+    EXPECT_TRUE(waitForBytes(session, "Marco.rec", marcosArchive("1\r\n1\r\n5\r\n0\r\n0\r\n0\r\n1\r\n")))
+        << readFileBytes("Marco.rec");
+    ASSERT_TRUE(session.waitForText("MENU' PRINCIPALE")) << session.screenText();
+    ASSERT_TRUE(session.waitForQuiet());
+    EXPECT_EQ(session.console(40).cell(1, 12).background, 4) << "the banner";
+  }
+}
+
+TEST(UserdataScreens, EscOnTheOpeningScreenLeavesTheArchiveAlone) {
+  TemporaryDirectory folder;
+  writeFileBytes("Marco.rec", marcosArchive(kDefaultSettings));
+  TerminalSession session({.program = programPath("quarvento")});
+  startAtTheMenu(session);
+
+  typeAndWait(session, "R", "<INVIO> continua <ESC> esci");
+  typeAndWait(session, keys::kEscape, "MENU' PRINCIPALE");
+  ASSERT_TRUE(session.waitForQuiet());
+  EXPECT_EQ(readFileBytes("Marco.rec"), marcosArchive(kDefaultSettings));
+}
+
+TEST(UserdataScreens, MAddsAPhraseThatTheLessonFileThenHoldsAsItsLastLine) {
+  for (const char* program : {"quarvento", "quarventos"}) {
+    TemporaryDirectory folder;
+    writeFileBytes("Marco.rec", marcosArchive(kDefaultSettings));
+    writeFileBytes("LIV04.FRA", "\"hai l'ago\"\r\n\"sia data\"\r\n");
+    TerminalSession session({.program = programPath(program)});
+    startAtTheMenu(session);
+
+    typeAndWait(session, "m", "LEZIONE NUMERO (max.28)?");
+    typeAndWait(session, "40\r", "LEZIONE NUMERO (max.28)?");
+    typeAndWait(session, "4\r", " Z - TORNA AL MENU'");
+    typeAndWait(session, "a", "INSERISCI LE FRASI - SCRIVI * PER TERMINARE");
+    typeAndWait(session, "la gioia, di Ida\r", "la gioia, di Ida");
+    session.type("*\r");
+    EXPECT_TRUE(waitForBytes(session, "LIV04.FRA",
+                             "\"hai l'ago\"\r\n\"sia data\"\r\n\"la gioia, di Ida\"\r\n"))
+        << readFileBytes("LIV04.FRA");
+    typeAndWait(session, "z", "MENU' PRINCIPALE");
+    ASSERT_TRUE(session.waitForText("Esci al DOS", std::chrono::seconds(10))) << session.screenText();
+    ASSERT_TRUE(session.waitForQuiet());
+    EXPECT_NE(session.console(40).line(3).find(" 4"), std::string::npos) << session.screenText();
+  }
+}
+
+}  // namespace
+}  // namespace quarvento::e2e
