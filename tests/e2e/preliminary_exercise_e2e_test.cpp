@@ -27,8 +27,10 @@ void writeArchive(const std::string& fileName, int lesson) {
   quarvento::testing::writeFileBytes(fileName, bytes);
 }
 
-bool cellFilled(const ConsoleView& view, int trial) {
-  return view.text(21, 14 + trial, 1) != " ";
+// The trial's cell as a trial typed right leaves it: its character in black on white.
+bool cellDone(const ConsoleView& view, int trial) {
+  TerminalCell cell = view.cell(21, 14 + trial);
+  return cell.text != " " && cell.foreground == 0 && cell.background == 7;
 }
 
 // Runs the menu's P and types the ten targets as they come, each read by `readTarget`
@@ -41,7 +43,7 @@ std::vector<std::string> typeSeries(TerminalSession& session,
     bool shown = session.waitUntil(
         [&] {
           ConsoleView view = session.console(kWidth);
-          if (trial > 1 && !cellFilled(view, trial - 1)) return false;
+          if (trial > 1 && !cellDone(view, trial - 1)) return false;
           target = readTarget(view);
           return !target.empty();
         },
@@ -119,6 +121,7 @@ TEST(PreliminaryExerciseEndToEnd, SpeechSeriesWithEnterTypedRight) {
   session.type("Drill\r");
   session.type("p");  // cuts the greeting's pauses short, then waits for the menu
   ASSERT_TRUE(session.waitForText("Esercizi preliminari", 15s)) << session.screenText();
+  ASSERT_TRUE(session.waitForQuiet()) << "the menu's picture is wiped before the first trial";
 
   // A letter is announced for a second; Enter makes its key blink until it is typed.
   std::vector<std::string> typed = typeSeries(session, [](const ConsoleView& view) {
