@@ -133,8 +133,9 @@ class MusicReader {
     int length = 0;
     if (isDigit(peek()) && !requiredNumber(0, kMaxLength, length)) return false;
     if (length == 0) length = state_.length;
-    double durationMs = dotted(wholeNoteMs(state_.tempo) / length, dots());
-    sound(articulated(noteFrequencyHz(state_.octave, semitone), durationMs, state_.articulation));
+    std::optional<double> durationMs = dottedDuration(length);
+    if (!durationMs) return false;
+    sound(articulated(noteFrequencyHz(state_.octave, semitone), *durationMs, state_.articulation));
     return true;
   }
 
@@ -142,8 +143,23 @@ class MusicReader {
     int length = 0;
     if (!requiredNumber(0, kMaxLength, length)) return false;
     if (length == 0) return true;
-    sound(rest(dotted(wholeNoteMs(state_.tempo) / length, dots())));
+    std::optional<double> durationMs = dottedDuration(length);
+    if (!durationMs) return false;
+    sound(rest(*durationMs));
     return true;
+  }
+
+  // The duration of a 1/length note and the dots after it; so many dots that no clock
+  // could count the duration are an error at the first of them.
+  std::optional<double> dottedDuration(int length) {
+    peek();
+    std::size_t at = position_;
+    double durationMs = dotted(wholeNoteMs(state_.tempo) / length, dots());
+    if (!std::isfinite(durationMs)) {
+      fail(at);
+      return std::nullopt;
+    }
+    return durationMs;
   }
 
   bool readNoteNumber() {

@@ -20,7 +20,8 @@ using namespace quarvento;
 
 constexpr const char* kArchive = "Fuzz.rec";
 
-// The archive lives in a folder of the fuzz run's own, removed when the run ends.
+// The archive lives in a folder of the fuzz run's own, removed when the run ends; each input
+// is read there and the run's own folder made current again, for libFuzzer's relative paths.
 class FuzzFolder {
  public:
   FuzzFolder() {
@@ -28,15 +29,27 @@ class FuzzFolder {
         (std::filesystem::temp_directory_path() / "quarvento-fuzz-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) std::abort();
     path_ = pattern;
-    std::filesystem::current_path(path_);
   }
   ~FuzzFolder() {
     std::error_code ignored;
     std::filesystem::remove_all(path_, ignored);
   }
+  const std::filesystem::path& path() const { return path_; }
 
  private:
   std::filesystem::path path_;
+};
+
+class InFolder {
+ public:
+  explicit InFolder(const std::filesystem::path& folder)
+      : previous_(std::filesystem::current_path()) {
+    std::filesystem::current_path(folder);
+  }
+  ~InFolder() { std::filesystem::current_path(previous_); }
+
+ private:
+  std::filesystem::path previous_;
 };
 
 struct Program {
@@ -78,13 +91,10 @@ bool writable(const ProgramState& state) {
   return true;
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const FuzzFolder folder;
+void readAndWriteBack(const std::string& bytes) {
   {
     std::ofstream out(kArchive, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    out << bytes;
   }
   Program read;
   try {
@@ -92,11 +102,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const ConsoleError& failure) {
     require(failure.fileName == kArchive);
     require(failure.location == location::kReadingArchive);
-    return 0;
+    return;
   }
   require(!read.console.fileOpen());
   checkUsable(read.state);
-  if (!writable(read.state)) return 0;
+  if (!writable(read.state)) return;
 
   writeUserArchive(read.state);
   Program again;
@@ -104,5 +114,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   require(again.state.scoreTable == read.state.scoreTable);
   require(again.state.settings == read.state.settings);
   require(again.state.lessonNumber == read.state.lessonNumber);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const FuzzFolder folder;
+  InFolder inFolder(folder.path());
+  readAndWriteBack(std::string(reinterpret_cast<const char*>(data), size));
   return 0;
 }

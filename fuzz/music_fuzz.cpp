@@ -1,5 +1,6 @@
 // Any music string gives notes that can be played: frequencies and durations finite and not
-// negative, an error place inside the string, and a state every later string can start from.
+// negative, an error place within the string or just past its end, and a state every later
+// string can start from.
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -29,8 +30,9 @@ void checkParsed(const ParsedMusic& parsed, std::string_view music, const MusicS
     require(finiteAndNotNegative(note.soundMs));
     require(finiteAndNotNegative(note.silenceMs));
   }
+  // A string that ends where a number must follow fails just past its last character.
   require(parsed.errorPosition >= -1);
-  require(parsed.errorPosition < static_cast<int>(music.size()));
+  require(parsed.errorPosition <= static_cast<int>(music.size()));
   checkState(state);
 }
 

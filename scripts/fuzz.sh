@@ -22,3 +22,5 @@ for target in build-sanitize/fuzz/*_fuzz; do
   rm -rf "$work"
 done
 echo "fuzz: $inputs inputs tried in all"
+# For the reliability suite's closing line (tests/reliability/report.sh).
+echo "input $inputs" >build-sanitize/fuzz/tally.txt

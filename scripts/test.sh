@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the suite, the same suite under AddressSanitizer and
-# UndefinedBehaviorSanitizer, then each fuzz target for a bounded time.
+# UndefinedBehaviorSanitizer, then each fuzz target for a bounded time; last, the faults
+# injected and the inputs tried by the reliability suite and the fuzz targets.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/build.sh
@@ -9,3 +10,5 @@ cmake --preset sanitize >/dev/null
 cmake --build --preset sanitize
 ctest --preset sanitize
 scripts/fuzz.sh "${QUARVENTO_FUZZ_SECONDS:-20}"
+tests/reliability/report.sh build/tests/reliability/tally.txt \
+  build-sanitize/tests/reliability/tally.txt build-sanitize/fuzz/tally.txt
