@@ -17,7 +17,7 @@ constexpr int kCountsBeforeTarget = 2000;
 constexpr int kCountsKeyFlash = 500;
 constexpr int kCountsShiftFlash = 600;
 
-constexpr int kRightShiftLesson = 26;  // lessons 26..28 teach the Shifts and Enter
+constexpr int kRightShiftLesson = 26;
 constexpr int kLeftShiftLesson = 27;
 constexpr int kEnterLesson = 28;
 constexpr std::size_t kLettersOfKeyOrder = 21;
@@ -38,6 +38,9 @@ constexpr int kSpeechPromptRow = 4, kSpeechPromptColumn = 10, kSpeechErrorRow = 
 
 constexpr std::string_view kContinuePrompt = "  <INVIO> CONTINUA  - <Z>  STOP  ";
 constexpr std::string_view kSpeechContinuePrompt = "INVIO. CONTINUA  ... Z. STOP           ";
+
+// Lessons 26 to 28 teach the right Shift, the left Shift and Enter, on the letters.
+bool teachesShiftOrEnter(int lesson) { return lesson >= kRightShiftLesson; }
 
 bool isEnter(std::string_view key) { return key.size() == 1 && key[0] == kEnter; }
 
@@ -252,7 +255,7 @@ bool askAnotherSeries(ProgramState& state) {
 }  // namespace
 
 std::string drillKeysFor(int lesson) {
-  if (lesson >= kRightShiftLesson) return std::string(keyOrder.substr(0, kLettersOfKeyOrder));
+  if (teachesShiftOrEnter(lesson)) return std::string(keyOrder.substr(0, kLettersOfKeyOrder));
   return knownKeys(lesson);
 }
 
@@ -263,23 +266,25 @@ DrillRun startDrill(int lesson) {
 std::string chooseDrillTarget(ProgramState& state, const DrillRun& run) {
   Console& console = state.console;
   const int lesson = state.lessonNumber;
+  // 1 or 2: one of the drill keys; 3 or 4: the new key. Drawn even where it is overruled,
+  // so that every lesson takes its numbers from the generator in the same order.
   int kind = static_cast<int>(console.randomUnit() * 4) + 1;
-  if (lesson == 1 || lesson >= kRightShiftLesson) kind = 1;
+  if (lesson == 1 || teachesShiftOrEnter(lesson)) kind = 1;
 
   std::string target = run.newKey;
   if (kind <= 2) {
     auto place = static_cast<std::size_t>(console.randomUnit() * run.drillKeys.size());
     target = run.drillKeys.substr(place, 1);
   }
-  if (lesson < kRightShiftLesson) return target;
+  if (!teachesShiftOrEnter(lesson)) return target;
 
   // Rounded to the nearest whole number, 0.5 itself giving 0.
   bool roundsToZero = console.randomUnit() <= 0.5;
   if (!roundsToZero) return target;
   if (lesson == kEnterLesson) return std::string(1, kEnter);
   int column = keyPlace(state.keyTable, static_cast<unsigned char>(target[0])).column;
-  bool capital = lesson == kLeftShiftLesson ? column > kLastRightShiftColumn
-                                            : column <= kLastRightShiftColumn;
+  bool capital =
+      lesson == kLeftShiftLesson ? column > kLastRightShiftColumn : column <= kLastRightShiftColumn;
   if (capital) target[0] = static_cast<char>(target[0] - kLowerToCapital);
   return target;
 }

@@ -12,10 +12,10 @@ namespace quarvento {
 struct DrillRun {
   std::string drillKeys{};  // the keys the targets are drawn from
   std::string newKey{};     // the lesson's new key; empty where the lesson has none
-  int trial = 1;          // 1..10
+  int trial = 1;            // 1..10
   std::string target{};     // what the pupil must type now: one character, 13 for Enter
   std::string cellChar{};   // what the strip shows for the trial: the target, ☺ for Enter
-  int drillErrors = 0;    // wrong keys in the current series
+  int drillErrors = 0;      // wrong keys in the current series
 };
 
 inline constexpr int kTrialsPerSeries = 10;

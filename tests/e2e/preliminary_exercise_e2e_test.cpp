@@ -35,8 +35,8 @@ bool cellDone(const ConsoleView& view, int trial) {
 
 // Runs the menu's P and types the ten targets as they come, each read by `readTarget`
 // (which gives "" while no target shows); returns what was typed.
-std::vector<std::string> typeSeries(TerminalSession& session,
-                                    const std::function<std::string(const ConsoleView&)>& readTarget) {
+std::vector<std::string> typeSeries(
+    TerminalSession& session, const std::function<std::string(const ConsoleView&)>& readTarget) {
   std::vector<std::string> typed;
   for (int trial = 1; trial <= kTrials; ++trial) {
     std::string target;
@@ -70,8 +70,9 @@ TEST(PreliminaryExerciseEndToEnd, StandardSeriesWithCapitalsTypedRight) {
   session.type("Drill\r");
   ASSERT_TRUE(session.waitForText("MENU' PRINCIPALE")) << session.screenText();
   session.type("p");
-  ASSERT_TRUE(session.waitUntil([&] { return session.console(kWidth).text(20, 14, 12) == "╔╤╤╤╤╤╤╤╤╤╤╗"; }))
-      << session.screenText();
+  ASSERT_TRUE(session.waitUntil([&] {
+    return session.console(kWidth).text(20, 14, 12) == "╔╤╤╤╤╤╤╤╤╤╤╗";
+  })) << session.screenText();
 
   // While the pupil waits, the first target's key flashes on the picture.
   const KeyTable keys = loadKeyTable();
@@ -100,8 +101,10 @@ TEST(PreliminaryExerciseEndToEnd, StandardSeriesWithCapitalsTypedRight) {
   }
   EXPECT_EQ(view.cell(24, 3).background, 4);
   // No error: the strip's frame blinks, shown and hidden in turn.
-  EXPECT_TRUE(session.waitUntil([&] { return session.console(kWidth).text(20, 14, 1) == " "; }, 2s));
-  EXPECT_TRUE(session.waitUntil([&] { return session.console(kWidth).text(20, 14, 1) == "╔"; }, 2s));
+  EXPECT_TRUE(
+      session.waitUntil([&] { return session.console(kWidth).text(20, 14, 1) == " "; }, 2s));
+  EXPECT_TRUE(
+      session.waitUntil([&] { return session.console(kWidth).text(20, 14, 1) == "╔"; }, 2s));
 
   session.type("z");
   ASSERT_TRUE(session.waitUntil([&] {
@@ -143,9 +146,13 @@ TEST(PreliminaryExerciseEndToEnd, SpeechSeriesWithEnterTypedRight) {
   EXPECT_FALSE(view.cell(10, 32).blink);
 
   session.type("z");
-  ASSERT_TRUE(session.waitUntil([&] {
-    return session.console(kWidth).text(20, 1, 4) == " P P" && session.console(kWidth).line(24).empty();
-  }, 10s)) << session.screenText();
+  ASSERT_TRUE(session.waitUntil(
+      [&] {
+        return session.console(kWidth).text(20, 1, 4) == " P P" &&
+               session.console(kWidth).line(24).empty();
+      },
+      10s))
+      << session.screenText();
   session.type("es");
   EXPECT_EQ(session.waitForExit(10s), 0);
   EXPECT_TRUE(session.terminalRestored());

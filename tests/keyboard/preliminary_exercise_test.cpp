@@ -147,8 +147,7 @@ TEST_P(DrillTargets, FollowTheLessonsMix) {
 INSTANTIATE_TEST_SUITE_P(
     Lessons, DrillTargets,
     ::testing::Values(
-        TargetMix{1, evenly("asdfl", 1)},
-        TargetMix{2, with(evenly("asdfl", 0.5), "g", 0.5)},
+        TargetMix{1, evenly("asdfl", 1)}, TargetMix{2, with(evenly("asdfl", 0.5), "g", 0.5)},
         TargetMix{23, with(evenly("asdflghioeprtuncmzqvb\x95\x85\x97\x8A\x8D", 0.5), ",", 0.5)},
         TargetMix{26, lettersWithCapitals("asdfghertunczqvb")},
         TargetMix{27, lettersWithCapitals("iolpm")},
@@ -267,8 +266,8 @@ TEST(DrillScreen, TwoWrongKeysMarkTheCellWhiteOnBlackWithTwoLowTones) {
 
   bool blinkedWhileWrong = false;
   for (const auto& frame : drill.device.frames)
-    blinkedWhileWrong |= frame.screen.at(21, 15).foreground == 16 &&
-                         frame.text(21, 15, 1) == targets[0];
+    blinkedWhileWrong |=
+        frame.screen.at(21, 15).foreground == 16 && frame.text(21, 15, 1) == targets[0];
   EXPECT_TRUE(blinkedWhileWrong);
 
   EXPECT_EQ(drill.text(21, 15, 1), targets[0]);
@@ -407,11 +406,10 @@ TEST(SpeechDrill, AnnouncesTargetsAndWrongKeysInWords) {
   // The cursor key is written as it was read, its leading 0 as a blank.
   auto error = drill.frameShowing(1, 1, "errore, hai premuto  H");
   ASSERT_TRUE(error);
-  auto erased = std::find_if(drill.device.frames.begin(), drill.device.frames.end(),
-                             [&](const auto& frame) {
-                               return frame.seconds > error->seconds &&
-                                      frame.text(1, 1, 28) == std::string(28, ' ');
-                             });
+  auto erased =
+      std::find_if(drill.device.frames.begin(), drill.device.frames.end(), [&](const auto& frame) {
+        return frame.seconds > error->seconds && frame.text(1, 1, 28) == std::string(28, ' ');
+      });
   ASSERT_NE(erased, drill.device.frames.end());
   EXPECT_NEAR(erased->seconds - error->seconds, 4.0, 1e-9);
   EXPECT_EQ(error->screen.at(1, 21).code, ' ');
