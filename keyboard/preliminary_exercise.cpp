@@ -94,6 +94,8 @@ void announceTarget(ProgramState& state, const DrillRun& run) {
     console.pauseSeconds(1);
     console.locate(kSpeechPromptRow, kSpeechPromptColumn);
     console.printLine("Premi il tasto: INVIO");
+    // As long on the screen as a letter's prompt, or the synthesiser could not read it.
+    console.pauseSeconds(1);
     return;
   }
   console.printLine(std::string(26, ' '));

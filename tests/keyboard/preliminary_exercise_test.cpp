@@ -402,6 +402,13 @@ TEST(SpeechDrill, AnnouncesTargetsAndWrongKeysInWords) {
                       frame.screen.at(4, 10).foreground == 16 &&
                       frame.screen.at(10, 32).foreground == 16;
   EXPECT_TRUE(blinkingPrompt);
+  auto promptGone =
+      std::find_if(drill.device.frames.begin(), drill.device.frames.end(), [&](const auto& frame) {
+        return frame.seconds > enterPrompt->seconds &&
+               frame.text(4, 10, 21) != "Premi il tasto: INVIO";
+      });
+  ASSERT_NE(promptGone, drill.device.frames.end());
+  EXPECT_GE(promptGone->seconds - enterPrompt->seconds, 1.0 - 1e-9);
 
   // The cursor key is written as it was read, its leading 0 as a blank.
   auto error = drill.frameShowing(1, 1, "errore, hai premuto  H");
