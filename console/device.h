@@ -25,7 +25,9 @@ class Device {
   virtual ~Device() = default;
   // Brings what the pupil sees up to date with the screen.
   virtual void show(const Screen& screen) = 0;
-  // The next key, or "" when none arrives within a short wait (at most about 20 ms).
+  // The next key, or "" when none arrives within a short wait: about 20 ms, and up to
+  // 100 ms once neither a key nor a change of the screen has come for a while. A key ends
+  // the wait the moment it arrives; timed waits belong to waitForKey and sleep.
   virtual std::string nextKey() = 0;
   // Waits up to `seconds`, returning early when a key is pressed; the key stays queued.
   virtual void waitForKey(double seconds) = 0;

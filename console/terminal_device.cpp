@@ -15,20 +15,22 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <optional>
+#include <utility>
 
 #include "console/cp437.h"
-
-#define NCURSES_WIDECHAR 1
-#define NCURSES_NOMACROS 1
-#include <curses.h>
 
 namespace quarvento {
 namespace {
 
 using namespace std::chrono_literals;
 
-// How long nextKey waits for a key before answering "".
+// How long nextKey waits for a key before answering "", and how long once nothing has
+// happened for a while: a key still ends the wait the moment it arrives, so only the
+// wake-ups of an idle program grow rarer.
 constexpr auto kKeyWait = 20ms;
+constexpr auto kIdleKeyWait = 100ms;
+constexpr auto kIdleAfter = 2s;
 // How long the rest of a key may take after its first bytes (Esc alone, a cut sequence).
 constexpr auto kKeyCompletion = 50ms;
 // Blinking cells show and hide in turn, each phase this long: about two blinks a second.
@@ -38,14 +40,12 @@ constexpr int kBlinkPhaseMs = 250;
 constexpr unsigned kRestoreDeadlineSeconds = 2;
 
 constexpr std::array<int, 4> kEndingSignals{SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+constexpr std::array<int, 3> kNoticedSignals{SIGWINCH, SIGTSTP, SIGCONT};
 
 // Console colours 0-7 in the terminal's (ANSI) order: console 1 is blue, ANSI 1 is red.
-constexpr std::array<short, 8> kAnsiColour{COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN, COLOR_CYAN,
-                                           COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+constexpr std::array<int, 8> kAnsiColour{0, 4, 2, 6, 1, 5, 3, 7};
 
-short ansiColour(int consoleColour) {
-  return static_cast<short>(kAnsiColour[consoleColour % 8] + (consoleColour >= 8 ? 8 : 0));
-}
+int ansiColour(int consoleColour) { return kAnsiColour[consoleColour % 8] + (consoleColour >= 8 ? 8 : 0); }
 
 // Signal handlers can reach nothing but process-wide state; this is the one place it is
 // kept, written before the handlers are installed and read by them.
@@ -53,7 +53,7 @@ struct SignalState {
   int pipeWrite = -1;
   volatile sig_atomic_t endingSignal = 0;
   termios savedModes{};
-  std::array<char, 256> resetBytes{};  // leaves the alternate screen, shows the cursor
+  std::array<char, 256> resetBytes{};  // plain attributes, cursor shown, main screen
   std::size_t resetLength = 0;
   bool deviceExists = false;
   struct sigaction previous[NSIG] = {};
@@ -75,7 +75,7 @@ extern "C" void onEndingSignal(int number) {
   errno = savedErrno;
 }
 
-extern "C" void onWindowChange(int number) {
+extern "C" void onNoticedSignal(int number) {
   int savedErrno = errno;
   writeSignalByte(number);
   errno = savedErrno;
@@ -99,77 +99,84 @@ void installHandler(int number, void (*handler)(int)) {
 
 void installHandlers() {
   for (int number : kEndingSignals) installHandler(number, onEndingSignal);
-  installHandler(SIGWINCH, onWindowChange);
+  for (int number : kNoticedSignals) installHandler(number, onNoticedSignal);
   installHandler(SIGALRM, onRestoreDeadline);
 }
 
 void removeHandlers() {
   alarm(0);
   for (int number : kEndingSignals) sigaction(number, &signalState.previous[number], nullptr);
-  sigaction(SIGWINCH, &signalState.previous[SIGWINCH], nullptr);
+  for (int number : kNoticedSignals) sigaction(number, &signalState.previous[number], nullptr);
   sigaction(SIGALRM, &signalState.previous[SIGALRM], nullptr);
 }
 
-// A terminfo string without its padding marks ($<5>), added to the reset bytes.
-void appendCapability(const char* name) {
-  char* value = tigetstr(name);
-  if (value == nullptr || value == reinterpret_cast<char*>(-1)) return;
-  for (const char* c = value; *c != '\0'; ++c) {
-    if (c[0] == '$' && c[1] == '<') {
-      const char* end = std::strchr(c, '>');
-      if (end != nullptr) {
-        c = end;
-        continue;
-      }
-    }
-    if (signalState.resetLength < signalState.resetBytes.size())
-      signalState.resetBytes[signalState.resetLength++] = *c;
+void prepareResetBytes(const TerminalCapabilities& caps) {
+  std::string bytes = caps.resetAttributes + caps.showCursor + caps.leaveScreen;
+  signalState.resetLength = std::min(bytes.size(), signalState.resetBytes.size());
+  std::memcpy(signalState.resetBytes.data(), bytes.data(), signalState.resetLength);
+}
+
+void writeAll(std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t written = write(STDOUT_FILENO, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;  // a terminal gone: nothing more to show
+    bytes.remove_prefix(static_cast<std::size_t>(written));
   }
 }
 
-void prepareResetBytes() {
-  signalState.resetLength = 0;
-  appendCapability("sgr0");
-  appendCapability("cnorm");
-  appendCapability("rmcup");
+// Keys typed one by one, no echo, no signals from Ctrl+C or Ctrl+Z (the program ends only
+// when the pupil says so), CR left as CR.
+termios keyByKeyModes(const termios& saved) {
+  termios modes = saved;
+  modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
+  modes.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON | IXOFF | ISTRIP | BRKINT);
+  modes.c_cc[VMIN] = 1;
+  modes.c_cc[VTIME] = 0;
+  return modes;
 }
 
-std::wstring widen(std::string_view ascii) { return std::wstring(ascii.begin(), ascii.end()); }
-
-std::wstring numberText(int n) {
+std::u32string numberText(int n) {
   char buffer[16];
   auto result = std::to_chars(buffer, buffer + sizeof buffer, n);
-  return widen(std::string_view(buffer, result.ptr - buffer));
+  return std::u32string(buffer, result.ptr);
 }
 
 // Words in lines no wider than `columns`; a word too long for a line is cut.
-std::vector<std::wstring> wrapWords(const std::wstring& text, int columns) {
-  std::vector<std::wstring> lines;
-  std::wstring line;
-  std::size_t start = 0;
+std::vector<std::u32string> wrapWords(const std::u32string& text, int columns) {
+  std::vector<std::u32string> lines;
+  std::u32string line;
   auto width = static_cast<std::size_t>(std::max(columns, 1));
+  std::size_t start = 0;
   while (start < text.size()) {
-    std::size_t end = text.find(L' ', start);
-    if (end == std::wstring::npos) end = text.size();
-    std::wstring word = text.substr(start, end - start);
+    std::size_t end = std::min(text.find(U' ', start), text.size());
+    std::u32string word = text.substr(start, end - start);
     start = end + 1;
+    if (!line.empty() && line.size() + 1 + word.size() > width) lines.push_back(std::exchange(line, {}));
     while (word.size() > width) {
-      if (!line.empty()) lines.push_back(std::move(line)), line.clear();
       lines.push_back(word.substr(0, width));
       word.erase(0, width);
     }
-    if (!line.empty() && line.size() + 1 + word.size() > width) {
-      lines.push_back(std::move(line));
-      line.clear();
-    }
-    if (!line.empty()) line += L' ';
+    if (!line.empty()) line += U' ';
     line += word;
   }
-  if (!line.empty()) lines.push_back(std::move(line));
+  if (!line.empty()) lines.push_back(line);
   return lines;
 }
 
 std::string twoDigits(int n) { return {static_cast<char>('0' + n / 10 % 10), static_cast<char>('0' + n % 10)}; }
+
+std::chrono::steady_clock::duration secondsToDuration(double seconds) {
+  if (!std::isfinite(seconds) || seconds <= 0) return {};
+  seconds = std::min(seconds, 24.0 * 3600);
+  return std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+      std::chrono::duration<double>(seconds));
+}
+
+int millisecondsUntil(std::chrono::steady_clock::time_point then, std::chrono::steady_clock::time_point now) {
+  auto remaining = std::chrono::ceil<std::chrono::milliseconds>(then - now).count();
+  return static_cast<int>(std::clamp<long long>(remaining, 0, 24 * 3600 * 1000LL));
+}
 
 }  // namespace
 
@@ -177,37 +184,29 @@ TerminalDevice::TerminalDevice(TerminalStyle style) : style_(style) {
   if (signalState.deviceExists) throw std::logic_error("one terminal device at a time");
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))
     throw TerminalUnavailable("Quarvento va avviato in una finestra di terminale.");
+  std::optional<TerminalCapabilities> caps = loadTerminalCapabilities(STDOUT_FILENO);
+  if (!caps) {
+    const char* type = std::getenv("TERM");
+    throw TerminalUnavailable(std::string("Il tipo di terminale \"") + (type ? type : "") +
+                              "\" non è conosciuto o non sa posizionare il cursore (variabile TERM).");
+  }
+  caps_ = std::move(*caps);
+  if (caps_.colours >= 16 && !caps_.foreground[15].empty() && !caps_.background[15].empty())
+    depth_ = ColourDepth::sixteen;
+  else if (caps_.colours >= 8 && !caps_.foreground[7].empty() && !caps_.background[7].empty())
+    depth_ = ColourDepth::eight;
   if (tcgetattr(STDIN_FILENO, &signalState.savedModes) != 0 ||
       pipe2(signalPipe_, O_CLOEXEC | O_NONBLOCK) != 0)
     throw TerminalUnavailable("Il terminale non si lascia usare.");
   signalState.pipeWrite = signalPipe_[1];
   signalState.endingSignal = 0;
-  // Before ncurses starts, so that it leaves these signals to us.
-  installHandlers();
-
-  const char* type = std::getenv("TERM");
-  terminal_ = newterm(nullptr, stdout, stdin);
-  if (terminal_ == nullptr) {
-    removeHandlers();
-    close(signalPipe_[0]);
-    close(signalPipe_[1]);
-    throw TerminalUnavailable(std::string("Il tipo di terminale \"") + (type ? type : "") +
-                              "\" non è conosciuto (variabile TERM).");
-  }
-  raw();  // Ctrl+C and Ctrl+Z are keys like any other: the program ends only when the pupil says
-  noecho();
-  nonl();
-  typeahead(-1);  // a waiting key must not cut a screen update short
-  keypad(stdscr, FALSE);
-  leaveok(stdscr, FALSE);
-  scrollok(stdscr, FALSE);
-  idlok(stdscr, FALSE);
-  setUpColours();
-  prepareResetBytes();
-  measureTerminal();
-  blinkEpoch_ = Clock::now();
-  active_ = true;
+  prepareResetBytes(caps_);
   signalState.deviceExists = true;
+  installHandlers();
+  active_ = true;
+  enterTerminal();
+  measureTerminal();
+  blinkEpoch_ = lastActivity_ = Clock::now();
 }
 
 TerminalDevice::~TerminalDevice() { restore(); }
@@ -215,12 +214,7 @@ TerminalDevice::~TerminalDevice() { restore(); }
 void TerminalDevice::restore() {
   if (!active_) return;
   active_ = false;
-  wattrset(stdscr, A_NORMAL);
-  curs_set(1);
-  endwin();
-  delscreen(terminal_);
-  terminal_ = nullptr;
-  tcsetattr(STDIN_FILENO, TCSADRAIN, &signalState.savedModes);
+  leaveTerminal();
   removeHandlers();
   close(signalPipe_[0]);
   close(signalPipe_[1]);
@@ -228,60 +222,46 @@ void TerminalDevice::restore() {
   signalState.deviceExists = false;
 }
 
-void TerminalDevice::setUpColours() {
-  if (!has_colors() || start_color() != OK) return;
-  if (COLORS >= 16 && COLOR_PAIRS >= 256)
-    depth_ = ColourDepth::sixteen;
-  else if (COLORS >= 8 && COLOR_PAIRS >= 64)
-    depth_ = ColourDepth::eight;
-  else
-    return;
-  int shades = depth_ == ColourDepth::sixteen ? 16 : 8;
-  // Pair 0 cannot be defined like the others; it is black on black here.
-  assume_default_colors(COLOR_BLACK, COLOR_BLACK);
-  for (int foreground = 0; foreground < shades; ++foreground)
-    for (int background = 0; background < shades; ++background)
-      if (foreground != 0 || background != 0)
-        init_pair(pairFor(foreground, background), ansiColour(foreground), ansiColour(background));
+void TerminalDevice::enterTerminal() {
+  termios modes = keyByKeyModes(signalState.savedModes);
+  tcsetattr(STDIN_FILENO, TCSADRAIN, &modes);
+  output_ += caps_.enterScreen;
+  send();
+  layoutValid_ = false;
+  positionKnown_ = false;
+  styleKnown_ = false;
+  cursorShown_ = -1;
 }
 
-short TerminalDevice::pairFor(int foreground, int background) const {
-  switch (depth_) {
-    case ColourDepth::sixteen: return static_cast<short>(foreground * 16 + background);
-    case ColourDepth::eight: return static_cast<short>(foreground % 8 * 8 + background % 8);
-    case ColourDepth::none: return 0;
-  }
-  return 0;
+void TerminalDevice::leaveTerminal() {
+  output_ += caps_.resetAttributes + caps_.showCursor + caps_.leaveScreen;
+  send();
+  tcsetattr(STDIN_FILENO, TCSADRAIN, &signalState.savedModes);
 }
 
-TerminalDevice::Look TerminalDevice::lookOf(const Cell& cell, bool hidden) const {
-  int foreground = cell.steadyForeground();
-  int background = cell.background % 16;
-  Look look{.glyph = hidden && cell.blinks() ? U' ' : cp437::toUnicode(cell.code),
-            .pair = pairFor(foreground, background),
-            .attributes = 0};
-  // Where bright colours are missing, a bright foreground is bold and a bright background plain.
-  if (depth_ != ColourDepth::sixteen && foreground >= 8) look.attributes |= A_BOLD;
-  if (depth_ == ColourDepth::none && background != 0) look.attributes |= A_REVERSE;
-  if (style_ == TerminalStyle::speech && cell.blinks()) look.attributes |= A_BLINK;
-  return look;
-}
-
-TerminalDevice::Look TerminalDevice::blankLook(int background) const {
-  return lookOf(Cell{.code = ' ', .foreground = 7, .background = static_cast<std::uint8_t>(background)},
-                false);
+// Ctrl+Z from a shell's job control (kill -TSTP): the terminal goes back while stopped.
+void TerminalDevice::suspend() {
+  leaveTerminal();
+  struct sigaction stopping {};
+  stopping.sa_handler = SIG_DFL;
+  sigemptyset(&stopping.sa_mask);
+  sigaction(SIGTSTP, &stopping, nullptr);
+  raise(SIGTSTP);  // stops here until continued
+  installHandler(SIGTSTP, onNoticedSignal);
+  enterTerminal();
+  measureTerminal();
+  render();
 }
 
 void TerminalDevice::measureTerminal() {
   winsize size{};
-  int rows = LINES, columns = COLS;
   if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
-    rows = size.ws_row;
-    columns = size.ws_col;
+    terminalRows_ = size.ws_row;
+    terminalColumns_ = size.ws_col;
+  } else {
+    terminalRows_ = kRows;
+    terminalColumns_ = kMaxColumns;
   }
-  if (rows != LINES || columns != COLS) resizeterm(rows, columns);
-  terminalRows_ = rows;
-  terminalColumns_ = columns;
   layoutValid_ = false;
 }
 
@@ -295,6 +275,73 @@ int TerminalDevice::millisecondsToNextBlink(Clock::time_point now) const {
   return static_cast<int>(kBlinkPhaseMs - elapsed % kBlinkPhaseMs);
 }
 
+// --- Drawing ---------------------------------------------------------------------------
+
+TerminalDevice::Look TerminalDevice::lookOf(const Cell& cell, bool hidden) const {
+  int foreground = cell.steadyForeground();
+  int background = cell.background % 16;
+  Look look{.glyph = hidden && cell.blinks() ? U' ' : cp437::toUnicode(cell.code), .style = {}};
+  Style& style = look.style;
+  switch (depth_) {
+    case ColourDepth::sixteen:
+      style.foreground = ansiColour(foreground);
+      style.background = ansiColour(background);
+      break;
+    case ColourDepth::eight:  // a bright foreground is bold, a bright background plain
+      style.foreground = ansiColour(foreground % 8);
+      style.background = ansiColour(background % 8);
+      style.bold = foreground >= 8;
+      break;
+    case ColourDepth::none:  // light on dark stays, anything on a colour is reversed
+      style.bold = foreground >= 8;
+      style.reverse = background != 0;
+      break;
+  }
+  style.blink = style_ == TerminalStyle::speech && cell.blinks();
+  return look;
+}
+
+void TerminalDevice::moveTo(int row, int column) {
+  if (positionKnown_ && row == atRow_ && column == atColumn_) return;
+  output_ += caps_.moveTo(row, column);
+  positionKnown_ = true;
+  atRow_ = row;
+  atColumn_ = column;
+}
+
+void TerminalDevice::useStyle(const Style& style) {
+  if (styleKnown_ && style == current_) return;
+  bool dropsAnAttribute = (current_.bold && !style.bold) || (current_.blink && !style.blink) ||
+                          (current_.reverse && !style.reverse);
+  if (!styleKnown_ || dropsAnAttribute) {
+    output_ += caps_.resetAttributes;
+    current_ = Style{};
+    styleKnown_ = true;
+  }
+  if (style.bold && !current_.bold) output_ += caps_.bold;
+  if (style.blink && !current_.blink) output_ += caps_.blink;
+  if (style.reverse && !current_.reverse) output_ += caps_.reverse;
+  if (style.foreground >= 0 && style.foreground != current_.foreground)
+    output_ += caps_.foreground[style.foreground];
+  if (style.background >= 0 && style.background != current_.background)
+    output_ += caps_.background[style.background];
+  current_ = style;
+}
+
+void TerminalDevice::put(int row, int column, const Look& look) {
+  // Where the last cell would scroll the terminal, it stays as the clear left it.
+  if (caps_.lastCellScrolls && row == terminalRows_ - 1 && column == terminalColumns_ - 1) return;
+  moveTo(row, column);
+  useStyle(look.style);
+  cp437::appendUtf8(output_, look.glyph);
+  if (++atColumn_ >= terminalColumns_) positionKnown_ = false;  // wrap pending: where is it?
+}
+
+void TerminalDevice::send() {
+  writeAll(output_);
+  output_.clear();
+}
+
 void TerminalDevice::show(const Screen& screen) {
   bool same = haveScreen_ && std::memcmp(&screen.cells, &screen_.cells, sizeof screen.cells) == 0 &&
               screen.width == screen_.width && screen.border == screen_.border &&
@@ -306,122 +353,125 @@ void TerminalDevice::show(const Screen& screen) {
   render();
 }
 
-void TerminalDevice::paintMargin(int border) {
-  Look look = blankLook(border);
-  cchar_t blank;
-  setcchar(&blank, L" ", static_cast<attr_t>(look.attributes), look.pair, nullptr);
-  int width = screen_.width;
+// A fresh terminal: cleared, the console placed in the middle, the margin in the border colour.
+void TerminalDevice::startLayout() {
+  output_ += caps_.resetAttributes + caps_.clearScreen;
+  styleKnown_ = true;
+  current_ = Style{};
+  positionKnown_ = true;
+  atRow_ = atColumn_ = 0;
+  originRow_ = (terminalRows_ - kRows) / 2;
+  originColumn_ = (terminalColumns_ - screen_.width) / 2;
+  Look margin = lookOf(Cell{.code = ' ', .foreground = 7, .background = static_cast<std::uint8_t>(screen_.border)}, false);
   for (int row = 0; row < terminalRows_; ++row)
     for (int column = 0; column < terminalColumns_; ++column) {
       bool inside = row >= originRow_ && row < originRow_ + kRows && column >= originColumn_ &&
-                    column < originColumn_ + width;
-      if (!inside) mvwadd_wch(stdscr, row, column, &blank);
+                    column < originColumn_ + screen_.width;
+      if (!inside) put(row, column, margin);
     }
+  for (auto& row : drawn_) std::fill(std::begin(row), std::end(row), Look{});
+  drawnWidth_ = screen_.width;
+  drawnBorder_ = screen_.border;
+  tooSmall_ = false;
+  layoutValid_ = true;
 }
 
 void TerminalDevice::render() {
   if (!active_ || !haveScreen_) return;
-  int width = screen_.width;
-  if (terminalRows_ < kRows || terminalColumns_ < width) {
+  if (terminalRows_ < kRows || terminalColumns_ < screen_.width) {
     if (!tooSmall_ || !layoutValid_) drawTooSmallMessage();
     return;
   }
-  if (tooSmall_ || !layoutValid_ || width != drawnWidth_ || screen_.border != drawnBorder_) {
-    tooSmall_ = false;
-    originRow_ = (terminalRows_ - kRows) / 2;
-    originColumn_ = (terminalColumns_ - width) / 2;
-    werase(stdscr);
-    paintMargin(screen_.border);
-    for (auto& row : drawn_)
-      for (Look& look : row) look = Look{};
-    drawnWidth_ = width;
-    drawnBorder_ = screen_.border;
-    layoutValid_ = true;
-  }
+  if (tooSmall_ || !layoutValid_ || screen_.width != drawnWidth_ || screen_.border != drawnBorder_)
+    startLayout();
   bool hidden = style_ == TerminalStyle::standard && blinkHidden(Clock::now());
   bool changed = false;
   hasBlinkingCells_ = false;
   for (int row = 0; row < kRows; ++row)
-    for (int column = 0; column < width; ++column) {
+    for (int column = 0; column < screen_.width; ++column) {
       const Cell& cell = screen_.cells[row][column];
       hasBlinkingCells_ = hasBlinkingCells_ || cell.blinks();
       Look look = lookOf(cell, hidden);
       if (look == drawn_[row][column]) continue;
-      wchar_t glyph[2] = {static_cast<wchar_t>(look.glyph), L'\0'};
-      cchar_t character;
-      setcchar(&character, glyph, static_cast<attr_t>(look.attributes), look.pair, nullptr);
-      mvwadd_wch(stdscr, originRow_ + row, originColumn_ + column, &character);
+      put(originRow_ + row, originColumn_ + column, look);
       drawn_[row][column] = look;
       changed = true;
     }
+  if (changed && hidden == drawnHidden_) lastActivity_ = Clock::now();
   drawnHidden_ = hidden;
-  placeCursor(changed);
+  // Screen readers follow the cursor: in the speech style it always shows where the console's is.
+  placeCursor(style_ == TerminalStyle::speech || screen_.cursorVisible,
+              originRow_ + std::clamp(screen_.cursorRow, 1, kRows) - 1,
+              originColumn_ + std::clamp(screen_.cursorColumn, 1, screen_.width) - 1);
+  send();
 }
 
-void TerminalDevice::placeCursor(bool contentChanged) {
-  int visible = style_ == TerminalStyle::speech || screen_.cursorVisible ? 1 : 0;
-  if (visible != cursorShown_) {
-    curs_set(visible);
-    cursorShown_ = visible;
-  }
-  int row = originRow_ + std::clamp(screen_.cursorRow, 1, kRows) - 1;
-  int column = originColumn_ + std::clamp(screen_.cursorColumn, 1, screen_.width) - 1;
-  wmove(stdscr, row, column);
-  if (contentChanged || row != cursorAtRow_ || column != cursorAtColumn_) {
-    wrefresh(stdscr);
-    cursorAtRow_ = row;
-    cursorAtColumn_ = column;
-  }
+void TerminalDevice::placeCursor(bool visible, int row, int column) {
+  int shown = visible ? 1 : 0;
+  if (shown != cursorShown_) output_ += visible ? caps_.showCursor : caps_.hideCursor;
+  cursorShown_ = shown;
+  moveTo(row, column);
 }
 
 void TerminalDevice::drawTooSmallMessage() {
-  tooSmall_ = true;
-  layoutValid_ = false;
-  std::wstring text = L"La finestra è troppo piccola per Quarvento: servono almeno " +
-                      numberText(screen_.width) + L" colonne e " + numberText(kRows) +
-                      L" righe, ora ne ha " + numberText(terminalColumns_) + L" e " +
-                      numberText(terminalRows_) +
-                      L". Allarga la finestra e il programma riprende da dove era.";
-  std::vector<std::wstring> lines = wrapWords(text, terminalColumns_ - 2);
-  werase(stdscr);
-  wattrset(stdscr, A_NORMAL);
+  std::u32string text = U"La finestra è troppo piccola per Quarvento: servono almeno " +
+                        numberText(screen_.width) + U" colonne e " + numberText(kRows) +
+                        U" righe, ora ne ha " + numberText(terminalColumns_) + U" e " +
+                        numberText(terminalRows_) +
+                        U". Allarga la finestra e il programma riprende da dove era.";
+  std::vector<std::u32string> lines = wrapWords(text, terminalColumns_ - 2);
+  output_ += caps_.resetAttributes + caps_.clearScreen;
+  styleKnown_ = true;
+  current_ = Style{};
+  positionKnown_ = true;
+  atRow_ = atColumn_ = 0;
+  Look letter = lookOf(Cell{.code = ' ', .foreground = 15, .background = 0}, false);
   int firstRow = std::max(0, (terminalRows_ - static_cast<int>(lines.size())) / 2);
-  short pair = pairFor(15, 0);
   for (std::size_t i = 0; i < lines.size() && firstRow + static_cast<int>(i) < terminalRows_; ++i) {
     int column = std::max(0, (terminalColumns_ - static_cast<int>(lines[i].size())) / 2);
-    wattr_set(stdscr, depth_ == ColourDepth::sixteen ? A_NORMAL : A_BOLD, pair, nullptr);
-    mvwaddnwstr(stdscr, firstRow + static_cast<int>(i), column, lines[i].c_str(), terminalColumns_ - column);
+    for (char32_t c : lines[i]) {
+      letter.glyph = c;
+      put(firstRow + static_cast<int>(i), column++, letter);
+    }
   }
-  wattrset(stdscr, A_NORMAL);
-  // Screen readers follow the cursor: it stands where the message begins.
-  int visible = style_ == TerminalStyle::speech ? 1 : 0;
-  curs_set(visible);
-  cursorShown_ = visible;
-  wmove(stdscr, firstRow, 0);
-  cursorAtRow_ = cursorAtColumn_ = -1;
-  wrefresh(stdscr);
+  placeCursor(style_ == TerminalStyle::speech, firstRow, 0);
+  send();
+  tooSmall_ = true;
+  layoutValid_ = false;
 }
+
+// --- Waiting, keys and signals -----------------------------------------------------------
 
 void TerminalDevice::readSignals() {
   unsigned char bytes[64];
-  bool resized = false;
+  bool resized = false, stopped = false, continued = false;
   for (;;) {
     ssize_t count = read(signalPipe_[0], bytes, sizeof bytes);
     if (count <= 0) break;
-    for (ssize_t i = 0; i < count; ++i) resized = resized || bytes[i] == SIGWINCH;
+    for (ssize_t i = 0; i < count; ++i) {
+      resized = resized || bytes[i] == SIGWINCH;
+      stopped = stopped || bytes[i] == SIGTSTP;
+      continued = continued || bytes[i] == SIGCONT;
+    }
   }
   if (signalState.endingSignal != 0) throw TerminalSignal{signalState.endingSignal};
-  if (resized) {
+  if (stopped) {
+    suspend();
+  } else if (continued) {  // stopped from outside: the shell may have changed the terminal
+    enterTerminal();
     measureTerminal();
-    clearok(curscr, TRUE);  // what the terminal shows after a resize is anyone's guess
+    render();
+  } else if (resized) {
+    measureTerminal();
     render();
   }
 }
 
 void TerminalDevice::takeKeys(std::vector<std::string> keys) {
   // Keys typed while the pupil cannot see the screen are dropped.
-  if (tooSmall_) return;
+  if (tooSmall_ || keys.empty()) return;
   for (std::string& key : keys) keys_.push_back(std::move(key));
+  lastActivity_ = Clock::now();
 }
 
 void TerminalDevice::readInput() {
@@ -458,34 +508,26 @@ void TerminalDevice::waitUntil(Clock::time_point deadline, bool endOnKey) {
     // the rest of a key can wake it.
     int timeoutMs = -1;
     if (!tooSmall_) {
-      auto remaining = std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count();
-      timeoutMs = static_cast<int>(std::min<long long>(remaining, 24 * 3600 * 1000LL));
+      timeoutMs = millisecondsUntil(deadline, now);
       if (style_ == TerminalStyle::standard && hasBlinkingCells_)
         timeoutMs = std::min(timeoutMs, millisecondsToNextBlink(now));
     }
     if (decoder_.pending()) {
-      auto completion =
-          std::chrono::ceil<std::chrono::milliseconds>(pendingSince_ + kKeyCompletion - now).count();
-      int completionMs = static_cast<int>(std::max<long long>(completion, 0));
+      int completionMs = millisecondsUntil(pendingSince_ + kKeyCompletion, now);
       timeoutMs = timeoutMs < 0 ? completionMs : std::min(timeoutMs, completionMs);
     }
     pollOnce(timeoutMs);
   }
 }
 
-namespace {
-std::chrono::steady_clock::duration secondsToDuration(double seconds) {
-  if (!std::isfinite(seconds) || seconds <= 0) return {};
-  seconds = std::min(seconds, 24.0 * 3600);
-  return std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-      std::chrono::duration<double>(seconds));
-}
-}  // namespace
-
 std::string TerminalDevice::nextKey() {
-  pollOnce(0);  // signals, resizes and keys that came in meanwhile
-  if (keys_.empty() || tooSmall_) waitUntil(Clock::now() + kKeyWait, true);
-  if (keys_.empty()) return {};
+  if (keys_.empty()) {
+    bool idle = Clock::now() - lastActivity_ >= kIdleAfter;
+    waitUntil(Clock::now() + (idle ? kIdleKeyWait : kKeyWait), true);
+  } else {
+    pollOnce(0);  // typed ahead: signals and resizes still come first
+  }
+  if (keys_.empty() || tooSmall_) return {};
   std::string key = std::move(keys_.front());
   keys_.pop_front();
   return key;

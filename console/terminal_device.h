@@ -1,20 +1,22 @@
 #pragma once
-// The real terminal behind the console, on ncursesw: the virtual screen centred in the
-// terminal's alternate screen with the margin in the border colour, keys read straight from
-// the terminal and decoded by KeyDecoder, and the terminal given back on every way out.
-// One at a time in a process: it owns the terminal and the signals that end the program.
+// The real terminal behind the console: the virtual screen centred in the terminal's
+// alternate screen with the margin in the border colour, keys read straight from the
+// terminal and decoded by KeyDecoder, and the terminal given back on every way out.
+// It speaks the terminal's own language from the terminfo database (ncursesw) and sends
+// only the cells that changed, keeping its colours set between updates, so a key echoed
+// at a prompt costs a few bytes. One at a time in a process: it owns the terminal and the
+// signals that end or suspend the program.
 
 #include <chrono>
-#include <cstdint>
 #include <deque>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "console/device.h"
 #include "console/key_decoder.h"
 #include "console/screen.h"
-
-struct screen;  // ncurses' SCREEN, kept out of this header with the rest of curses.h
+#include "console/terminal_capabilities.h"
 
 namespace quarvento {
 
@@ -59,15 +61,26 @@ class TerminalDevice : public Device {
  private:
   using Clock = std::chrono::steady_clock;
 
-  // What one cell looks like on the terminal, after colours and blinking are applied.
+  // Terminal attributes as sent: ANSI colour numbers (-1: the terminal's own) and flags.
+  struct Style {
+    int foreground = -1;
+    int background = -1;
+    bool bold = false;
+    bool blink = false;
+    bool reverse = false;
+    bool operator==(const Style&) const = default;
+  };
+  // One cell as the terminal shows it, after colours and blinking are applied.
   struct Look {
-    char32_t glyph = 0;
-    short pair = -1;
-    unsigned attributes = 0;
+    char32_t glyph = 0;  // 0: unknown, drawn at the next update
+    Style style;
     bool operator==(const Look&) const = default;
   };
+  enum class ColourDepth { none, eight, sixteen };
 
-  void setUpColours();
+  void enterTerminal();
+  void leaveTerminal();
+  void suspend();
   void waitUntil(Clock::time_point deadline, bool endOnKey);
   void pollOnce(int timeoutMs);
   void readInput();
@@ -76,21 +89,22 @@ class TerminalDevice : public Device {
   void measureTerminal();
   bool blinkHidden(Clock::time_point now) const;
   int millisecondsToNextBlink(Clock::time_point now) const;
+
   void render();
-  void paintMargin(int border);
+  void startLayout();
   void drawTooSmallMessage();
-  void placeCursor(bool contentChanged);
+  void placeCursor(bool visible, int row, int column);
   Look lookOf(const Cell& cell, bool hidden) const;
-  Look blankLook(int background) const;
-  short pairFor(int foreground, int background) const;
+  void put(int row, int column, const Look& look);
+  void moveTo(int row, int column);
+  void useStyle(const Style& style);
+  void send();
 
   TerminalStyle style_;
-  ::screen* terminal_ = nullptr;
+  TerminalCapabilities caps_;
+  ColourDepth depth_ = ColourDepth::none;
   bool active_ = false;
   int signalPipe_[2] = {-1, -1};
-
-  enum class ColourDepth { none, eight, sixteen };
-  ColourDepth depth_ = ColourDepth::none;
 
   int terminalRows_ = 0;
   int terminalColumns_ = 0;
@@ -107,13 +121,20 @@ class TerminalDevice : public Device {
   Look drawn_[kRows][kMaxColumns] = {};
   bool hasBlinkingCells_ = false;
   bool drawnHidden_ = false;  // the blink phase the drawn cells show
-  int cursorShown_ = -1;      // the terminal cursor's visibility as last set
-  int cursorAtRow_ = -1;      // where the terminal cursor was left
-  int cursorAtColumn_ = -1;
   Clock::time_point blinkEpoch_{};
+
+  // What the terminal is known to be in; unknown after a clear or a wrap.
+  std::string output_;
+  bool positionKnown_ = false;
+  int atRow_ = 0;
+  int atColumn_ = 0;
+  bool styleKnown_ = false;
+  Style current_;
+  int cursorShown_ = -1;
 
   KeyDecoder decoder_;
   Clock::time_point pendingSince_{};  // when the decoder began waiting for the rest of a key
+  Clock::time_point lastActivity_{};  // the last key or change shown
   std::deque<std::string> keys_;
 };
 

@@ -93,6 +93,23 @@ TEST(Programs, ItalianLettersTypedReachTheProgramAsThemselves) {
   EXPECT_EQ(readFileBytes(folder.path() / "òàùèì.rec"), newArchiveBytes());
 }
 
+// Only what changed goes to the terminal: a letter echoed at the prompt is a few bytes, not
+// a screen (which matters on a slow line and to a screen reader).
+TEST(Programs, ALetterEchoedAtThePromptCostsAFewBytes) {
+  TemporaryDirectory folder;
+  TerminalSession session({.program = programPath("quarvento")});
+  ASSERT_TRUE(session.waitForText("Come ti chiami? ")) << session.screenText();
+  ASSERT_TRUE(session.waitForQuiet());
+  for (std::string letter : {"M", "a", "r", "c", "o", "\x7f"}) {
+    std::size_t before = session.bytesReceived();
+    session.type(letter);
+    ASSERT_TRUE(session.waitForQuiet(50ms));
+    EXPECT_GT(session.bytesReceived(), before) << letter;
+    EXPECT_LT(session.bytesReceived() - before, 30u) << letter;
+  }
+  EXPECT_EQ(session.console(kTitleWidth).text(9, 6, 20), "Come ti chiami? Marc");
+}
+
 TEST(Programs, SpeechVariantTitleAndDialogWithTheCursorWhereTheTextIs) {
   TemporaryDirectory folder;
   TerminalSession session({.program = programPath("quarventos")});

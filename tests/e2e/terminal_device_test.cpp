@@ -190,6 +190,24 @@ TEST(TerminalDevice, TheTerminalIsGivenBackOnEveryWayOut) {
   }
 }
 
+TEST(TerminalDevice, AfterBeingStoppedAndContinuedTheProgramTakesTheTerminalBack) {
+  TerminalSession session(probe());
+  startProbe(session);
+  session.signal(SIGSTOP);
+  session.pump(50ms);
+  // Meanwhile a shell puts the terminal back to lines and writes on it.
+  termios lines = session.terminalModes();
+  lines.c_lflag |= ICANON | ECHO;
+  session.setTerminalModes(lines);
+  session.printOnTerminal("\x1b[2J\x1b[H$ ");
+  ASSERT_TRUE(session.waitUntil([&] { return session.row(1) == "$"; })) << session.screenText();
+  session.signal(SIGCONT);
+  ASSERT_TRUE(session.waitForText("tasti:")) << session.screenText();
+  EXPECT_EQ(session.terminalModes().c_lflag & (ICANON | ECHO), 0u);
+  session.type("a");
+  ASSERT_TRUE(waitForCodes(session, "97")) << listedCodes(session);
+}
+
 TEST(TerminalDevice, WithoutATerminalTheProgramSaysSoAndEnds) {
   // Standard input from a pipe: the device refuses, and the probe reports its message.
   TerminalSession session({.program = "/bin/sh",

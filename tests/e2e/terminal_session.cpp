@@ -15,8 +15,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -256,6 +256,12 @@ termios TerminalSession::terminalModes() const {
   return modes;
 }
 
+void TerminalSession::setTerminalModes(const termios& modes) { tcsetattr(slave_, TCSANOW, &modes); }
+
+void TerminalSession::printOnTerminal(std::string_view bytes) {
+  [[maybe_unused]] ssize_t written = write(slave_, bytes.data(), bytes.size());
+}
+
 bool TerminalSession::terminalRestored() const {
   termios now = terminalModes();
   constexpr tcflag_t kLineModes = ICANON | ECHO | ISIG | IEXTEN;
@@ -265,23 +271,27 @@ bool TerminalSession::terminalRestored() const {
          (now.c_oflag & OPOST) == (initialModes_.c_oflag & OPOST);
 }
 
-double TerminalSession::cpuSeconds() const {
-  std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-  // Fields after the command name, which is in parentheses and may hold blanks.
-  std::size_t close = text.rfind(')');
-  if (close == std::string::npos) return -1;
-  std::istringstream fields(text.substr(close + 2));
-  std::string field;
-  long userTicks = 0, systemTicks = 0;
-  for (int index = 3; fields >> field; ++index) {
-    if (index == 14) userTicks = std::atol(field.c_str());
-    if (index == 15) {
-      systemTicks = std::atol(field.c_str());
-      break;
-    }
+// Time on the CPU of each thread of the program, in nanoseconds as the scheduler counts it
+// (finer than the clock ticks of /proc/pid/stat).
+std::map<std::string, double> TerminalSession::threadCpuSeconds() const {
+  std::map<std::string, double> seconds;
+  std::error_code error;
+  std::filesystem::path tasks = "/proc/" + std::to_string(pid_) + "/task";
+  for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+    std::ifstream schedstat(task.path() / "schedstat"), comm(task.path() / "comm");
+    long long nanoseconds = 0;
+    std::string name;
+    if (schedstat >> nanoseconds && std::getline(comm, name))
+      seconds[task.path().filename() == std::to_string(pid_) ? "main" : name] +=
+          static_cast<double>(nanoseconds) / 1e9;
   }
-  return static_cast<double>(userTicks + systemTicks) / static_cast<double>(sysconf(_SC_CLK_TCK));
+  return seconds;
+}
+
+double TerminalSession::cpuSeconds() const {
+  double total = 0;
+  for (const auto& [thread, seconds] : threadCpuSeconds()) total += seconds;
+  return total;
 }
 
 ConsoleView::ConsoleView(const TerminalSession& session, int width)

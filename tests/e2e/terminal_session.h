@@ -31,6 +31,7 @@
 #include <chrono>
 #include <cstddef>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -142,12 +143,17 @@ class TerminalSession {
   // modes (echo, line editing, signals from Ctrl+C) are those the terminal had before.
   bool terminalRestored() const;
   termios terminalModes() const;
+  // What another program on the same terminal (a shell, while this one is stopped) may do.
+  void setTerminalModes(const termios& modes);
+  void printOnTerminal(std::string_view bytes);
 
   // Bytes the program has written to the terminal so far.
   std::size_t bytesReceived() const { return bytesReceived_; }
   // The program's CPU time so far (user + system) while it runs, and its peak memory once
   // it has ended.
   double cpuSeconds() const;
+  // The same by thread: "main" for the program's own, the others by their names.
+  std::map<std::string, double> threadCpuSeconds() const;
   long peakMemoryKilobytes() const { return peakMemoryKilobytes_; }
 
  private:

@@ -1,0 +1,35 @@
+#pragma once
+// What the terminal named by TERM understands, read once from the terminfo database through
+// ncursesw's terminfo layer, as plain byte strings the terminal device sends itself.
+
+#include <array>
+#include <optional>
+#include <string>
+
+namespace quarvento {
+
+struct TerminalCapabilities {
+  std::string enterScreen;      // to the alternate screen
+  std::string leaveScreen;      // back to the main screen
+  std::string hideCursor;
+  std::string showCursor;
+  std::string resetAttributes;  // plain text in the terminal's own colours
+  std::string clearScreen;      // also puts the cursor at the top left
+  std::string bold;
+  std::string blink;
+  std::string reverse;
+  std::array<std::string, 16> foreground{};  // by ANSI colour number; empty when missing
+  std::array<std::string, 16> background{};
+  int colours = 0;
+  bool lastCellScrolls = false;  // writing the bottom-right cell scrolls the screen
+  std::string cursorAddress;     // the parametrised form
+
+  // Moves the cursor to a 0-based row and column.
+  std::string moveTo(int row, int column) const;
+};
+
+// The capabilities of TERM for the terminal on `fd`; nothing when the database does not
+// know it or the terminal cannot place its cursor.
+std::optional<TerminalCapabilities> loadTerminalCapabilities(int fd);
+
+}  // namespace quarvento
