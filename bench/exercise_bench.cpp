@@ -1,6 +1,7 @@
 // What the phrase exercise costs on a real terminal: the CPU while it waits for a key, the
 // bytes sent for each accepted key in plain and in guided typing, and the time from a key
 // written to the pseudo-terminal to its echo on the screen.
+// Sound goes to SDL's dummy driver, which runs its mixing thread as a sound card would.
 // Run from the build tree: bench/bench_exercise [keys per way of typing, 200 unless given].
 
 #include <stdlib.h>
@@ -37,7 +38,8 @@ void writeArchive(const std::filesystem::path& folder, int keyBlink) {
 struct Figures {
   std::vector<double> echoMs;
   std::vector<double> bytes;
-  double waitingCpuPercent = 0;
+  double waitingProgramPercent = 0;  // the program's own thread
+  double waitingOtherPercent = 0;    // the sound output's thread
 };
 
 double median(std::vector<double> values) {
@@ -61,11 +63,32 @@ std::string awaitPhrase(TerminalSession& session) {
   return view.line(2).substr(1);
 }
 
-double waitingCpuPercent(TerminalSession& session) {
-  double before = session.cpuSeconds();
+// Nanoseconds each thread of the program has run: its own thread first, then the others
+// (the sound output's).
+struct ThreadTimes {
+  double programThread = 0;
+  double otherThreads = 0;
+};
+
+ThreadTimes threadTimes(pid_t pid) {
+  ThreadTimes times;
+  std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
+  for (const auto& task : std::filesystem::directory_iterator(tasks)) {
+    std::ifstream stat(task.path() / "schedstat");
+    double ns = 0;
+    stat >> ns;
+    (task.path().filename() == std::to_string(pid) ? times.programThread : times.otherThreads) += ns;
+  }
+  return times;
+}
+
+void measureWaiting(TerminalSession& session, Figures& figures) {
+  ThreadTimes before = threadTimes(session.pid());
   session.pump(kWaitingTime);
-  double used = session.cpuSeconds() - before;
-  return 100 * used / std::chrono::duration<double>(kWaitingTime).count();
+  ThreadTimes after = threadTimes(session.pid());
+  double ns = std::chrono::duration<double, std::nano>(kWaitingTime).count();
+  figures.waitingProgramPercent = 100 * (after.programThread - before.programThread) / ns;
+  figures.waitingOtherPercent = 100 * (after.otherThreads - before.otherThreads) / ns;
 }
 
 // Types phrase after phrase; every key but a phrase's last (which brings the result) is
@@ -109,7 +132,7 @@ Figures measure(int keyBlink, int keys) {
     session.waitForText("MENU' PRINCIPALE");
     session.type("F");
     awaitPhrase(session);
-    figures.waitingCpuPercent = waitingCpuPercent(session);
+    measureWaiting(session, figures);
     typeKeys(session, keys, figures);
   }
   std::filesystem::current_path(previous);
@@ -119,8 +142,11 @@ Figures measure(int keyBlink, int keys) {
 
 void report(const char* way, const Figures& f) {
   std::printf("exercise, %s typing:\n", way);
-  std::printf("  CPU while waiting for a key: %.3f%% of one core (over %lld s)\n",
-              f.waitingCpuPercent, static_cast<long long>(kWaitingTime.count()));
+  std::printf(
+      "  CPU while waiting for a key (%lld s): %.3f%% of one core, %.3f%% in the program's "
+      "thread and %.3f%% in the sound thread\n",
+      static_cast<long long>(kWaitingTime.count()), f.waitingProgramPercent + f.waitingOtherPercent,
+      f.waitingProgramPercent, f.waitingOtherPercent);
   std::printf("  bytes per accepted key: mean %.1f, median %.0f, most %.0f (%zu keys)\n",
               mean(f.bytes), median(f.bytes), *std::max_element(f.bytes.begin(), f.bytes.end()),
               f.bytes.size());

@@ -68,13 +68,6 @@ void presentPhrase(ProgramState& state, const PhraseRun& run) {
   console.printLine(run.phrase);
 }
 
-void takeNextCharacter(ProgramState& state, PhraseRun& run) {
-  run.expected = run.phrase.substr(run.position - 1, 1);
-  run.drawnKeyColour = -1;
-  // For the speech synthesiser's sake a key typed ahead is lost at every new character.
-  if (state.speech()) state.console.readKey();
-}
-
 void drawShiftFor(ProgramState& state, const KeyPlace& place) {
   if (place.shift != 1) return;
   if (pairsWithLeftShift(place))
@@ -110,6 +103,19 @@ void drawExpectedKey(ProgramState& state, PhraseRun& run) {
   drawCharacterKey(state, keyIndex(run.expected[0]), run.keyColour);
 }
 
+void takeNextCharacter(ProgramState& state, PhraseRun& run) {
+  run.expected = run.phrase.substr(run.position - 1, 1);
+  run.drawnKeyColour = -1;
+  // The key to look for starts blinking at once, so that it reaches the terminal in the
+  // same frame as the echo of the key before it.
+  if (state.settings.keyBlink == 1) {
+    run.keyColour = kBlinkingBlack;
+    drawExpectedKey(state, run);
+  }
+  // For the speech synthesiser's sake a key typed ahead is lost at every new character.
+  if (state.speech()) state.console.readKey();
+}
+
 void sayWrongKey(ProgramState& state) {
   if (state.settings.beepMode > 0) state.console.playTune(kErrorTone);
 }
@@ -124,7 +130,14 @@ bool acceptCharacter(ProgramState& state, PhraseRun& run) {
   Console& console = state.console;
   console.locate(kCopyRow, run.position + 1, false);
   console.setColour(copyColour(state, run), kWhite, kBlueBorder);
-  console.printLine(isEnter(run.expected) ? std::string() : run.expected);
+  // The Enter of lesson 28 leaves nothing visible. The hidden cursor stays after the echo,
+  // where the next one goes, so the terminal is sent no cursor moves; the speech variant
+  // shows its cursor to the synthesiser and moves it to the next row as always.
+  std::string echo = isEnter(run.expected) ? std::string() : run.expected;
+  if (state.speech())
+    console.printLine(echo);
+  else
+    console.print(echo);
   if (state.settings.beepMode == 1) console.beep();
   ++run.position;
   if (run.position > run.length) return true;
