@@ -1,10 +1,6 @@
 #include "programs/run_quarvento.h"
 
-#include <langinfo.h>
-
-#include <clocale>
 #include <cstdio>
-#include <cstring>
 #include <optional>
 
 #include "console/console.h"
@@ -16,13 +12,6 @@
 
 namespace quarvento {
 namespace {
-
-// ncursesw draws the glyphs through the character type of the locale, which must be UTF-8;
-// a terminal left in the C locale still gets them.
-void useUtf8Characters() {
-  std::setlocale(LC_CTYPE, "");
-  if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
-}
 
 void printError(const std::string& utf8Text) { std::fputs(utf8Text.c_str(), stderr); }
 
@@ -43,7 +32,6 @@ TerminalStyle styleOf(Variant variant) {
 }  // namespace
 
 int runQuarvento(Variant variant) {
-  useUtf8Characters();
   std::optional<TerminalDevice> terminal;
   try {
     terminal.emplace(styleOf(variant));
@@ -70,6 +58,10 @@ int runQuarvento(Variant variant) {
     terminal->restore();
     printError(std::string("Quarvento si è fermato per un errore imprevisto: ") + unexpected.what() +
                "\n");
+    return 1;
+  } catch (...) {
+    terminal->restore();
+    printError("Quarvento si è fermato per un errore imprevisto.\n");
     return 1;
   }
 }

@@ -190,6 +190,18 @@ TEST(TerminalDevice, TheTerminalIsGivenBackOnEveryWayOut) {
   }
 }
 
+// A program busy elsewhere when the signal comes is ended from the signal handler itself,
+// which gives the terminal back with bytes prepared in advance.
+TEST(TerminalDevice, AProgramThatDoesNotReachAWaitIsStillEndedCleanly) {
+  TerminalSession session(probe());
+  startProbe(session);
+  session.type("b");
+  session.pump(100ms);
+  session.signal(SIGTERM);
+  EXPECT_EQ(session.waitForExit(4s), 128 + SIGTERM);
+  EXPECT_TRUE(session.terminalRestored());
+}
+
 TEST(TerminalDevice, AfterBeingStoppedAndContinuedTheProgramTakesTheTerminalBack) {
   TerminalSession session(probe());
   startProbe(session);

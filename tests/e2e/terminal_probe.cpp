@@ -2,11 +2,12 @@
 // blinking word on a 40-column console with a red border, and the codes of every key it
 // reads, so that end-to-end tests can check what the device shows and what keys it hands on.
 //   terminal_probe [speech]
-// Keys: q ends, w switches to 80 columns, h hides the cursor; every key read is listed on
-// row 6 as its codes ("149", "0:72" for a two-character key).
+// Keys: q ends, w switches to 80 columns, h hides the cursor, b keeps the program busy for
+// five seconds without waiting; every key read is listed on row 6 as its codes ("149",
+// "0:72" for a two-character key).
 
 #include <charconv>
-#include <clocale>
+#include <chrono>
 #include <cstdio>
 #include <string_view>
 
@@ -54,6 +55,13 @@ void drawProbeScreen(Console& console) {
   console.locate(6, 1);
 }
 
+// Computes without a wait, as a program stuck in a loop would.
+void keepBusy(std::chrono::seconds duration) {
+  auto end = std::chrono::steady_clock::now() + duration;
+  volatile unsigned long counter = 0;
+  while (std::chrono::steady_clock::now() < end) counter = counter + 1;
+}
+
 int runProbe(TerminalStyle style) {
   TerminalDevice device(style);
   NoSound sound;
@@ -70,6 +78,7 @@ int runProbe(TerminalStyle style) {
       continue;
     }
     if (key == "h") console.locate(console.cursorRow(), console.cursorColumn(), false);
+    if (key == "b") keepBusy(std::chrono::seconds(5));
     console.print(codesOf(key) + " ");
   }
 }
@@ -78,7 +87,6 @@ int runProbe(TerminalStyle style) {
 }  // namespace quarvento
 
 int main(int argc, char** argv) {
-  std::setlocale(LC_CTYPE, "");
   bool speech = argc > 1 && std::string_view(argv[1]) == "speech";
   try {
     return quarvento::runProbe(speech ? quarvento::TerminalStyle::speech

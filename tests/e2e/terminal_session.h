@@ -5,7 +5,8 @@
 // A session starts the program in the current directory (use testing::TemporaryDirectory
 // so that archives land in a fresh folder), with TERM=xterm-256color, a UTF-8 locale and
 // SDL's silent "dummy" audio driver unless the options say otherwise, on a terminal of 25
-// rows by 80 columns by default.
+// rows by 80 columns by default. Of the tests' own environment only the sanitizers'
+// settings pass on.
 //
 //   TemporaryDirectory folder;
 //   TerminalSession session({.program = programPath("quarvento")});
