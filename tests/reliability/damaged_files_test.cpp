@@ -22,14 +22,14 @@ using testing::HeadlessProgram;
 using testing::readFileBytes;
 using testing::writeFileBytes;
 
-const std::string kArchive = "Franca.rec";
-const std::string kLessonFile = "LIV05.FRA";
+const std::string kFrancasArchive = "Franca.rec";
+const std::string kLessonFive = "LIV05.FRA";
 constexpr int kLesson = 5;
 
 // Bytes a damaged file is likely to hold where it should not.
 const std::string kStrayBytes = {'\0', '\x1A', '\xFF', '"', ',', '\r', '\n', ' ', '-', '9'};
 
-std::string realLessonFile() { return std::string(*builtInLessonFile(kLessonFile)); }
+std::string realLessonFile() { return std::string(*builtInLessonFile(kLessonFive)); }
 
 // What reading one damaged file gave.
 struct Outcome {
@@ -94,7 +94,7 @@ struct DamagedFiles : ::testing::Test {
     FolderContents before = classroom.snapshot();
     HeadlessProgram program;
     program.state.pupilName = "Franca";
-    program.state.archiveFileName = kArchive;
+    program.state.archiveFileName = kFrancasArchive;
     program.state.lessonNumber = kLesson;
     Outcome outcome;
     try {
@@ -112,20 +112,20 @@ struct DamagedFiles : ::testing::Test {
   }
 
   Outcome readArchiveInPlace() {
-    Outcome outcome = readInPlace(kArchive, [](ProgramState& state) {
+    Outcome outcome = readInPlace(kFrancasArchive, [](ProgramState& state) {
       EXPECT_TRUE(readUserArchive(state)) << "the archive is there: no creation dialog";
     });
     if (outcome.failure) {
-      EXPECT_EQ(outcome.failure->fileName, kArchive);
+      EXPECT_EQ(outcome.failure->fileName, kFrancasArchive);
       EXPECT_EQ(outcome.failure->location, location::kReadingArchive);
     }
     return outcome;
   }
 
   Outcome readLessonInPlace() {
-    Outcome outcome = readInPlace(kLessonFile, loadLessonPhrases);
+    Outcome outcome = readInPlace(kLessonFive, loadLessonPhrases);
     if (outcome.failure) {
-      EXPECT_EQ(outcome.failure->fileName, kLessonFile);
+      EXPECT_EQ(outcome.failure->fileName, kLessonFive);
       EXPECT_EQ(outcome.failure->location, location::kReadingPhrases);
     } else {
       EXPECT_GE(outcome.phrases.phraseCount(), 1);
@@ -135,12 +135,12 @@ struct DamagedFiles : ::testing::Test {
   }
 
   Outcome readArchive(const std::string& bytes) {
-    writeFileBytes(kArchive, bytes);
+    writeFileBytes(kFrancasArchive, bytes);
     return readArchiveInPlace();
   }
 
   Outcome readLesson(const std::string& bytes) {
-    writeFileBytes(kLessonFile, bytes);
+    writeFileBytes(kLessonFive, bytes);
     return readLessonInPlace();
   }
 
@@ -265,9 +265,9 @@ TEST_F(DamagedFiles, LongLinesMissingQuotesHugeNumbersAndNegativeLessonsInAnArch
 
 // The long date reaches the best-score screen, which shows it without failing.
 TEST_F(DamagedFiles, AHugeDateReadFromAnArchiveIsShownWithoutHarm) {
-  writeFileBytes(kArchive, replaced(realArchive, "10/03/2026", kLongLine));
+  writeFileBytes(kFrancasArchive, replaced(realArchive, "10/03/2026", kLongLine));
   HeadlessProgram program;
-  program.state.archiveFileName = kArchive;
+  program.state.archiveFileName = kFrancasArchive;
   ASSERT_TRUE(readUserArchive(program.state));
   program.device.type(" ");
   showBestScores(program.state);
@@ -307,8 +307,8 @@ TEST_F(DamagedFiles, LongLinesMissingQuotesAndOddFormsInALessonFile) {
 
 // Files that are not plain files of the classroom are refused, never followed outside it.
 TEST_F(DamagedFiles, ALessonFileOrArchiveThatIsNoPlainFileIsRefusedNamingIt) {
-  for (const std::string& name : {kArchive, kLessonFile}) {
-    auto readInPlace = [&] { return name == kArchive ? readArchiveInPlace() : readLessonInPlace(); };
+  for (const std::string& name : {kFrancasArchive, kLessonFive}) {
+    auto readInPlace = [&] { return name == kFrancasArchive ? readArchiveInPlace() : readLessonInPlace(); };
     std::filesystem::create_directory(name);
     Outcome folder = readInPlace();
     ASSERT_FALSE(folder.clean()) << name;
@@ -332,14 +332,14 @@ TEST_F(DamagedFiles, ALessonFileOrArchiveThatIsNoPlainFileIsRefusedNamingIt) {
 // An archive that is a link out of the classroom is replaced by a file of its own; what the
 // link pointed at stays as it was.
 TEST_F(DamagedFiles, WritingAnArchiveThatIsALinkLeavesTheFileOutsideAlone) {
-  std::filesystem::create_symlink("../vicino.txt", kArchive);
+  std::filesystem::create_symlink("../vicino.txt", kFrancasArchive);
   const std::string outside = readFileBytes(classroom.folder().parent_path() / "vicino.txt");
   HeadlessProgram program;
-  program.state.archiveFileName = kArchive;
+  program.state.archiveFileName = kFrancasArchive;
   createUserArchive(program.state);
   EXPECT_EQ(readFileBytes(classroom.folder().parent_path() / "vicino.txt"), outside);
-  EXPECT_FALSE(std::filesystem::is_symlink(kArchive));
-  EXPECT_EQ(readFileBytes(kArchive).substr(0, 18), "0,\"        \",0,0\r\n");
+  EXPECT_FALSE(std::filesystem::is_symlink(kFrancasArchive));
+  EXPECT_EQ(readFileBytes(kFrancasArchive).substr(0, 18), "0,\"        \",0,0\r\n");
   ++damagedFilesRead;
 }
 

@@ -5,6 +5,8 @@
 
 #include <charconv>
 
+#include "userdata/user_archive.h"
+
 namespace quarvento::reliability {
 namespace {
 
@@ -41,5 +43,61 @@ Classroom::Classroom() : folder_(outer_.path() / "aula") {
 }
 
 Classroom::~Classroom() { std::filesystem::current_path(outer_.path()); }
+
+std::string pupilArchive() {
+  std::string bytes = "212,\"10/03/2026\",3,1\r\n187,\"11/03/2026\",0,1\r\n";
+  for (int row = 3; row <= kScoreRows; ++row) bytes += "0,\"        \",0,0\r\n";
+  return bytes + "0\r\n0\r\n1\r\n0\r\n1\r\n1\r\n1\r\n";
+}
+
+std::string lessonFileOf(int phrases) {
+  std::string bytes;
+  for (int line = 0; line < phrases; ++line) bytes += "\"" + std::string(kPhrase) + "\"\r\n";
+  return bytes;
+}
+
+void furnishClassroom() {
+  testing::writeFileBytes(kArchive, pupilArchive());
+  testing::writeFileBytes("Luca.rec", pupilArchive());
+  testing::writeFileBytes(kLessonFile, lessonFileOf(1));
+}
+
+std::string phraseTyped() { return std::string(kPhrase) + "\r"; }
+
+e2e::TerminalSession::Options programOptions(std::string_view program) {
+  return {.program = e2e::programPath(program), .environment = {"SDL_AUDIODRIVER=dummy"}};
+}
+
+bool reachMenu(e2e::TerminalSession& session, std::string_view name) {
+  if (!session.waitForText("Come ti chiami? ")) return false;
+  session.type(std::string(name) + "\r");
+  return reachMenuAfterName(session);
+}
+
+bool reachMenuAfterName(e2e::TerminalSession& session) {
+  using namespace std::chrono_literals;
+  return session.waitForText("Esci al DOS", 15s) && session.waitForQuiet();
+}
+
+bool isWholeArchive(const std::string& bytes) {
+  testing::TemporaryDirectory scratch;
+  testing::writeFileBytes("letto.rec", bytes);
+  testing::HeadlessProgram program;
+  program.state.archiveFileName = "letto.rec";
+  try {
+    if (!readUserArchive(program.state)) return false;
+    program.state.archiveFileName = "riscritto.rec";
+    writeUserArchive(program.state);
+  } catch (const ConsoleError&) {
+    return false;
+  }
+  return testing::readFileBytes("riscritto.rec") == bytes;
+}
+
+bool isWholeLessonFile(const std::string& bytes) {
+  const std::string line = lessonFileOf(1);
+  if (bytes.empty() || bytes.size() % line.size() != 0) return false;
+  return bytes == lessonFileOf(static_cast<int>(bytes.size() / line.size()));
+}
 
 }  // namespace quarvento::reliability

@@ -6,7 +6,9 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <string_view>
 
+#include "tests/e2e/terminal_session.h"
 #include "tests/support/headless_program.h"
 
 namespace quarvento::reliability {
@@ -38,5 +40,32 @@ class Classroom {
   testing::TemporaryDirectory outer_;
   std::filesystem::path folder_;
 };
+
+// The classroom the real programs are tried in: Marta's archive (lesson 1, no sounds, so
+// that wrong keys do not wait for their tone), another pupil's archive, and lesson 1 holding
+// one phrase, so that every phrase drawn is known and can be typed ahead.
+inline constexpr std::string_view kPupil = "Marta";
+inline constexpr std::string_view kArchive = "Marta.rec";
+inline constexpr std::string_view kLessonFile = "LIV01.FRA";
+inline constexpr std::string_view kPhrase = "asdf";
+std::string pupilArchive();
+std::string lessonFileOf(int phrases);
+void furnishClassroom();
+
+// Keys that type one phrase and then ask for the next.
+std::string phraseTyped();
+
+// How the suite starts a real program: quarvento or quarventos, silent sound.
+e2e::TerminalSession::Options programOptions(std::string_view program = "quarvento");
+// Types the pupil's name and waits until the main menu is drawn.
+bool reachMenu(e2e::TerminalSession& session, std::string_view name = kPupil);
+// Waits until the main menu is drawn, the name typed.
+bool reachMenuAfterName(e2e::TerminalSession& session);
+
+// Whether bytes are an archive as the program writes it, whole: read by the program's reader
+// and written again, they come back the same.
+bool isWholeArchive(const std::string& bytes);
+// Whether a lesson file is one the scripted sessions write: only the known phrase, whole lines.
+bool isWholeLessonFile(const std::string& bytes);
 
 }  // namespace quarvento::reliability

@@ -1,0 +1,259 @@
+// Faults injected into the real programs under a pseudo-terminal: a full disk while the
+// archive or a lesson file is written, a kill at random moments of a long session, the end
+// signals at every kind of prompt. Afterwards every file is its old or its new version,
+// whole, a restarted program reads it, and the terminal is given back whenever the program
+// could do so.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <chrono>
+#include <optional>
+#include <random>
+#include <set>
+#include <string>
+
+#include "tests/reliability/support.h"
+
+namespace quarvento::reliability {
+namespace {
+
+using namespace std::chrono_literals;
+using e2e::ConsoleView;
+using e2e::TerminalSession;
+using testing::readFileBytes;
+
+// A limit on the size of the files that the program started meanwhile may write, as a disk
+// that fills up: its writes fail with EFBIG, not with the signal SIGXFSZ, which the program
+// inherits ignored. The test program's own limit comes back at the end of the scope.
+class FileSizeLimitForNextProgram {
+ public:
+  explicit FileSizeLimitForNextProgram(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    previousHandler_ = signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = saved_;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimitForNextProgram() {
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    signal(SIGXFSZ, previousHandler_);
+  }
+  FileSizeLimitForNextProgram(const FileSizeLimitForNextProgram&) = delete;
+  FileSizeLimitForNextProgram& operator=(const FileSizeLimitForNextProgram&) = delete;
+
+ private:
+  rlimit saved_{};
+  sighandler_t previousHandler_ = SIG_DFL;
+};
+
+bool contains(const std::string& text, std::string_view part) {
+  return text.find(part) != std::string::npos;
+}
+
+// The files of the classroom a pupil can see (the program's temporary files start with a dot).
+std::set<std::string> visibleFiles() {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator("."))
+    if (entry.path().filename().string()[0] != '.') names.insert(entry.path().filename().string());
+  return names;
+}
+
+// A restarted program reads the archive and the lesson: it reaches the menu and draws the
+// known phrase; then a signal ends it at the exercise, with the terminal given back.
+void expectRestartReadsTheFiles(int endSignal) {
+  TerminalSession session(programOptions());
+  ASSERT_TRUE(reachMenu(session)) << session.screenText();
+  session.type("F");
+  ASSERT_TRUE(session.waitUntil([&] { return session.console(40).line(2) == " asdf"; }))
+      << session.screenText();
+  session.signal(endSignal);
+  EXPECT_EQ(session.waitForExit(), 128 + endSignal);
+  EXPECT_TRUE(session.terminalRestored());
+}
+
+struct FullDisk {
+  const char* name;
+  std::string pupil;        // the name typed
+  std::string keys;         // typed at the menu (or at the creation dialog)
+  std::string fileWritten;  // the file whose writing fails
+  int location;             // "alla riga n."
+  friend void PrintTo(const FullDisk& disk, std::ostream* out) { *out << disk.name; }
+};
+
+class FullDiskTest : public ::testing::TestWithParam<FullDisk> {};
+
+// Whatever the disk could hold, the failed write leaves every file as it was, no
+// temporary file behind, and says which file it could not write.
+TEST_P(FullDiskTest, TheFailureNamesTheFileAndLeavesEveryFileAsItWas) {
+  const FullDisk& disk = GetParam();
+  long injected = 0;
+  // Nothing at all, or a part of every file the program writes.
+  for (rlim_t limit : {rlim_t{0}, rlim_t{10}}) {
+    Classroom classroom;
+    furnishClassroom();
+    const FolderContents before = classroom.snapshot();
+    std::optional<TerminalSession> session;
+    {
+      FileSizeLimitForNextProgram full(limit);
+      session.emplace(programOptions());
+    }
+    ASSERT_TRUE(session->waitForText("Come ti chiami? ")) << session->screenText();
+    session->type(disk.pupil + "\r");
+    if (disk.pupil == kPupil) {
+      ASSERT_TRUE(session->waitForText("Esci al DOS")) << session->screenText();
+    }
+    session->type(disk.keys);
+    EXPECT_EQ(session->waitForExit(), 1) << disk.name << " " << limit << "\n" << session->screenText();
+    ++injected;
+    EXPECT_TRUE(session->terminalRestored());
+    std::string shown = session->screenText();
+    EXPECT_TRUE(contains(shown, " errore n. 61\nalla riga n. " + std::to_string(disk.location)))
+        << disk.name << " " << limit << "\n" << shown;
+    EXPECT_TRUE(contains(shown, "Il disco è pieno")) << shown;
+    EXPECT_TRUE(contains(shown, "File: " + disk.fileWritten)) << shown;
+    EXPECT_EQ(classroom.snapshot(), before) << disk.name << " " << limit;
+
+    if (disk.pupil == kPupil) {
+      expectRestartReadsTheFiles(SIGTERM);
+    } else {
+      TerminalSession again(programOptions());
+      ASSERT_TRUE(again.waitForText("Come ti chiami? "));
+      again.type(disk.pupil + "\r");
+      EXPECT_TRUE(again.waitForText("Non esiste un archivio")) << "still no archive";
+      again.signal(SIGHUP);
+      EXPECT_EQ(again.waitForExit(), 128 + SIGHUP);
+    }
+    ++injected;
+  }
+  tallyFaults(injected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WhileWriting, FullDiskTest,
+    ::testing::Values(
+        FullDisk{"the archive after a phrase", "Marta", "F" + phraseTyped(), "Marta.rec", 200},
+        FullDisk{"the archive after a lesson change", "Marta", "C5\r", "Marta.rec", 200},
+        FullDisk{"a new archive", "Nuovo", "s", "Nuovo.rec", 200},
+        FullDisk{"a lesson file of the classroom", "Marta", "m1\ra" + phraseTyped() + "*\r",
+                 "LIV01.FRA", 400},
+        FullDisk{"a built-in lesson file", "Marta", "m2\raciao\r*\r", "LIV02.FRA", 400}),
+    [](const auto& info) { return std::to_string(info.index); });
+
+struct Prompt {
+  const char* name;
+  std::string pupil;
+  std::string keys;   // typed once the name is in (at the menu, or at the creation dialog)
+  std::string shown;  // what the prompt shows once it waits
+  std::string typedAtPrompt = {};
+};
+
+void PrintTo(const Prompt& prompt, std::ostream* out) { *out << prompt.name; }
+
+const Prompt kPrompts[] = {
+    {"the name", "", "", "Come ti chiami? "},
+    {"the creation dialog", "Nuovo", "", "(s/n)"},
+    {"the main menu", "Marta", "", "Esci al DOS"},
+    {"a phrase half typed", "Marta", "F", " asdf", "as"},
+    {"the result", "Marta", "F" + std::string(kPhrase), "F=Fine"},
+    {"the lesson change", "Marta", "C", "I : indice delle lezioni", "1"},
+    {"the editor's new phrase", "Marta", "m1\ra", "SCRIVI * PER TERMINARE", "as"},
+    {"the reconfiguration", "Marta", "r", "<INVIO> continua <ESC> esci"},
+    {"the best scores", "Marta", "t", "PREMI UN TASTO PER CONTINUARE"},
+    {"the drill", "Marta", "p", "╔╤╤╤╤╤╤╤╤╤╤╗"},
+    {"the exit question", "Marta", "e", "Fine lavoro - confermi?(S/N)"},
+};
+
+class SignalAtPrompt : public ::testing::TestWithParam<Prompt> {};
+
+// The end signals from outside (a shutdown, a closed window) end the program where it waits:
+// the terminal comes back, and every file is as the program last wrote it, whole.
+TEST_P(SignalAtPrompt, EndsTheProgramWithTheTerminalBackAndTheFilesWhole) {
+  const Prompt& prompt = GetParam();
+  for (int endSignal : {SIGTERM, SIGHUP}) {
+    Classroom classroom;
+    furnishClassroom();
+    const std::string lesson = readFileBytes(kLessonFile);
+    {
+      TerminalSession session(programOptions());
+      ASSERT_TRUE(session.waitForText("Come ti chiami? ")) << session.screenText();
+      if (!prompt.pupil.empty()) {
+        session.type(prompt.pupil + "\r");
+        if (prompt.pupil == kPupil) {
+          ASSERT_TRUE(reachMenuAfterName(session));
+        }
+      }
+      session.type(prompt.keys);
+      ASSERT_TRUE(session.waitForText(prompt.shown)) << prompt.name << "\n" << session.screenText();
+      session.type(prompt.typedAtPrompt);
+      ASSERT_TRUE(session.waitForQuiet());
+      session.signal(endSignal);
+      EXPECT_EQ(session.waitForExit(), 128 + endSignal) << prompt.name;
+      EXPECT_TRUE(session.terminalRestored()) << prompt.name;
+    }
+    EXPECT_TRUE(isWholeArchive(readFileBytes(kArchive)));
+    EXPECT_EQ(readFileBytes(kLessonFile), lesson);
+    EXPECT_FALSE(std::filesystem::exists("Nuovo.rec"));
+    expectRestartReadsTheFiles(endSignal);
+  }
+  tallyFaults(4);
+}
+
+INSTANTIATE_TEST_SUITE_P(Prompts, SignalAtPrompt, ::testing::ValuesIn(kPrompts),
+                         [](const auto& info) { return std::to_string(info.index); });
+
+// Phrases typed ahead, four at a time, and between them the editor adding the same phrase
+// to lesson 1: the archive is rewritten after every phrase, the lesson file after every edit.
+std::string scriptedSession(int rounds) {
+  std::string keys;
+  for (int round = 0; round < rounds; ++round) {
+    keys += "F";
+    for (int phrase = 1; phrase < 4; ++phrase) keys += phraseTyped();
+    keys += std::string(kPhrase) + "F";
+    keys += "m1\ra" + phraseTyped() + "*\rz";
+  }
+  return keys;
+}
+
+class KilledSession : public ::testing::TestWithParam<unsigned> {};
+
+// Killed at random moments, seeded so that a failure comes back: each kill is followed by
+// a restart that must read the files; the same classroom goes on from what each kill left.
+TEST_P(KilledSession, EveryFileIsOldOrNewAndWholeAndARestartReadsIt) {
+  constexpr int kKills = 10;
+  std::mt19937 random(GetParam());
+  std::uniform_int_distribution<int> killAfterMs(0, 1500);
+  Classroom classroom;
+  furnishClassroom();
+  const std::string others = readFileBytes("Luca.rec");
+  const std::string outside = readFileBytes(classroom.folder().parent_path() / "vicino.txt");
+  const std::set<std::string> files = visibleFiles();
+  for (int kill = 1; kill <= kKills; ++kill) {
+    const int delayMs = killAfterMs(random);
+    {
+      TerminalSession session(programOptions());
+      ASSERT_TRUE(session.waitForText("Come ti chiami? ")) << session.screenText();
+      session.type(std::string(kPupil) + "\r" + scriptedSession(30));
+      session.pump(std::chrono::milliseconds(delayMs));
+      session.signal(SIGKILL);
+      EXPECT_EQ(session.waitForExit(), 128 + SIGKILL);
+    }
+    SCOPED_TRACE("kill " + std::to_string(kill) + " after " + std::to_string(delayMs) + " ms");
+    EXPECT_TRUE(isWholeArchive(readFileBytes(kArchive))) << readFileBytes(kArchive);
+    EXPECT_TRUE(isWholeLessonFile(readFileBytes(kLessonFile))) << readFileBytes(kLessonFile);
+    EXPECT_EQ(readFileBytes("Luca.rec"), others);
+    EXPECT_EQ(readFileBytes(classroom.folder().parent_path() / "vicino.txt"), outside);
+    EXPECT_EQ(visibleFiles(), files);
+    expectRestartReadsTheFiles(kill % 2 == 0 ? SIGTERM : SIGHUP);
+  }
+  // A kill between writing a temporary file and renaming it leaves the hidden file behind.
+  std::size_t leftovers = classroom.snapshot().size() - files.size() - 2;  // vicino.txt, aula
+  if (leftovers > 0) std::cout << leftovers << " file temporanei lasciati dai processi uccisi\n";
+  tallyFaults(2 * kKills);
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, KilledSession, ::testing::Values(1u, 2u, 3u));
+
+}  // namespace
+}  // namespace quarvento::reliability
