@@ -140,25 +140,37 @@ Figures measure(int keyBlink, int keys) {
   return figures;
 }
 
-void report(const char* way, const Figures& f) {
-  std::printf("exercise, %s typing:\n", way);
-  std::printf(
-      "  CPU while waiting for a key (%lld s): %.3f%% of one core, %.3f%% in the program's "
-      "thread and %.3f%% in the sound thread\n",
-      static_cast<long long>(kWaitingTime.count()), f.waitingProgramPercent + f.waitingOtherPercent,
-      f.waitingProgramPercent, f.waitingOtherPercent);
-  std::printf("  bytes per accepted key: mean %.1f, median %.0f, most %.0f (%zu keys)\n",
-              mean(f.bytes), median(f.bytes), *std::max_element(f.bytes.begin(), f.bytes.end()),
-              f.bytes.size());
-  std::printf("  key to echo: median %.2f ms, worst %.2f ms (%zu keys)\n", median(f.echoMs),
-              *std::max_element(f.echoMs.begin(), f.echoMs.end()), f.echoMs.size());
+constexpr double kWaitingTargetPercent = 0.2, kPlainBytesTarget = 40, kGuidedBytesTarget = 150,
+                 kEchoMedianTargetMs = 5, kEchoWorstTargetMs = 20;
+
+void line(const std::string& what, double value, const char* unit, double target) {
+  std::printf("%-11s %-44s %10.3f %-6s (target < %g) %s\n", "quarvento", what.c_str(), value, unit,
+              target, value < target ? "ok" : "OVER TARGET");
+}
+
+void part(const std::string& what, double value, const char* unit) {
+  std::printf("%-11s   %-42s %10.3f %s\n", "quarvento", what.c_str(), value, unit);
+}
+
+void report(const std::string& way, const Figures& f, double bytesTarget) {
+  line(way + ": CPU while waiting for a key", f.waitingProgramPercent + f.waitingOtherPercent, "%",
+       kWaitingTargetPercent);
+  part("of which the program's thread", f.waitingProgramPercent, "%");
+  part("of which the sound thread", f.waitingOtherPercent, "%");
+  line(way + ": bytes per accepted key, median", median(f.bytes), "bytes", bytesTarget);
+  part("mean", mean(f.bytes), "bytes");
+  part("most", *std::max_element(f.bytes.begin(), f.bytes.end()), "bytes");
+  line(way + ": key to echo, median of " + std::to_string(f.echoMs.size()), median(f.echoMs), "ms",
+       kEchoMedianTargetMs);
+  line(way + ": key to echo, worst of " + std::to_string(f.echoMs.size()),
+       *std::max_element(f.echoMs.begin(), f.echoMs.end()), "ms", kEchoWorstTargetMs);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   int keys = argc > 1 ? std::max(1, std::atoi(argv[1])) : 200;
-  report("plain", measure(0, keys));
-  report("guided", measure(1, keys));
+  report("plain typing", measure(0, keys), kPlainBytesTarget);
+  report("guided typing", measure(1, keys), kGuidedBytesTarget);
   return 0;
 }
