@@ -20,7 +20,7 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "Quarvento developers <dev@quarvento.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "touch-typing tutor for the Italian keyboard")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "touch-typing tutor for the Italian keyboard\n28 lessons of the ten-finger method for pupils at school, in a 25-row\ntext terminal: a key drill, phrases to copy with speed and errors\nmeasured, the ten best results per pupil, tunes, a phrase editor for\nteachers and preferences. quarventos is the variant for pupils who use a\nscreen-reading speech synthesiser.")
+    "28 lessons of the ten-finger method for pupils at school, in a 25-row\ntext terminal: a key drill, phrases to copy with speed and errors\nmeasured, the ten best results per pupil, tunes, a phrase editor for\nteachers and preferences. quarventos is the variant for pupils who use a\nscreen-reading speech synthesiser.")
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
