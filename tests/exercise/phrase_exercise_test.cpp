@@ -234,6 +234,28 @@ TEST(PhraseExercise, GuidedTypingAcceptsACharacterWithoutAPlaceAndDrawsNothingFo
   EXPECT_EQ(done.picture(), afterA);
 }
 
+TEST(PhraseExercise, TheCopyTakesTheColourOfTheVariantAndTheWayOfTyping) {
+  struct Case {
+    Variant variant;
+    std::int16_t keyBlink;
+    int foreground;
+  };
+  const Case cases[] = {{Variant::standard, 0, 0},
+                        {Variant::standard, 1, 1},
+                        {Variant::speech, 0, 4},
+                        {Variant::speech, 1, 4}};
+  for (const Case& c : cases) {
+    ExerciseProgram p(c.variant);
+    p.state.settings.keyBlink = c.keyBlink;
+    p.device.type("x");  // lost in the speech variant, wrong in the standard one
+    p.device.elapse(1);
+    p.device.type("a");
+    p.runUntilKeysEnd("a");
+    EXPECT_EQ(p.line(3), " a");
+    expectColours(p, {3, 2}, c.foreground, 7);
+  }
+}
+
 TEST(PhraseExercise, SpeechVariantDropsTheKeyWaitingAtEachNewCharacter) {
   ExerciseProgram p(Variant::speech);
   p.device.type("x");  // typed during the presentation: ends its pauses, then is lost
