@@ -1,5 +1,8 @@
 #include "exercise/phrase_exercise.h"
 
+#include <algorithm>
+#include <string>
+
 #include "exercise/exercise_result.h"
 #include "keyboard/keyboard_picture.h"
 
