@@ -89,18 +89,21 @@ extern "C" void onRestoreDeadline(int) {
   _exit(128 + signalState.endingSignal);
 }
 
-void installHandler(int number, void (*handler)(int)) {
+void installHandler(int number, void (*handler)(int), struct sigaction* previous) {
   struct sigaction action {};
   action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
-  sigaction(number, &action, &signalState.previous[number]);
+  sigaction(number, &action, previous);
 }
 
 void installHandlers() {
-  for (int number : kEndingSignals) installHandler(number, onEndingSignal);
-  for (int number : kNoticedSignals) installHandler(number, onNoticedSignal);
-  installHandler(SIGALRM, onRestoreDeadline);
+  for (int number : kEndingSignals) installHandler(number, onEndingSignal, &signalState.previous[number]);
+  for (int number : kNoticedSignals) installHandler(number, onNoticedSignal, &signalState.previous[number]);
+  installHandler(SIGALRM, onRestoreDeadline, &signalState.previous[SIGALRM]);
+  // Started by something that wants no stopping (no job control): so be it.
+  if (signalState.previous[SIGTSTP].sa_handler == SIG_IGN)
+    sigaction(SIGTSTP, &signalState.previous[SIGTSTP], nullptr);
 }
 
 void removeHandlers() {
@@ -120,6 +123,11 @@ void writeAll(std::string_view bytes) {
   while (!bytes.empty()) {
     ssize_t written = write(STDOUT_FILENO, bytes.data(), bytes.size());
     if (written < 0 && errno == EINTR) continue;
+    if (written < 0 && errno == EAGAIN) {  // a terminal shared in non-blocking mode
+      pollfd writable{.fd = STDOUT_FILENO, .events = POLLOUT, .revents = 0};
+      poll(&writable, 1, 100);
+      continue;
+    }
     if (written <= 0) return;  // a terminal gone: nothing more to show
     bytes.remove_prefix(static_cast<std::size_t>(written));
   }
@@ -247,7 +255,7 @@ void TerminalDevice::suspend() {
   sigemptyset(&stopping.sa_mask);
   sigaction(SIGTSTP, &stopping, nullptr);
   raise(SIGTSTP);  // stops here until continued
-  installHandler(SIGTSTP, onNoticedSignal);
+  installHandler(SIGTSTP, onNoticedSignal, nullptr);
   enterTerminal();
   measureTerminal();
   render();
