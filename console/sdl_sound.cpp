@@ -17,7 +17,7 @@ namespace {
 
 constexpr float kAmplitude = 0.25f;
 constexpr double kRampMs = 3;
-constexpr int kBufferFrames = 512;
+constexpr int kBufferFrames = 2048;  // about 46 ms: few wake-ups of the audio thread, a prompt tone
 // The first sound waits this long at most for a device still opening; later it is silent.
 constexpr std::chrono::milliseconds kOpenWait{1000};
 
