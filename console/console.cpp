@@ -170,6 +170,8 @@ std::string Console::readKey() {
   return device_.nextKey();
 }
 
+std::string Console::readWaitingKey() { return device_.waitingKey(); }
+
 std::string Console::readEchoedLine() {
   std::string line;
   std::vector<std::pair<int, int>> places;  // where each typed character stands

@@ -48,6 +48,8 @@ class Console {
 
   // Keyboard.
   std::string readKey();
+  // The key already waiting, or "" without any wait.
+  std::string readWaitingKey();
   std::string inputLine(std::string_view prompt);
   // A typed line as it is, with no prompt and no "? ".
   std::string readTypedLine();

@@ -29,6 +29,8 @@ class Device {
   // 100 ms once neither a key nor a change of the screen has come for a while. A key ends
   // the wait the moment it arrives; timed waits belong to waitForKey and sleep.
   virtual std::string nextKey() = 0;
+  // The key already waiting, or "" at once.
+  virtual std::string waitingKey() = 0;
   // Waits up to `seconds`, returning early when a key is pressed; the key stays queued.
   virtual void waitForKey(double seconds) = 0;
   // Waits `seconds`; keys pressed meanwhile stay queued.

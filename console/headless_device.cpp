@@ -28,6 +28,14 @@ std::string HeadlessDevice::nextKey() {
   return std::get<std::string>(event);
 }
 
+// Only a key at the head of the script is waiting; scripted time has not passed yet.
+std::string HeadlessDevice::waitingKey() {
+  if (script_.empty() || !std::holds_alternative<std::string>(script_.front())) return {};
+  std::string key = std::get<std::string>(std::move(script_.front()));
+  script_.pop_front();
+  return key;
+}
+
 // Scripted time passes during the wait; a key after it ends the wait there.
 void HeadlessDevice::waitForKey(double seconds) {
   double remaining = std::max(0.0, seconds);

@@ -541,6 +541,14 @@ std::string TerminalDevice::nextKey() {
   return key;
 }
 
+std::string TerminalDevice::waitingKey() {
+  pollOnce(0);
+  if (keys_.empty() || tooSmall_) return {};
+  std::string key = std::move(keys_.front());
+  keys_.pop_front();
+  return key;
+}
+
 void TerminalDevice::waitForKey(double seconds) {
   pollOnce(0);
   waitUntil(Clock::now() + secondsToDuration(seconds), true);

@@ -53,6 +53,7 @@ class TerminalDevice : public Device {
   // Device
   void show(const Screen& screen) override;
   std::string nextKey() override;
+  std::string waitingKey() override;
   void waitForKey(double seconds) override;
   void sleep(double seconds) override;
   double clockSeconds() override;

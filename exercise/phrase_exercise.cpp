@@ -116,7 +116,7 @@ void takeNextCharacter(ProgramState& state, PhraseRun& run) {
     drawExpectedKey(state, run);
   }
   // For the speech synthesiser's sake a key typed ahead is lost at every new character.
-  if (state.speech()) state.console.readKey();
+  if (state.speech()) state.console.readWaitingKey();
 }
 
 void sayWrongKey(ProgramState& state) {
