@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <charconv>
+#include <cstdlib>
+#include <stdexcept>
 
 #include "userdata/user_archive.h"
 
@@ -36,13 +38,29 @@ FolderContents contentsOf(const std::filesystem::path& folder) {
   return contents;
 }
 
-Classroom::Classroom() : folder_(outer_.path() / "aula") {
-  testing::writeFileBytes(outer_.path() / "vicino.txt", "un file accanto all'aula\r\n");
+Classroom::Classroom(const std::filesystem::path& base) : previous_(std::filesystem::current_path()) {
+  std::string pattern = (base / "quarvento-affidabilita-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr)
+    throw std::runtime_error("cannot make a classroom folder in " + base.string());
+  outer_ = pattern;
+  folder_ = outer_ / "aula";
+  testing::writeFileBytes(outer_ / "vicino.txt", "un file accanto all'aula\r\n");
   std::filesystem::create_directory(folder_);
   std::filesystem::current_path(folder_);
 }
 
-Classroom::~Classroom() { std::filesystem::current_path(outer_.path()); }
+Classroom::~Classroom() {
+  std::filesystem::current_path(previous_);
+  std::error_code ignored;
+  std::filesystem::remove_all(outer_, ignored);
+}
+
+std::filesystem::path memoryFolder() {
+  std::error_code ignored;
+  if (std::filesystem::is_directory("/dev/shm", ignored) && ::access("/dev/shm", W_OK) == 0)
+    return "/dev/shm";
+  return std::filesystem::temp_directory_path();
+}
 
 std::string pupilArchive() {
   std::string bytes = "212,\"10/03/2026\",3,1\r\n187,\"11/03/2026\",0,1\r\n";

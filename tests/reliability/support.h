@@ -25,21 +25,27 @@ FolderContents contentsOf(const std::filesystem::path& folder);
 
 // A fresh folder "aula" made current, inside an outer folder that holds one file of its
 // own: a program that writes beside the classroom, or loses a file, shows in snapshot().
+// The outer folder is made in `base` (the temporary folder unless told).
 class Classroom {
  public:
-  Classroom();
+  explicit Classroom(const std::filesystem::path& base = std::filesystem::temp_directory_path());
   ~Classroom();
   Classroom(const Classroom&) = delete;
   Classroom& operator=(const Classroom&) = delete;
 
   const std::filesystem::path& folder() const { return folder_; }
   // The outer folder and everything in it.
-  FolderContents snapshot() const { return contentsOf(outer_.path()); }
+  FolderContents snapshot() const { return contentsOf(outer_); }
 
  private:
-  testing::TemporaryDirectory outer_;
+  std::filesystem::path previous_;
+  std::filesystem::path outer_;
   std::filesystem::path folder_;
 };
+
+// A folder in memory where the system has one, so that thousands of archive rewrites do not
+// wait for a disk; the temporary folder otherwise.
+std::filesystem::path memoryFolder();
 
 // The classroom the real programs are tried in: Marta's archive (lesson 1, no sounds, so
 // that wrong keys do not wait for their tone), another pupil's archive, and lesson 1 holding
