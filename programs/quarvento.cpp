@@ -1,4 +1,6 @@
 // The standard program.
 #include "programs/run_quarvento.h"
 
-int main() { return quarvento::runQuarvento(quarvento::Variant::standard); }
+int main(int argc, char** argv) {
+  return quarvento::runQuarvento(quarvento::Variant::standard, {argv + 1, argv + argc});
+}

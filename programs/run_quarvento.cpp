@@ -7,6 +7,7 @@
 #include "console/cp437.h"
 #include "console/sdl_sound.h"
 #include "console/terminal_device.h"
+#include "programs/command_line.h"
 #include "navigation/navigation.h"
 #include "userdata/user_archive.h"
 
@@ -31,7 +32,11 @@ TerminalStyle styleOf(Variant variant) {
 
 }  // namespace
 
-int runQuarvento(Variant variant) {
+int runQuarvento(Variant variant, const std::vector<std::string_view>& arguments) {
+  if (std::optional<CommandLineAnswer> answer = answerCommandLine(variant, arguments)) {
+    std::fputs(answer->text.c_str(), answer->toStandardError ? stderr : stdout);
+    return answer->exitStatus;
+  }
   std::optional<TerminalDevice> terminal;
   try {
     terminal.emplace(styleOf(variant));

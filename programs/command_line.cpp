@@ -1,0 +1,45 @@
+#include "programs/command_line.h"
+
+namespace quarvento {
+namespace {
+
+constexpr int kUsageError = 2;
+
+std::string programName(Variant variant) {
+  return variant == Variant::speech ? "quarventos" : "quarvento";
+}
+
+std::string versionText(Variant variant) {
+  return programName(variant) + " " QUARVENTO_VERSION "\n";
+}
+
+std::string helpText(Variant variant) {
+  std::string name = programName(variant);
+  std::string what = variant == Variant::speech
+                         ? "È la versione per chi usa una sintesi vocale che legge lo schermo.\n"
+                         : "Per chi usa una sintesi vocale c'è quarventos.\n";
+  return name + " " QUARVENTO_VERSION
+         " - esercizi di dattilografia a dieci dita sulla tastiera italiana.\n"
+         "Uso: " + name + " [--help | --version]\n"
+         "Va avviato nella cartella degli archivi degli alunni (nome.rec); le frasi\n"
+         "LIV01.FRA ... LIV28.FRA che ci sono vengono lette al posto di quelle incluse.\n" +
+         what;
+}
+
+}  // namespace
+
+std::optional<CommandLineAnswer> answerCommandLine(Variant variant,
+                                                   const std::vector<std::string_view>& arguments) {
+  if (arguments.empty()) return std::nullopt;
+  if (arguments.size() == 1 && (arguments[0] == "--help" || arguments[0] == "-h"))
+    return CommandLineAnswer{.text = helpText(variant)};
+  if (arguments.size() == 1 && arguments[0] == "--version")
+    return CommandLineAnswer{.text = versionText(variant)};
+  return CommandLineAnswer{
+      .text = programName(variant) + ": opzione non riconosciuta: " + std::string(arguments[0]) +
+              "\n" + helpText(variant),
+      .toStandardError = true,
+      .exitStatus = kUsageError};
+}
+
+}  // namespace quarvento
