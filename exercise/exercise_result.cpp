@@ -4,22 +4,21 @@
 #include <string>
 #include <utility>
 
+#include "console/colours.h"
 #include "exercise/tunes.h"
 #include "keyboard/keyboard_picture.h"
 #include "userdata/user_archive.h"
 
 namespace quarvento {
+
+using namespace colour;
+
 namespace {
 
 constexpr double kSecondsPerDay = 24 * 60 * 60;
 // The clock of the console contract moves in steps of about 1/18 s.
 constexpr double kClockStepSeconds = 1.0 / 18;
 
-constexpr int kWhite = 7;
-constexpr int kRed = 4;
-constexpr int kBlue = 1;
-constexpr int kBlueBorder = 1;
-constexpr int kBlinkingWhite = 23;
 constexpr int kPromptRow = 24;
 constexpr char kEnterKey = 13;
 
@@ -67,12 +66,12 @@ void showSpeedAndErrors(ProgramState& state, const ResultRows& rows, float speed
   bool speech = state.speech();
   if (speech) {
     console.locate(rows.speed, 2, false);
-    console.setColour(kBlue, kWhite, kBlueBorder);
+    console.setColour(kBlue, kWhite, kBlue);
     console.printLine("Frase completa");
     console.pauseSeconds(2);
   }
   console.locate(rows.speed, 2, false);
-  console.setColour(speech ? kBlue : state.textColour(), kWhite, kBlueBorder);
+  console.setColour(speech ? kBlue : state.textColour(), kWhite, kBlue);
   console.print("velocit\x85: ");
   console.print(formatNumber(speed));
   console.printLine(" battute al minuto");
@@ -110,9 +109,9 @@ void saveAndPrompt(ProgramState& state, float speed) {
   Console& console = state.console;
   console.locate(kPromptRow, 2, false);
   if (state.speech())
-    console.setColour(kBlue, kWhite, kBlueBorder);
+    console.setColour(kBlue, kWhite, kBlue);
   else
-    console.setColour(kWhite, kRed, kBlueBorder);
+    console.setColour(kWhite, kRed, kBlue);
   sortScoreTable(state.scoreTable);
   writeUserArchive(state);
   if (state.settings.scoreSignals == 1) {
@@ -121,7 +120,7 @@ void saveAndPrompt(ProgramState& state, float speed) {
   }
   console.print(state.speech() ? "    INVIO Continua..      F Fine      "
                                : "    <INVIO>=Continua      F=Fine      ");
-  console.setColour(state.textColour(), kWhite, kBlueBorder);
+  console.setColour(state.textColour(), kWhite, kBlue);
 }
 
 Next awaitAnswer(ProgramState& state) {
@@ -134,7 +133,7 @@ Next awaitAnswer(ProgramState& state) {
   clearTopRows(state);
   clearBottomRows(state);
   console.setWidth(40);
-  console.setColour(0, kWhite, kBlueBorder);
+  console.setColour(0, kWhite, kBlue);
   console.clearScreen();
   return Next::mainMenu;
 }

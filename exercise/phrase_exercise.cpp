@@ -3,19 +3,18 @@
 #include <algorithm>
 #include <string>
 
+#include "console/colours.h"
 #include "exercise/exercise_result.h"
 #include "keyboard/keyboard_picture.h"
 
 namespace quarvento {
+
+using namespace colour;
+
 namespace {
 
 constexpr char kEnterCharacter = 13;
 constexpr int kCopyRow = 3;
-constexpr int kSteadyBlue = 1;
-constexpr int kBlinkingBlack = 16;
-constexpr int kWhite = 7;
-constexpr int kBrightWhite = 15;
-constexpr int kBlueBorder = 1;
 constexpr std::string_view kErrorTone = "O1L4C";
 constexpr int kSpeechBlankLine = 35;
 
@@ -40,7 +39,7 @@ void drawExerciseKeyboard(ProgramState& state) {
     return;
   }
   console.setWidth(80);
-  console.setColour(0, kWhite, kBlueBorder);
+  console.setColour(0, kWhite, kBlue);
   console.clearScreen();
   drawLessonKeyboard(state);
 }
@@ -59,7 +58,7 @@ void presentPhrase(ProgramState& state, const PhraseRun& run) {
   Console& console = state.console;
   if (!state.speech()) {
     console.locate(2, 2);
-    console.setColour(kSteadyBlue, kWhite, kBlueBorder);
+    console.setColour(kBlue, kWhite, kBlue);
     console.printLine(run.phrase);
     return;
   }
@@ -67,7 +66,7 @@ void presentPhrase(ProgramState& state, const PhraseRun& run) {
   showOnFirstRow(state, run.phrase, 4);
   showOnFirstRow(state, "Ripeto", 2);
   console.locate(1, 1);
-  console.setColour(kSteadyBlue, kWhite, kBlueBorder);
+  console.setColour(kBlue, kWhite, kBlue);
   console.printLine(run.phrase);
 }
 
@@ -82,13 +81,13 @@ void drawShiftFor(ProgramState& state, const KeyPlace& place) {
 void drawCharacterKey(ProgramState& state, int index, int colour) {
   Console& console = state.console;
   if (index == 0) {
-    console.setColour(colour, kWhite, kBlueBorder);
+    console.setColour(colour, kWhite, kBlue);
     drawSpaceBar(state);
     return;
   }
   if (!hasKeyPlace(index)) return;
   KeyPlace place = keyPlace(state.keyTable, index + 32);
-  console.setColour(colour, kBrightWhite, kBlueBorder);
+  console.setColour(colour, kBrightWhite, kBlue);
   drawKey(state, place.row, place.column);
   drawShiftFor(state, place);
 }
@@ -99,7 +98,7 @@ void drawExpectedKey(ProgramState& state, PhraseRun& run) {
   if (run.keyColour == run.drawnKeyColour) return;
   run.drawnKeyColour = run.keyColour;
   if (isEnter(run.expected)) {
-    state.console.setColour(run.keyColour, kBrightWhite, kBlueBorder);
+    state.console.setColour(run.keyColour, kBrightWhite, kBlue);
     drawEnterKey(state);
     return;
   }
@@ -132,7 +131,7 @@ int copyColour(const ProgramState& state, const PhraseRun& run) {
 bool acceptCharacter(ProgramState& state, PhraseRun& run) {
   Console& console = state.console;
   console.locate(kCopyRow, run.position + 1, false);
-  console.setColour(copyColour(state, run), kWhite, kBlueBorder);
+  console.setColour(copyColour(state, run), kWhite, kBlue);
   // The Enter of lesson 28 leaves nothing visible. The hidden cursor stays after the echo,
   // where the next one goes, so the terminal is sent no cursor moves; the speech variant
   // shows its cursor to the synthesiser and moves it to the next row as always.
@@ -159,11 +158,11 @@ bool plainPoll(ProgramState& state, PhraseRun& run, const std::string& key) {
 bool guidedPoll(ProgramState& state, PhraseRun& run, const std::string& key) {
   bool right = key == run.expected;
   if (right && isEnter(run.expected)) {
-    state.console.setColour(state.textColour(), kBrightWhite, kBlueBorder);
+    state.console.setColour(state.textColour(), kBrightWhite, kBlue);
     drawEnterKey(state);
     return true;
   }
-  run.keyColour = right ? kSteadyBlue : kBlinkingBlack;
+  run.keyColour = right ? kBlue : kBlinkingBlack;
   if (!key.empty() && !right) {
     sayWrongKey(state);
     drawCharacterKey(state, keyIndex(key[0]), kBlinkingBlack);

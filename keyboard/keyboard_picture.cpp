@@ -2,7 +2,12 @@
 
 #include <string>
 
+#include "console/colours.h"
+
 namespace quarvento {
+
+using namespace colour;
+
 namespace {
 
 // Code-page-437 box glyphs.
@@ -15,12 +20,6 @@ constexpr char kUpDown = '\xBA';     // ║
 constexpr char kLowerHalf = '\xDC';  // ▄
 constexpr char kUpperHalf = '\xDF';  // ▀
 
-constexpr int kWhite = 7;
-constexpr int kRed = 4;
-constexpr int kBlue = 1;
-constexpr int kBlack = 0;
-constexpr int kBlinkingBlack = 16;
-constexpr int kBorder = 1;
 
 constexpr int kFrameTop = 7;
 constexpr int kFrameBottom = 18;
@@ -81,12 +80,12 @@ void drawCap(ProgramState& state, const KeyCap& cap) {
 
 void drawSolidCap(ProgramState& state, const KeyCap& cap) {
   Console& console = state.console;
-  console.setColour(kBlack, kWhite, kBorder);
+  console.setColour(kBlack, kWhite, kBlue);
   console.locate(cap.row, cap.column, false);
   console.printLine(std::string(cap.width, kLowerHalf));
   console.locate(cap.row + 1, cap.column, false);
   console.printLine(std::string(cap.width, kUpperHalf));
-  console.setColour(state.textColour(), kWhite, kBorder);
+  console.setColour(state.textColour(), kWhite, kBlue);
 }
 
 void clearRows(ProgramState& state, int first, int last) {
@@ -104,22 +103,22 @@ void drawKeysOf(ProgramState& state, std::string_view characters) {
 }
 
 void markShiftLessonKey(ProgramState& state, int lesson) {
-  state.console.setColour(kBlinkingBlack, kWhite, kBorder);
+  state.console.setColour(kBlinkingBlack, kWhite, kBlue);
   if (lesson == kEnterLesson) drawEnterKey(state);
   if (lesson == kLeftShiftLesson) drawLeftShift(state);
   if (lesson == kRightShiftLesson) drawRightShift(state);
-  state.console.setColour(kBlue, kWhite, kBorder);
+  state.console.setColour(kBlue, kWhite, kBlue);
 }
 
 void markLetterLessonKeys(ProgramState& state, int lesson) {
   bool firstLesson = lesson == 1;
-  state.console.setColour(firstLesson ? kBlinkingBlack : kBlack, kWhite, kBorder);
+  state.console.setColour(firstLesson ? kBlinkingBlack : kBlack, kWhite, kBlue);
   drawKeysOf(state, knownKeys(lesson));
   if (!firstLesson) {
-    state.console.setColour(kBlinkingBlack, kWhite, kBorder);
+    state.console.setColour(kBlinkingBlack, kWhite, kBlue);
     drawKeysOf(state, newKey(lesson));
   }
-  state.console.setColour(state.textColour(), kWhite, kBorder);
+  state.console.setColour(state.textColour(), kWhite, kBlue);
 }
 
 }  // namespace
@@ -154,9 +153,9 @@ void drawKeys(ProgramState& state) {
 void drawKeyboardFrame(ProgramState& state) {
   Console& console = state.console;
   if (state.speech())
-    console.setColour(kBlue, kWhite, kBorder);
+    console.setColour(kBlue, kWhite, kBlue);
   else
-    console.setColour(kWhite, kRed, kBorder);
+    console.setColour(kWhite, kRed, kBlue);
   console.locate(kFrameTop, kFrameLeft);
   console.printLine(edgeLine(kDownRight, kAcross, kFrameInnerWidth, kDownLeft));
   for (int row = kFrameTop + 1; row < kFrameBottom; ++row) {
@@ -168,9 +167,9 @@ void drawKeyboardFrame(ProgramState& state) {
   console.locate(kFrameBottom, kFrameLeft);
   console.printLine(edgeLine(kUpRight, kAcross, kFrameInnerWidth, kUpLeft));
   if (state.speech())
-    console.setColour(kBlue, kWhite, kBorder);
+    console.setColour(kBlue, kWhite, kBlue);
   else
-    console.setColour(state.textColour(), kWhite, kBorder);
+    console.setColour(state.textColour(), kWhite, kBlue);
 }
 
 void drawLessonKeyboard(ProgramState& state) {
@@ -197,9 +196,9 @@ void clearBottomRows(ProgramState& state) { clearRows(state, kBottomAreaFirst, k
 void drawMessageBox(ProgramState& state) {
   Console& console = state.console;
   if (state.speech())
-    console.setColour(kBlue, kWhite, kBorder);
+    console.setColour(kBlue, kWhite, kBlue);
   else
-    console.setColour(kWhite, state.textColour(), kBorder);
+    console.setColour(kWhite, state.textColour(), kBlue);
   console.locate(kBoxTop, kBoxLeft);
   console.printLine(edgeLine(kDownRight, kAcross, kBoxInnerWidth, kDownLeft));
   for (int row = kBoxTop + 1; row <= kBoxTop + 2; ++row) {

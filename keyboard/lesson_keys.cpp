@@ -2,13 +2,14 @@
 
 #include <string_view>
 
+#include "console/colours.h"
+
 namespace quarvento {
+
+using namespace colour;
+
 namespace {
 
-constexpr int kRed = 4;
-constexpr int kBlue = 1;
-constexpr int kWhite = 7;
-constexpr int kBorder = 1;
 constexpr int kLastSingleKeyLesson = 25;
 
 constexpr std::string_view kOneKeyLeadIn = "si introduce il tasto: ";
@@ -32,9 +33,9 @@ void showStandard(ProgramState& state) {
   int lesson = state.lessonNumber;
   auto keysLine = [&](std::string_view leadIn, std::string_view keys) {
     console.print(leadIn);
-    console.setColour(kRed, kWhite, kBorder);
+    console.setColour(kRed, kWhite, kBlue);
     console.printLine(keys);
-    console.setColour(state.textColour(), kWhite, kBorder);
+    console.setColour(state.textColour(), kWhite, kBlue);
   };
   if (lesson == 1) {
     keysLine(kFirstLessonLeadIn, "asdfl <spazio>");

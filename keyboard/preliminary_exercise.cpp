@@ -2,16 +2,17 @@
 
 #include <string_view>
 
+#include "console/colours.h"
 #include "exercise/tunes.h"
 #include "keyboard/key_table.h"
 #include "keyboard/keyboard_picture.h"
 
 namespace quarvento {
+
+using namespace colour;
+
 namespace {
 
-constexpr int kBlack = 0, kBlue = 1, kRed = 4, kWhite = 7, kBorder = 1;
-constexpr int kBlinkingBlack = kBlack + kBlinkOffset;
-constexpr int kBlinkingRed = kRed + kBlinkOffset;
 
 constexpr int kCountsBeforeTarget = 2000;
 constexpr int kCountsKeyFlash = 500;
@@ -49,7 +50,7 @@ std::string framed(char left, char fill, int count, char right) {
 }
 
 void setTextColour(ProgramState& state) {
-  state.console.setColour(state.textColour(), kWhite, kBorder);
+  state.console.setColour(state.textColour(), kWhite, kBlue);
 }
 
 // The drill's pauses hold the screen still; keys pressed meanwhile stay waiting.
@@ -71,7 +72,7 @@ void drawStrip(ProgramState& state) {
 
 void drawTargetBox(ProgramState& state) {
   Console& console = state.console;
-  console.setColour(kRed, kWhite, kBorder);
+  console.setColour(kRed, kWhite, kBlue);
   console.locate(kBoxTop, kBoxColumn);
   console.printLine(framed('\xC9', '\xCD', 3, '\xBB'));
   console.locate(kBoxTop + 1, kBoxColumn);
@@ -134,7 +135,7 @@ void markWrongKey(ProgramState& state, DrillRun& run, const std::string& key) {
     console.printLine(std::string(28, ' '));
   }
   console.locate(kCellRow, kStripColumn + run.trial);
-  console.setColour(kBlinkingBlack, kWhite, kBorder);
+  console.setColour(kBlinkingBlack, kWhite, kBlue);
   console.printLine(run.cellChar);
   setTextColour(state);
   if (state.speech()) announceTarget(state, run);
@@ -178,7 +179,7 @@ void awaitTarget(ProgramState& state, DrillRun& run) {
     }
     if (state.speech()) blankSpeechPrompt(state);
     if (isEnter(run.target)) {
-      state.console.setColour(kBlinkingBlack, kWhite, kBorder);
+      state.console.setColour(kBlinkingBlack, kWhite, kBlue);
       drawEnterKey(state);
       if (state.speech()) announceTarget(state, run);
     } else {
@@ -194,9 +195,9 @@ void markTrialDone(ProgramState& state, const DrillRun& run) {
   bool withoutErrors = console.charAt(kCellRow, column) == ' ';
   console.locate(kCellRow, column);
   if (withoutErrors)
-    console.setColour(kBlack, kWhite, kBorder);
+    console.setColour(kBlack, kWhite, kBlue);
   else
-    console.setColour(kWhite, kBlack, kBorder);
+    console.setColour(kWhite, kBlack, kBlue);
   console.printLine(run.cellChar);
   setTextColour(state);
   console.beep();
@@ -225,19 +226,19 @@ std::string errorCountText(int errors) {
 void endSeries(ProgramState& state, const DrillRun& run) {
   Console& console = state.console;
   if (run.drillErrors == 0) {
-    console.setColour(kBlinkingRed, kWhite, kBorder);
+    console.setColour(kBlinkingRed, kWhite, kBlue);
     drawStrip(state);
     if (state.settings.musicAfterScores == 1) playRandomTune(state);
   }
   if (!state.speech()) {
     console.locate(kPromptRow, kPromptColumn);
-    console.setColour(kWhite, kRed, kBorder);
+    console.setColour(kWhite, kRed, kBlue);
     console.print(kContinuePrompt);
-    console.setColour(kBlue, kWhite, kBorder);
+    console.setColour(kBlue, kWhite, kBlue);
     return;
   }
   console.locate(kPromptRow, 1);
-  console.setColour(kBlue, kWhite, kBorder);
+  console.setColour(kBlue, kWhite, kBlue);
   console.pauseSeconds(1);
   console.print("Esercizio completo, errori " + errorCountText(run.drillErrors));
   console.pauseSeconds(4);
@@ -306,7 +307,7 @@ Next runPreliminaryExercise(ProgramState& state) {
   drawKeys(state);
 
   for (;;) {
-    console.setColour(kRed, kWhite, kBorder);
+    console.setColour(kRed, kWhite, kBlue);
     drawStrip(state);
     for (run.trial = 1; run.trial <= kTrialsPerSeries; ++run.trial) runTrial(state, run);
     endSeries(state, run);
@@ -317,7 +318,7 @@ Next runPreliminaryExercise(ProgramState& state) {
 
   clearTopRows(state);
   clearBottomRows(state);
-  console.setColour(kBlue, kWhite, kBorder);
+  console.setColour(kBlue, kWhite, kBlue);
   return Next::mainMenu;
 }
 

@@ -4,18 +4,18 @@
 #include <cmath>
 #include <string>
 
+#include "console/colours.h"
 #include "keyboard/keyboard_picture.h"
 #include "navigation/lesson_phrases.h"
 #include "navigation/main_menu.h"
 #include "userdata/user_archive.h"
 
 namespace quarvento {
+
+using namespace colour;
+
 namespace {
 
-constexpr int kRed = 4;
-constexpr int kBlue = 1;
-constexpr int kWhite = 7;
-constexpr int kBorder = 1;
 constexpr int kIndexColumnLength = 14;
 
 // The number written at the start of a text, 0 when there is none.
@@ -72,7 +72,7 @@ Next changeLesson(ProgramState& state) {
     state.lessonNumber = static_cast<std::int16_t>(*lesson);
     writeUserArchive(state);
     loadLessonPhrases(state);
-    state.console.setColour(state.textColour(), kWhite, kBorder);
+    state.console.setColour(state.textColour(), kWhite, kBlue);
     clearTopRows(state);
     return Next::mainMenu;
   }
@@ -80,7 +80,7 @@ Next changeLesson(ProgramState& state) {
 
 Next showLessonIndex(ProgramState& state) {
   Console& console = state.console;
-  console.setColour(kRed, kWhite, kBorder);
+  console.setColour(kRed, kWhite, kBlue);
   console.clearScreen();
   console.printLine("          INDICE LEZIONI");
   for (int lesson = 1; lesson <= kLessonCount; ++lesson) {
@@ -93,7 +93,7 @@ Next showLessonIndex(ProgramState& state) {
     console.printLine("-" + state.lessonKeyNames[lesson - 1]);
   }
   console.locate(24, 2);
-  console.setColour(kWhite, kRed, kBorder);
+  console.setColour(kWhite, kRed, kBlue);
   console.print(" PREMI UN TASTO PER CONTINUARE ");
   awaitKey(console);
   return mainMenuOnClearedScreen(state);

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <string_view>
 
+#include "console/colours.h"
 #include "exercise/phrase_exercise.h"
 #include "keyboard/keyboard_picture.h"
 #include "keyboard/lesson_keys.h"
@@ -14,12 +15,11 @@
 #include "userdata/reconfigure.h"
 
 namespace quarvento {
+
+using namespace colour;
+
 namespace {
 
-constexpr int kRed = 4;
-constexpr int kBlue = 1;
-constexpr int kWhite = 7;
-constexpr int kBorder = 1;
 
 constexpr std::string_view kBanner = "   Quarvento    ";
 
@@ -52,15 +52,15 @@ void drawTitleAndLesson(ProgramState& state) {
   Console& console = state.console;
   console.locate(2, 12);
   if (!state.speech()) {
-    console.setColour(kRed, kWhite, kBorder);
+    console.setColour(kRed, kWhite, kBlue);
     console.printLine("MENU' PRINCIPALE");
-    console.setColour(state.textColour(), kWhite, kBorder);
+    console.setColour(state.textColour(), kWhite, kBlue);
     console.print("lezione numero:");
-    console.setColour(kRed, kWhite, kBorder);
+    console.setColour(kRed, kWhite, kBlue);
     console.printLine(" " + decimal(state.lessonNumber));
     return;
   }
-  console.setColour(kBlue, kWhite, kBorder);
+  console.setColour(kBlue, kWhite, kBlue);
   console.printLine("MENU' PRINCIPALE");
   console.pauseSeconds(2);
   bool announce = state.announceLesson == 1;
@@ -123,12 +123,12 @@ void drawMenuFromBanner(ProgramState& state) {
   if (state.speech())
     console.setColour(kRed, kWhite);
   else
-    console.setColour(state.textColour(), kWhite, kBorder);
+    console.setColour(state.textColour(), kWhite, kBlue);
   showLessonKeys(state);
   console.printLine("");
   drawLessonKeyboard(state);
   console.locate(20, 1);
-  console.setColour(kRed, kWhite, kBorder);
+  console.setColour(kRed, kWhite, kBlue);
   if (state.speech()) {
     drawSpeechChoices(console);
     state.announceLesson = 0;
@@ -151,7 +151,7 @@ Next serveMenuKeys(ProgramState& state) {
 
 Next showMainMenu(ProgramState& state) {
   state.console.locate(1, 12);
-  state.console.setColour(kWhite, kRed, kBorder);
+  state.console.setColour(kWhite, kRed, kBlue);
   drawMenuFromBanner(state);
   return serveMenuKeys(state);
 }
@@ -163,7 +163,7 @@ Next resumeMainMenu(ProgramState& state) {
 
 Next startPhraseExercise(ProgramState& state) {
   drawPhrase(state);
-  state.console.setColour(state.textColour(), kWhite, kBorder);
+  state.console.setColour(state.textColour(), kWhite, kBlue);
   clearTopRows(state);
   clearBottomRows(state);
   return runPhraseExercise(state);
@@ -179,7 +179,7 @@ Next confirmExit(ProgramState& state) {
     console.setWidth(80);
     return Next::endProgram;
   }
-  console.setColour(state.textColour(), kWhite, kBorder);
+  console.setColour(state.textColour(), kWhite, kBlue);
   clearTopRows(state);
   return Next::mainMenu;
 }
@@ -192,7 +192,7 @@ std::string awaitKey(Console& console) {
 }
 
 Next mainMenuOnClearedScreen(ProgramState& state) {
-  state.console.setColour(state.textColour(), kWhite, kBorder);
+  state.console.setColour(state.textColour(), kWhite, kBlue);
   state.console.clearScreen();
   return Next::mainMenu;
 }

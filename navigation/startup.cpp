@@ -2,10 +2,14 @@
 
 #include <array>
 
+#include "console/colours.h"
 #include "keyboard/keyboard_picture.h"
 #include "userdata/user_archive.h"
 
 namespace quarvento {
+
+using namespace colour;
+
 namespace {
 
 // The key or keys each lesson introduces, in lesson order (code page 437).
@@ -18,7 +22,6 @@ constexpr std::array<std::string_view, kLessonCount> kLessonKeyNames = {
     "maiusc.destra",  "maiusc.sin.", "<invio>",
 };
 
-constexpr int kWhite = 7, kRed = 4, kBlue = 1, kBrightWhite = 15, kBorder = 1;
 constexpr int kScreenWidth = 40;
 constexpr std::size_t kArchiveNameLength = 8;
 
@@ -36,18 +39,18 @@ void fillRows(Console& console, int first, int last) {
 // The dark band of rows 1-3 and the bright one of rows 22-25, around the keyboard frame.
 void drawTitleBands(ProgramState& state) {
   Console& console = state.console;
-  console.setColour(kWhite, state.textColour(), kBorder);
+  console.setColour(kWhite, state.textColour(), kBlue);
   fillRows(console, 1, 3);
   if (!state.speech()) {
     console.locate(5, 12);
-    console.setColour(kWhite, kRed, kBorder);
+    console.setColour(kWhite, kRed, kBlue);
     console.printLine("   Quarvento    ");
     console.locate(2, 4);
-    console.setColour(kBrightWhite, state.textColour(), kBorder);
+    console.setColour(kBrightWhite, state.textColour(), kBlue);
     console.printLine("esercizi sull'uso della tastiera");
   }
   drawKeyboardFrame(state);
-  console.setColour(kBrightWhite, state.textColour(), kBorder);
+  console.setColour(kBrightWhite, state.textColour(), kBlue);
   fillRows(console, 22, 25);
 }
 
@@ -59,7 +62,7 @@ std::string askNameStandard(ProgramState& state) {
   console.locate(24, 16);
   console.print("Selvarda");
   console.locate(9, 6);
-  console.setColour(state.textColour(), kWhite, kBorder);
+  console.setColour(state.textColour(), kWhite, kBlue);
   return console.inputLine(kNamePrompt);
 }
 
@@ -74,13 +77,13 @@ std::string askNameSpeech(ProgramState& state) {
   console.locate(25, 23);
   console.print(kSpeechCredit);
   console.locate(10, 6);
-  console.setColour(kBlue, kWhite, kBorder);
+  console.setColour(kBlue, kWhite, kBlue);
   console.printLine("programma Quarvento");
   console.pauseSeconds(2);
   std::string name;
   while (name.empty()) {
     console.locate(12, 6);
-    console.setColour(kBlue, kWhite, kBorder);
+    console.setColour(kBlue, kWhite, kBlue);
     name = console.inputLine(kNamePrompt);
   }
   return name;
@@ -103,7 +106,7 @@ void prepareProgram(ProgramState& state) {
   console.clearScreen();
   console.setWidth(kScreenWidth);
   console.setScreenMode(0);
-  console.setColour(state.textColour(), kBrightWhite, kBorder);
+  console.setColour(state.textColour(), kBrightWhite, kBlue);
   console.clearScreen();
   state.todayText = todayTextFrom(console.todayDate());
   state.keyTable = loadKeyTable();
