@@ -20,7 +20,6 @@ constexpr char kUpDown = '\xBA';     // ║
 constexpr char kLowerHalf = '\xDC';  // ▄
 constexpr char kUpperHalf = '\xDF';  // ▀
 
-
 constexpr int kFrameTop = 7;
 constexpr int kFrameBottom = 18;
 constexpr int kFrameLeft = 4;

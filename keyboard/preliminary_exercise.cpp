@@ -13,7 +13,6 @@ using namespace colour;
 
 namespace {
 
-
 constexpr int kCountsBeforeTarget = 2000;
 constexpr int kCountsKeyFlash = 500;
 constexpr int kCountsShiftFlash = 600;

@@ -20,7 +20,6 @@ using namespace colour;
 
 namespace {
 
-
 constexpr std::string_view kBanner = "   Quarvento    ";
 
 // What each key of the menu starts, tested in this order; the lower-case letter acts
