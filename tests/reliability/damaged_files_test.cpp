@@ -44,7 +44,8 @@ struct Outcome {
 // Lines ended by CR LF, each with the position just after its line end.
 std::vector<std::size_t> lineEnds(const std::string& bytes) {
   std::vector<std::size_t> ends;
-  for (std::size_t at = bytes.find("\r\n"); at != std::string::npos; at = bytes.find("\r\n", at + 2))
+  for (std::size_t at = bytes.find("\r\n"); at != std::string::npos;
+       at = bytes.find("\r\n", at + 2))
     ends.push_back(at + 2);
   return ends;
 }
@@ -77,8 +78,12 @@ struct DamagedFiles : ::testing::Test {
                                          .date = "1" + std::to_string(row) + "/03/2026",
                                          .errors = static_cast<float>(row % 4),
                                          .lesson = static_cast<std::int16_t>(12 - row)};
-    state.settings = Settings{.colourMonitor = 0, .fullScreen = 0, .beepMode = 1,
-                              .musicAfterScores = 1, .scoreSignals = 1, .keyBlink = 0};
+    state.settings = Settings{.colourMonitor = 0,
+                              .fullScreen = 0,
+                              .beepMode = 1,
+                              .musicAfterScores = 1,
+                              .scoreSignals = 1,
+                              .keyBlink = 0};
     state.lessonNumber = 12;
     state.archiveFileName = "scritto.rec";
     writeUserArchive(state);
@@ -228,33 +233,38 @@ TEST_F(DamagedFiles, LongLinesMissingQuotesHugeNumbersAndNegativeLessonsInAnArch
       {"a line of 100 000 characters after the last", real + kLongLine + "\r\n", 0},
       {"a line of 100 000 characters in place of a row",
        replaced(real, firstRow, kLongLine + "\r\n"), error::kTypeMismatch},
-      {"a speed of 100 000 digits", replaced(real, "212,", kLongNumber + ","), error::kTypeMismatch},
+      {"a speed of 100 000 digits", replaced(real, "212,", kLongNumber + ","),
+       error::kTypeMismatch},
       {"a lesson of 100 000 digits", replaced(real, ",12\r\n", "," + kLongNumber + "\r\n"),
        error::kTypeMismatch},
       {"a date without its quotes", replaced(real, "\"10/03/2026\"", "10/03/2026"), 0},
       {"a date without its opening quote", replaced(real, "\"10/03/2026\"", "10/03/2026\""), 0},
       {"a date without its closing quote", replaced(real, "\"10/03/2026\"", "\"10/03/2026"),
        error::kTypeMismatch},
-      {"every quote gone", [&] {
+      {"every quote gone",
+       [&] {
          std::string bytes = real;
          std::erase(bytes, '"');
          return bytes;
-       }(), 0},
+       }(),
+       0},
       {"a speed beyond every number", replaced(real, "212,", "1e400,"), error::kTypeMismatch},
       {"a speed within the program's numbers", replaced(real, "212,", "3.4e38,"), 0},
       {"a speed just beyond them", replaced(real, "212,", "3.5e38,"), error::kOverflow},
       {"a negative speed", replaced(real, "212,", "-212,"), 0},
       {"a negative lesson in a row", replaced(real, ",12\r\n", ",-12\r\n"), error::kOverflow},
       {"a lesson of minus nought in a row", replaced(real, ",12\r\n", ",-0\r\n"), 0},
-      {"a negative current lesson", replaced(real, settings, "1\r\n1\r\n-12\r\n1\r\n0\r\n0\r\n0\r\n"),
-       error::kOverflow},
+      {"a negative current lesson",
+       replaced(real, settings, "1\r\n1\r\n-12\r\n1\r\n0\r\n0\r\n0\r\n"), error::kOverflow},
       {"a current lesson past 16 bits",
        replaced(real, settings, "1\r\n1\r\n-99999\r\n1\r\n0\r\n0\r\n0\r\n"), error::kOverflow},
-      {"line ends without CR", [&] {
+      {"line ends without CR",
+       [&] {
          std::string bytes = real;
          std::erase(bytes, '\r');
          return bytes;
-       }(), 0},
+       }(),
+       0},
       {"nothing but zero bytes", std::string(4096, '\0'), error::kTypeMismatch},
   };
   for (const auto& c : cases) {
@@ -286,8 +296,10 @@ TEST_F(DamagedFiles, LongLinesMissingQuotesAndOddFormsInALessonFile) {
     std::vector<std::string> firstPhrases;
     int phraseCount;
   } cases[] = {
-      {"a line of 100 000 characters", "\"" + kLongLine + "\"\r\n" + real,
-       {std::string(kLongLine)}, 33},
+      {"a line of 100 000 characters",
+       "\"" + kLongLine + "\"\r\n" + real,
+       {std::string(kLongLine)},
+       33},
       {"a phrase without quotes", "ciao a te\r\n", {"iao a t"}, 1},
       {"a phrase with one quote", "\"ciao\r\n\"\"\r\n", {"cia", ""}, 2},
       {"lone characters", "x\r\n\r\n\"\r\n", {"", "", ""}, 3},
@@ -308,7 +320,9 @@ TEST_F(DamagedFiles, LongLinesMissingQuotesAndOddFormsInALessonFile) {
 // Files that are not plain files of the classroom are refused, never followed outside it.
 TEST_F(DamagedFiles, ALessonFileOrArchiveThatIsNoPlainFileIsRefusedNamingIt) {
   for (const std::string& name : {kFrancasArchive, kLessonFive}) {
-    auto readInPlace = [&] { return name == kFrancasArchive ? readArchiveInPlace() : readLessonInPlace(); };
+    auto readInPlace = [&] {
+      return name == kFrancasArchive ? readArchiveInPlace() : readLessonInPlace();
+    };
     std::filesystem::create_directory(name);
     Outcome folder = readInPlace();
     ASSERT_FALSE(folder.clean()) << name;
@@ -341,6 +355,83 @@ TEST_F(DamagedFiles, WritingAnArchiveThatIsALinkLeavesTheFileOutsideAlone) {
   EXPECT_FALSE(std::filesystem::is_symlink(kFrancasArchive));
   EXPECT_EQ(readFileBytes(kFrancasArchive).substr(0, 18), "0,\"        \",0,0\r\n");
   ++damagedFilesRead;
+}
+
+// Through the real program: the failure lines on the screen, then on standard error what
+// they mean and which file; exit status 1 and the terminal given back; no file touched.
+struct DamagedInProgram {
+  const char* name;
+  std::string file;
+  std::string bytes;
+  std::string failureLines;  // as the screen shows them, the number's trailing blank gone
+  std::string detail;
+};
+
+void PrintTo(const DamagedInProgram& damaged, std::ostream* out) { *out << damaged.name; }
+
+class DamagedFilesInTheProgram : public ::testing::TestWithParam<DamagedInProgram> {};
+
+std::string pupilArchiveWith(const std::string& from, const std::string& to) {
+  return replaced(pupilArchive(), from, to);
+}
+
+TEST_P(DamagedFilesInTheProgram, FailWithTheFileNamedAndTheTerminalBack) {
+  const DamagedInProgram& damaged = GetParam();
+  Classroom classroom;
+  furnishClassroom();
+  writeFileBytes(damaged.file, damaged.bytes);
+  const FolderContents before = classroom.snapshot();
+  e2e::TerminalSession session(programOptions());
+  ASSERT_TRUE(session.waitForText("Come ti chiami? ")) << session.screenText();
+  session.type(std::string(kPupil) + "\r");
+  EXPECT_EQ(session.waitForExit(), 1) << session.screenText();
+  EXPECT_TRUE(session.terminalRestored());
+  const std::string shown = session.screenText();
+  EXPECT_NE(shown.find(damaged.failureLines), std::string::npos) << shown;
+  EXPECT_NE(shown.find("File: " + damaged.file + "\n"), std::string::npos) << shown;
+  EXPECT_NE(shown.find(damaged.detail), std::string::npos) << shown;
+  EXPECT_EQ(classroom.snapshot(), before);
+  tallyFaults(1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, DamagedFilesInTheProgram,
+    ::testing::Values(
+        DamagedInProgram{"an archive cut in its settings", "Marta.rec",
+                         pupilArchive().substr(0, pupilArchive().size() - 5),
+                         " errore n. 62\nalla riga n. 100\n",
+                         "Il file finisce prima del previsto."},
+        DamagedInProgram{"a speed of 100 000 digits", "Marta.rec",
+                         pupilArchiveWith("212,", kLongNumber + ","),
+                         " errore n. 13\nalla riga n. 100\n", "un numero atteso non c'è"},
+        DamagedInProgram{
+            "a negative lesson", "Marta.rec",
+            pupilArchiveWith("\r\n1\r\n0\r\n1\r\n1\r\n1\r\n", "\r\n-1\r\n0\r\n1\r\n1\r\n1\r\n"),
+            " errore n. 6\nalla riga n. 100\n",
+            "il numero della lezione (-1) è fuori dai limiti 1-28"},
+        DamagedInProgram{"a lesson file of nothing", "LIV01.FRA", "",
+                         " errore n. 62\nalla riga n. 300\n", "nessuna frase nel file"}),
+    [](const auto& info) { return std::to_string(info.index); });
+
+// A phrase longer than the screen is cut to what the copy row holds, and typed as shown.
+TEST(LongPhraseInTheProgram, OneOf100000CharactersIsTypedAsTheScreenShowsIt) {
+  Classroom classroom;
+  furnishClassroom();
+  writeFileBytes(std::string(kLessonFile), "\"" + std::string(100'000, 'a') + "\"\r\n");
+  e2e::TerminalSession session(programOptions());
+  ASSERT_TRUE(reachMenu(session)) << session.screenText();
+  session.type("F");
+  const std::string shown(39, 'a');
+  ASSERT_TRUE(session.waitUntil([&] { return session.console(40).line(2) == " " + shown; }))
+      << session.screenText();
+  session.type(shown);
+  ASSERT_TRUE(session.waitForText("F=Fine")) << session.screenText();
+  EXPECT_EQ(session.console(40).line(22), " errori:    0");
+  session.type("Fes");
+  EXPECT_EQ(session.waitForExit(), 0);
+  EXPECT_TRUE(session.terminalRestored());
+  EXPECT_TRUE(isWholeArchive(readFileBytes(std::string(kArchive))));
+  tallyFaults(1);
 }
 
 }  // namespace

@@ -105,12 +105,14 @@ TEST_P(FullDiskTest, TheFailureNamesTheFileAndLeavesEveryFileAsItWas) {
       ASSERT_TRUE(session->waitForText("Esci al DOS")) << session->screenText();
     }
     session->type(disk.keys);
-    EXPECT_EQ(session->waitForExit(), 1) << disk.name << " " << limit << "\n" << session->screenText();
+    EXPECT_EQ(session->waitForExit(), 1) << disk.name << " " << limit << "\n"
+                                         << session->screenText();
     ++injected;
     EXPECT_TRUE(session->terminalRestored());
     std::string shown = session->screenText();
     EXPECT_TRUE(contains(shown, " errore n. 61\nalla riga n. " + std::to_string(disk.location)))
-        << disk.name << " " << limit << "\n" << shown;
+        << disk.name << " " << limit << "\n"
+        << shown;
     EXPECT_TRUE(contains(shown, "Il disco è pieno")) << shown;
     EXPECT_TRUE(contains(shown, "File: " + disk.fileWritten)) << shown;
     EXPECT_EQ(classroom.snapshot(), before) << disk.name << " " << limit;

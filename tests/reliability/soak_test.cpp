@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <functional>
 #include <iostream>
 #include <string>
 
@@ -47,24 +46,6 @@ std::size_t heapInUse() {
   return reinterpret_cast<std::uintptr_t>(&here);
 }
 
-// A pupil who reads the screen: when the keys typed ahead run out, the test answers what
-// the screen asks.
-class ReadingPupil : public HeadlessDevice {
- public:
-  std::function<void()> onScriptEnd;
-  std::string nextKey() override {
-    if (scriptEmpty() && onScriptEnd) onScriptEnd();
-    return HeadlessDevice::nextKey();
-  }
-};
-
-struct Program {
-  ReadingPupil pupil;
-  Console console{pupil, pupil};
-  ProgramState state{console, Variant::standard};
-  std::string row(int number) const { return console.screen().rowText(number); }
-};
-
 // Where the run stands, and what it measured at the polls of the menu and the drill.
 struct Soak {
   int phrasesTyped = 0;
@@ -102,7 +83,7 @@ std::string visitOfPhrases() {
 
 // At the menu: a visit of phrases, then a series of the drill, until both are done; then no
 // key, which ends the run.
-void answerMenu(Program& program, Soak& soak) {
+void answerMenu(ReadingProgram& program, Soak& soak) {
   if (program.row(2).find(kMenuTitle) == std::string::npos) {
     soak.failure = "the menu was expected: " + program.row(2);
     return;
@@ -111,8 +92,9 @@ void answerMenu(Program& program, Soak& soak) {
   program.pupil.clearPlayed();  // the test device's record of the sounds, not the program's
   if (soak.phrasesTyped == kWarmUpPhrases && soak.heapAfterWarmUp == 0)
     soak.heapAfterWarmUp = heapInUse();
-  bool phrasesDue = soak.phrasesTyped < kPhrases &&
-                    (soak.phrasesTyped <= soak.seriesDone * kPhrasesPerVisit || soak.seriesDone >= kSeries);
+  bool phrasesDue =
+      soak.phrasesTyped < kPhrases &&
+      (soak.phrasesTyped <= soak.seriesDone * kPhrasesPerVisit || soak.seriesDone >= kSeries);
   if (phrasesDue) {
     program.pupil.type(visitOfPhrases());
     soak.phrasesTyped += kPhrasesPerVisit;
@@ -125,7 +107,7 @@ void answerMenu(Program& program, Soak& soak) {
 }
 
 // In the drill: the target the screen shows, ten times; then Z at the continue prompt.
-void answerDrill(Program& program, Soak& soak) {
+void answerDrill(ReadingProgram& program, Soak& soak) {
   if (soak.trialsInSeries == kTrialsPerSeries) {
     if (program.row(24).find(kContinuePrompt) == std::string::npos) {
       soak.failure = "the continue prompt was expected: " + program.row(24);
@@ -149,7 +131,7 @@ void answerDrill(Program& program, Soak& soak) {
 TEST(Soak, TenThousandPhrasesAndAThousandDrillSeriesWithFlatHeapAndStack) {
   Classroom classroom(memoryFolder());
   furnishClassroom();
-  Program program;
+  ReadingProgram program;
   Soak soak;
   program.pupil.type(std::string(kPupil) + "\r");
   program.pupil.onScriptEnd = [&] {
@@ -176,7 +158,8 @@ TEST(Soak, TenThousandPhrasesAndAThousandDrillSeriesWithFlatHeapAndStack) {
   EXPECT_LE(spread(soak.deepestMenuPoll, soak.shallowestMenuPoll), kStackSpreadAllowed);
   EXPECT_LE(spread(soak.deepestDrillPoll, soak.shallowestDrillPoll), kStackSpreadAllowed);
   std::cout << "soak: " << soak.phrasesTyped << " frasi, " << soak.seriesDone
-            << " serie; memoria dopo il riscaldamento " << heapGrowth << " byte in più; pila al menu "
+            << " serie; memoria dopo il riscaldamento " << heapGrowth
+            << " byte in più; pila al menu "
             << spread(soak.deepestMenuPoll, soak.shallowestMenuPoll) << " byte di scarto\n";
   tallyInputs(kPhrases * static_cast<long>(kPhrase.size() + 1) + kSeries * (kTrialsPerSeries + 2L));
 }

@@ -38,7 +38,8 @@ FolderContents contentsOf(const std::filesystem::path& folder) {
   return contents;
 }
 
-Classroom::Classroom(const std::filesystem::path& base) : previous_(std::filesystem::current_path()) {
+Classroom::Classroom(const std::filesystem::path& base)
+    : previous_(std::filesystem::current_path()) {
   std::string pattern = (base / "quarvento-affidabilita-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr)
     throw std::runtime_error("cannot make a classroom folder in " + base.string());

@@ -4,6 +4,7 @@
 // at the end of the suite.
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -46,6 +47,26 @@ class Classroom {
 // A folder in memory where the system has one, so that thousands of archive rewrites do not
 // wait for a disk; the temporary folder otherwise.
 std::filesystem::path memoryFolder();
+
+// A pupil who reads the screen: when the keys typed ahead run out, the test answers what
+// the screen asks (or types nothing, which ends the run with ScriptEnded).
+class ReadingPupil : public HeadlessDevice {
+ public:
+  std::function<void()> onScriptEnd;
+  std::string nextKey() override {
+    if (scriptEmpty() && onScriptEnd) onScriptEnd();
+    return HeadlessDevice::nextKey();
+  }
+};
+
+// A whole program on the headless console, with a reading pupil at its keyboard.
+struct ReadingProgram {
+  explicit ReadingProgram(Variant variant = Variant::standard) : state(console, variant) {}
+  ReadingPupil pupil;
+  Console console{pupil, pupil};
+  ProgramState state;
+  std::string row(int number) const { return console.screen().rowText(number); }
+};
 
 // The classroom the real programs are tried in: Marta's archive (lesson 1, no sounds, so
 // that wrong keys do not wait for their tone), another pupil's archive, and lesson 1 holding
