@@ -7,15 +7,11 @@
 namespace quarvento {
 
 enum class Next {
-  mainMenu,             // draw the menu from its banner at row 1, column 12
-  resumeMainMenu,       // draw the menu from where the cursor stands
-  phraseExercise,       // draw a phrase and run the exercise
-  endProgram,           // the pupil confirmed the exit
+  mainMenu,        // draw the menu from its banner at row 1, column 12
+  resumeMainMenu,  // draw the menu from where the cursor stands
+  phraseExercise,  // draw a phrase and run the exercise
+  endProgram,      // the pupil confirmed the exit
 };
-
-}  // namespace quarvento
-
-namespace quarvento {
 
 // Start-up, then the screens in turn until the pupil confirms the exit.
 void runProgram(ProgramState& state);
