@@ -57,11 +57,10 @@ constexpr std::array<std::int16_t, kEntries> kShiftMarks = {
 constexpr std::int16_t kStoredRowOffset = 2;
 
 constexpr int kFirstLessonWithNewKey = 2;
-constexpr int kLastLessonWithNewKey = 25;
 constexpr std::string_view kFirstLessonKeys = "asdfl";
 
 bool introducesOneKey(int lesson) {
-  return lesson >= kFirstLessonWithNewKey && lesson <= kLastLessonWithNewKey;
+  return lesson >= kFirstLessonWithNewKey && lesson <= kLastLetterLesson;
 }
 
 }  // namespace

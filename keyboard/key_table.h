@@ -20,9 +20,12 @@ inline constexpr int kLastKeyCode = 152;
 // Entry k (0-based here) belongs to character code k + 33.
 using KeyTable = std::array<KeyPlace, kLastKeyCode - kFirstKeyCode + 1>;
 
-}  // namespace quarvento
-
-namespace quarvento {
+// Lessons up to 25 teach the letters and signs; the last three the right Shift, the left
+// Shift and Enter.
+inline constexpr int kLastLetterLesson = 25;
+inline constexpr int kRightShiftLesson = 26;
+inline constexpr int kLeftShiftLesson = 27;
+inline constexpr int kEnterLesson = 28;
 
 // Reads the built-in lists into a table (the stored rows are 2 higher than the screen rows).
 KeyTable loadKeyTable();

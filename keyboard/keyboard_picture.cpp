@@ -61,8 +61,6 @@ constexpr EnterPiece kEnterPieces[] = {{10, 32, "\xC9\xCD\xBB"},
                                        {12, 33, "\xBA\xBA"},
                                        {13, 33, "\xC8\xBC"}};
 
-constexpr int kFirstShiftLesson = 26;
-constexpr int kRightShiftLesson = 26, kLeftShiftLesson = 27, kEnterLesson = 28;
 constexpr int kLeftShiftFromColumn = 20;
 
 std::string edgeLine(char left, char middle, int innerWidth, char right) {
@@ -174,7 +172,7 @@ void drawKeyboardFrame(ProgramState& state) {
 void drawLessonKeyboard(ProgramState& state) {
   drawKeys(state);
   drawKeyboardFrame(state);
-  if (state.lessonNumber >= kFirstShiftLesson)
+  if (state.lessonNumber > kLastLetterLesson)
     markShiftLessonKey(state, state.lessonNumber);
   else
     markLetterLessonKeys(state, state.lessonNumber);

@@ -10,8 +10,6 @@ using namespace colour;
 
 namespace {
 
-constexpr int kLastSingleKeyLesson = 25;
-
 constexpr std::string_view kOneKeyLeadIn = "si introduce il tasto: ";
 constexpr std::string_view kFirstLessonLeadIn = "si introducono i tasti:";
 constexpr std::string_view kKnownLeadIn = "tasti noti:";
@@ -20,9 +18,9 @@ constexpr std::string_view kKnownLeadIn = "tasti noti:";
 // Enter key that lessons 26 to 28 introduce.
 std::string newKeyText(int lesson) {
   switch (lesson) {
-    case 26: return "maiusc.destro";
-    case 27: return "maiusc.sinistro";
-    case 28: return "invio (immiss)";
+    case kRightShiftLesson: return "maiusc.destro";
+    case kLeftShiftLesson: return "maiusc.sinistro";
+    case kEnterLesson: return "invio (immiss)";
     default: return newKey(lesson);
   }
 }
@@ -42,7 +40,7 @@ void showStandard(ProgramState& state) {
     return;
   }
   keysLine(kOneKeyLeadIn, newKeyText(lesson));
-  if (lesson <= kLastSingleKeyLesson) keysLine(kKnownLeadIn, knownKeys(lesson));
+  if (lesson <= kLastLetterLesson) keysLine(kKnownLeadIn, knownKeys(lesson));
 }
 
 // Plain lines for the synthesiser; the new key in blue while the lesson is announced.
@@ -58,7 +56,7 @@ void showSpeech(ProgramState& state) {
   console.print(kOneKeyLeadIn);
   console.printLine(newKeyText(lesson));
   console.setColour(kRed, kWhite);
-  if (lesson > kLastSingleKeyLesson) return;
+  if (lesson > kLastLetterLesson) return;
   console.printLine("");
   console.print(kKnownLeadIn);
   console.printLine(knownKeys(lesson));

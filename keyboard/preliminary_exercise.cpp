@@ -17,9 +17,6 @@ constexpr int kCountsBeforeTarget = 2000;
 constexpr int kCountsKeyFlash = 500;
 constexpr int kCountsShiftFlash = 600;
 
-constexpr int kRightShiftLesson = 26;
-constexpr int kLeftShiftLesson = 27;
-constexpr int kEnterLesson = 28;
 constexpr std::size_t kLettersOfKeyOrder = 21;
 // In lesson 26 the capitals of the keys up to this column, typed with the right Shift;
 // in lesson 27 those beyond it.
@@ -40,7 +37,7 @@ constexpr std::string_view kContinuePrompt = "  <INVIO> CONTINUA  - <Z>  STOP  "
 constexpr std::string_view kSpeechContinuePrompt = "INVIO. CONTINUA  ... Z. STOP           ";
 
 // Lessons 26 to 28 teach the right Shift, the left Shift and Enter, on the letters.
-bool teachesShiftOrEnter(int lesson) { return lesson >= kRightShiftLesson; }
+bool teachesShiftOrEnter(int lesson) { return lesson > kLastLetterLesson; }
 
 bool isEnter(std::string_view key) { return key.size() == 1 && key[0] == kEnter; }
 

@@ -9,8 +9,6 @@
 namespace quarvento {
 namespace {
 
-constexpr int kEnterLesson = 28;
-
 // The quotes around a phrase, or whatever stands in their place; a lone character leaves
 // nothing rather than less than nothing.
 std::string withoutOuterCharacters(const std::string& line) {

@@ -25,9 +25,6 @@ using testing::writeFileBytes;
 using Phrases = std::vector<std::string>;
 using Problems = std::vector<std::string>;
 
-constexpr int kRightShiftLesson = 26;
-constexpr int kLeftShiftLesson = 27;
-constexpr int kEnterLesson = 28;
 constexpr std::size_t kLongestPhrase = 35;
 constexpr int kFewestPhrases = 20;
 constexpr double kLeastShareWithNewKey = 0.8;
