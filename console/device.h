@@ -2,6 +2,7 @@
 // The seam between the console and what shows it: a real terminal or the headless test device.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "console/screen.h"
@@ -19,6 +20,8 @@ inline constexpr char kUp = 72, kDown = 80, kLeft = 75, kRight = 77, kHome = 71,
 inline std::string scanKey(char scanCode) { return std::string{'\0', scanCode}; }
 
 inline constexpr char kEnter = 13, kEscape = 27, kBackspace = 8;
+
+inline bool isEnterKey(std::string_view key) { return key.size() == 1 && key[0] == kEnter; }
 
 class Device {
  public:

@@ -20,7 +20,6 @@ constexpr double kSecondsPerDay = 24 * 60 * 60;
 constexpr double kClockStepSeconds = 1.0 / 18;
 
 constexpr int kPromptRow = 24;
-constexpr char kEnterKey = 13;
 
 struct ResultRows {
   int record;
@@ -127,7 +126,7 @@ Next awaitAnswer(ProgramState& state) {
   Console& console = state.console;
   for (;;) {
     std::string key = console.readKey();
-    if (key == std::string(1, kEnterKey)) return Next::phraseExercise;
+    if (isEnterKey(key)) return Next::phraseExercise;
     if (key == "f" || key == "F") break;
   }
   clearTopRows(state);

@@ -13,7 +13,6 @@ using namespace colour;
 
 namespace {
 
-constexpr char kEnterCharacter = 13;
 constexpr int kCopyRow = 3;
 constexpr std::string_view kErrorTone = "O1L4C";
 constexpr int kSpeechBlankLine = 35;
@@ -22,13 +21,9 @@ constexpr int kSpeechBlankLine = 35;
 int keyIndex(char character) { return static_cast<unsigned char>(character) - 32; }
 bool hasKeyPlace(int index) { return index >= 1 && index <= kLastKeyCode - 32; }
 
-bool isEnter(const std::string& character) {
-  return character.size() == 1 && character[0] == kEnterCharacter;
-}
-
 // Lesson 28 appends the Enter to every phrase, also to an empty one.
 bool nothingToType(const std::string& phrase) {
-  return phrase.empty() || isEnter(phrase);
+  return phrase.empty() || isEnterKey(phrase);
 }
 
 void drawExerciseKeyboard(ProgramState& state) {
@@ -97,7 +92,7 @@ void drawCharacterKey(ProgramState& state, int index, int colour) {
 void drawExpectedKey(ProgramState& state, PhraseRun& run) {
   if (run.keyColour == run.drawnKeyColour) return;
   run.drawnKeyColour = run.keyColour;
-  if (isEnter(run.expected)) {
+  if (isEnterKey(run.expected)) {
     state.console.setColour(run.keyColour, kBrightWhite, kBlue);
     drawEnterKey(state);
     return;
@@ -135,7 +130,7 @@ bool acceptCharacter(ProgramState& state, PhraseRun& run) {
   // The Enter of lesson 28 leaves nothing visible. The hidden cursor stays after the echo,
   // where the next one goes, so the terminal is sent no cursor moves; the speech variant
   // shows its cursor to the synthesiser and moves it to the next row as always.
-  std::string echo = isEnter(run.expected) ? std::string() : run.expected;
+  std::string echo = isEnterKey(run.expected) ? std::string() : run.expected;
   if (state.speech())
     console.printLine(echo);
   else
@@ -157,7 +152,7 @@ bool plainPoll(ProgramState& state, PhraseRun& run, const std::string& key) {
 
 bool guidedPoll(ProgramState& state, PhraseRun& run, const std::string& key) {
   bool right = key == run.expected;
-  if (right && isEnter(run.expected)) {
+  if (right && isEnterKey(run.expected)) {
     state.console.setColour(state.textColour(), kBrightWhite, kBlue);
     drawEnterKey(state);
     return true;
@@ -191,8 +186,8 @@ void typePhrase(ProgramState& state, PhraseRun& run) {
 std::string phraseForScreen(std::string_view phrase, int columns) {
   std::size_t places = static_cast<std::size_t>(columns - 1);
   if (phrase.size() <= places) return std::string(phrase);
-  if (phrase.back() == kEnterCharacter)
-    return std::string(phrase.substr(0, places - 1)) + kEnterCharacter;
+  if (phrase.back() == kEnter)
+    return std::string(phrase.substr(0, places - 1)) + kEnter;
   return std::string(phrase.substr(0, places));
 }
 

@@ -39,8 +39,6 @@ constexpr std::string_view kSpeechContinuePrompt = "INVIO. CONTINUA  ... Z. STOP
 // Lessons 26 to 28 teach the right Shift, the left Shift and Enter, on the letters.
 bool teachesShiftOrEnter(int lesson) { return lesson > kLastLetterLesson; }
 
-bool isEnter(std::string_view key) { return key.size() == 1 && key[0] == kEnter; }
-
 std::string framed(char left, char fill, int count, char right) {
   return left + std::string(count, fill) + right;
 }
@@ -86,7 +84,7 @@ void blankSpeechPrompt(ProgramState& state) {
 void announceTarget(ProgramState& state, const DrillRun& run) {
   Console& console = state.console;
   console.locate(kSpeechPromptRow, kSpeechPromptColumn);
-  if (isEnter(run.target)) {
+  if (isEnterKey(run.target)) {
     console.printLine(std::string(36, ' '));
     console.pauseSeconds(1);
     console.locate(kSpeechPromptRow, kSpeechPromptColumn);
@@ -109,7 +107,7 @@ void showTarget(ProgramState& state, const DrillRun& run) {
     return;
   }
   state.console.locate(kTargetRow, kTargetColumn);
-  state.console.printLine(isEnter(run.target) ? kEnterInBox : std::string_view(run.target));
+  state.console.printLine(isEnterKey(run.target) ? kEnterInBox : std::string_view(run.target));
 }
 
 // A key as the pupil pressed it; the 0 that starts a cursor or function key shows as a blank.
@@ -163,7 +161,7 @@ void awaitTarget(ProgramState& state, DrillRun& run) {
   for (;;) {
     std::string key = state.console.readKey();
     if (key == run.target) {
-      if (isEnter(run.target)) {
+      if (isEnterKey(run.target)) {
         setTextColour(state);
         drawEnterKey(state);
       }
@@ -174,7 +172,7 @@ void awaitTarget(ProgramState& state, DrillRun& run) {
       continue;
     }
     if (state.speech()) blankSpeechPrompt(state);
-    if (isEnter(run.target)) {
+    if (isEnterKey(run.target)) {
       state.console.setColour(kBlinkingBlack, kWhite, kBlue);
       drawEnterKey(state);
       if (state.speech()) announceTarget(state, run);
@@ -207,7 +205,7 @@ void runTrial(ProgramState& state, DrillRun& run) {
   state.console.printLine("  ");
   pauseCounts(state, kCountsBeforeTarget);
   showTarget(state, run);
-  run.cellChar = isEnter(run.target) ? std::string(kEnterCell) : run.target;
+  run.cellChar = isEnterKey(run.target) ? std::string(kEnterCell) : run.target;
   awaitTarget(state, run);
   markTrialDone(state, run);
 }
@@ -246,7 +244,7 @@ void endSeries(ProgramState& state, const DrillRun& run) {
 bool askAnotherSeries(ProgramState& state) {
   for (;;) {
     std::string key = state.console.readKey();
-    if (isEnter(key)) return true;
+    if (isEnterKey(key)) return true;
     if (key == "Z" || key == "z") return false;
   }
 }

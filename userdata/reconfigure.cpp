@@ -136,7 +136,7 @@ void runSettingScreen(Console& console, const SettingScreen& screen, Settings& s
   for (;;) {
     drawSettingScreen(console, screen, settings);
     std::string key = waitForKey(console);
-    if (key.size() == 1 && key[0] == kEnter) return;
+    if (isEnterKey(key)) return;
     if (key.size() == 1 && key[0] == kSpace) changeSetting(screen, settings);
   }
 }
