@@ -170,14 +170,20 @@ std::string Console::readKey() {
   return device_.nextKey();
 }
 
+std::string Console::awaitKey() {
+  for (;;) {
+    std::string key = readKey();
+    if (!key.empty()) return key;
+  }
+}
+
 std::string Console::readWaitingKey() { return device_.waitingKey(); }
 
 std::string Console::readEchoedLine() {
   std::string line;
   std::vector<std::pair<int, int>> places;  // where each typed character stands
   for (;;) {
-    std::string key = readKey();
-    if (key.empty()) continue;
+    std::string key = awaitKey();
     if (key[0] == kEnter) break;
     if (key[0] == kBackspace && key.size() == 1) {
       if (line.empty()) continue;

@@ -48,6 +48,8 @@ class Console {
 
   // Keyboard.
   std::string readKey();
+  // Polls until a key arrives, and gives it.
+  std::string awaitKey();
   // The key already waiting, or "" without any wait.
   std::string readWaitingKey();
   std::string inputLine(std::string_view prompt);

@@ -95,7 +95,7 @@ Next showLessonIndex(ProgramState& state) {
   console.locate(24, 2);
   console.setColour(kWhite, kRed, kBlue);
   console.print(" PREMI UN TASTO PER CONTINUARE ");
-  awaitKey(console);
+  console.awaitKey();
   return mainMenuOnClearedScreen(state);
 }
 

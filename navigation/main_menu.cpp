@@ -139,7 +139,7 @@ void drawMenuFromBanner(ProgramState& state) {
 // Keys not in the table, function and cursor keys are ignored and nothing is redrawn.
 Next serveMenuKeys(ProgramState& state) {
   for (;;) {
-    std::string key = awaitKey(state.console);
+    std::string key = state.console.awaitKey();
     if (key.size() != 1) continue;
     for (const MenuChoice& choice : kChoices)
       if (upperCase(key[0]) == choice.letter) return choice.start(state);
@@ -173,7 +173,7 @@ Next confirmExit(ProgramState& state) {
   drawMessageBox(state);
   console.locate(3, 5);
   console.printLine(state.speech() ? "Fine lavoro. Confermi? (Si/No)" : "Fine lavoro - confermi?(S/N)");
-  std::string key = awaitKey(console);
+  std::string key = console.awaitKey();
   if (key == "S" || key == "s") {
     console.setWidth(80);
     return Next::endProgram;
@@ -181,13 +181,6 @@ Next confirmExit(ProgramState& state) {
   console.setColour(state.textColour(), kWhite, kBlue);
   clearTopRows(state);
   return Next::mainMenu;
-}
-
-std::string awaitKey(Console& console) {
-  for (;;) {
-    std::string key = console.readKey();
-    if (!key.empty()) return key;
-  }
 }
 
 Next mainMenuOnClearedScreen(ProgramState& state) {

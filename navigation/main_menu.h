@@ -1,8 +1,6 @@
 #pragma once
 // The main menu: the hub every screen comes back to, and the end-of-work confirmation.
 
-#include <string>
-
 #include "navigation/navigation.h"
 #include "navigation/program_state.h"
 
@@ -25,8 +23,5 @@ Next confirmExit(ProgramState& state);
 // The whole screen cleared in the text colour, then the menu (after full-screen pages
 // such as the best scores, the reconfiguration and the index of lessons).
 Next mainMenuOnClearedScreen(ProgramState& state);
-
-// Polls the keyboard until a key arrives, and gives it.
-std::string awaitKey(Console& console);
 
 }  // namespace quarvento

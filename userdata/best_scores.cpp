@@ -45,9 +45,7 @@ void showBestScores(ProgramState& state) {
   console.printLine();
   console.printLine("PREMI UN TASTO PER CONTINUARE");
 
-  while (console.readKey().empty()) {
-  }
-
+  console.awaitKey();
   console.clearScreen();
   console.setWidth(40);
   console.setScreenMode(0, 0);

@@ -96,8 +96,7 @@ void correctPhrases(ProgramState& state) {
     console.printLine(phrase);
     console.printLine();
     console.printLine("Lasci o Correggi ?   (L / C)");
-    std::string key;
-    while (key.empty()) key = console.readKey();
+    std::string key = console.awaitKey();
     if (key == "C" || key == "c") phrase = readReplacement(console);
   }
 }

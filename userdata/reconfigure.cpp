@@ -106,13 +106,6 @@ void drawSettingScreen(Console& console, const SettingScreen& screen, const Sett
   console.printLine(kKeyLine);
 }
 
-std::string waitForKey(Console& console) {
-  for (;;) {
-    std::string key = console.readKey();
-    if (!key.empty()) return key;
-  }
-}
-
 // Answers whether the pupil goes on (Enter) rather than leaving (Esc).
 bool confirmOpening(ProgramState& state) {
   Console& console = state.console;
@@ -135,7 +128,7 @@ bool confirmOpening(ProgramState& state) {
 void runSettingScreen(Console& console, const SettingScreen& screen, Settings& settings) {
   for (;;) {
     drawSettingScreen(console, screen, settings);
-    std::string key = waitForKey(console);
+    std::string key = console.awaitKey();
     if (isEnterKey(key)) return;
     if (key.size() == 1 && key[0] == kSpace) changeSetting(screen, settings);
   }
