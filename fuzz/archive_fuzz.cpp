@@ -25,8 +25,7 @@ constexpr const char* kArchive = "Fuzz.rec";
 class FuzzFolder {
  public:
   FuzzFolder() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "quarvento-fuzz-XXXXXX").string();
+    std::string pattern = (base() / "quarvento-fuzz-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) std::abort();
     path_ = pattern;
   }
@@ -37,6 +36,12 @@ class FuzzFolder {
   const std::filesystem::path& path() const { return path_; }
 
  private:
+  // Memory where the system has it: every input is written and flushed twice.
+  static std::filesystem::path base() {
+    if (::access("/dev/shm", W_OK) == 0) return "/dev/shm";
+    return std::filesystem::temp_directory_path();
+  }
+
   std::filesystem::path path_;
 };
 
