@@ -132,7 +132,7 @@ Next awaitAnswer(ProgramState& state) {
   clearTopRows(state);
   clearBottomRows(state);
   console.setWidth(40);
-  console.setColour(0, kWhite, kBlue);
+  console.setColour(kBlack, kWhite, kBlue);
   console.clearScreen();
   return Next::mainMenu;
 }

@@ -34,7 +34,7 @@ void drawExerciseKeyboard(ProgramState& state) {
     return;
   }
   console.setWidth(80);
-  console.setColour(0, kWhite, kBlue);
+  console.setColour(kBlack, kWhite, kBlue);
   console.clearScreen();
   drawLessonKeyboard(state);
 }
@@ -118,8 +118,8 @@ void sayWrongKey(ProgramState& state) {
 }
 
 int copyColour(const ProgramState& state, const PhraseRun& run) {
-  if (state.speech()) return 4;
-  return state.settings.keyBlink == 1 ? run.keyColour : 0;
+  if (state.speech()) return kRed;
+  return state.settings.keyBlink == 1 ? run.keyColour : kBlack;
 }
 
 // Echoes the expected character under its model; true when the phrase is complete.

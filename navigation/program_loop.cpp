@@ -1,3 +1,4 @@
+#include "console/colours.h"
 #include "keyboard/keyboard_picture.h"
 #include "navigation/lesson_phrases.h"
 #include "navigation/main_menu.h"
@@ -23,7 +24,7 @@ void runProgram(ProgramState& state) {
   prepareProgram(state);
   showTitleScreen(state);
   loadLessonPhrases(state);
-  state.console.setColour(state.textColour(), 7, 1);
+  state.console.setColour(state.textColour(), colour::kWhite, colour::kBlue);
   clearTopRows(state);
   for (Next next = Next::mainMenu; next != Next::endProgram;) next = runScreen(state, next);
 }

@@ -1,6 +1,11 @@
 #include "userdata/best_scores.h"
 
+#include "console/colours.h"
+
 namespace quarvento {
+
+using namespace colour;
+
 namespace {
 
 // Every value in its print zone: row number, date, lesson, speed, errors.
@@ -33,7 +38,7 @@ void showBestScores(ProgramState& state) {
   Console& console = state.console;
   console.setScreenMode(0, 2);
   console.setWidth(80);
-  console.setColour(0, 7, 1);
+  console.setColour(kBlack, kWhite, kBlue);
   console.clearScreen();
   console.print("MIGLIORI PUNTEGGI DI ");
   console.printLine(state.pupilName);

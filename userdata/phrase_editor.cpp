@@ -6,11 +6,15 @@
 #include <string_view>
 #include <vector>
 
+#include "console/colours.h"
 #include "console/text_file.h"
 #include "navigation/lesson_phrases.h"
 #include "userdata/user_archive.h"
 
 namespace quarvento {
+
+using namespace colour;
+
 namespace {
 
 constexpr std::size_t kMaxTypedPhrase = 35;
@@ -142,7 +146,7 @@ void leaveEditor(ProgramState& state) {
   Console& console = state.console;
   console.setScreenMode(1);
   console.setScreenMode(0);
-  console.setColour(state.settings.colourMonitor, 7, 1);
+  console.setColour(state.textColour(), kWhite, kBlue);
   console.clearScreen();
 }
 

@@ -6,9 +6,13 @@
 #include <string_view>
 #include <variant>
 
+#include "console/colours.h"
 #include "userdata/user_archive.h"
 
 namespace quarvento {
+
+using namespace colour;
+
 namespace {
 
 constexpr char kSpace = ' ';
@@ -97,7 +101,7 @@ void changeSetting(const SettingScreen& screen, Settings& settings) {
 }
 
 void drawSettingScreen(Console& console, const SettingScreen& screen, const Settings& settings) {
-  if (screen.setsColours) console.setColour(7, 0, 7);
+  if (screen.setsColours) console.setColour(kWhite, kBlack, kWhite);
   console.clearScreen();
   console.locate(4, 1);
   for (int i = 0; i < screen.headingLines; ++i) console.printLine(screen.heading[i]);
@@ -109,7 +113,7 @@ void drawSettingScreen(Console& console, const SettingScreen& screen, const Sett
 // Answers whether the pupil goes on (Enter) rather than leaving (Esc).
 bool confirmOpening(ProgramState& state) {
   Console& console = state.console;
-  console.setColour(7, 0, 7);
+  console.setColour(kWhite, kBlack, kWhite);
   console.clearScreen();
   console.locate(4, 1);
   console.printLine("Riconfigurazione del programma in");
@@ -142,7 +146,7 @@ void reconfigure(ProgramState& state) {
     runSettingScreen(state.console, screen, state.settings);
 
   Console& console = state.console;
-  console.setColour(state.settings.colourMonitor, 7, 1);
+  console.setColour(state.textColour(), kWhite, kBlue);
   console.clearScreen();
   console.printLine();
   console.printLine("   Aspetta...");
