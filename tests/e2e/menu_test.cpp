@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "console/colours.h"
 #include "tests/e2e/terminal_session.h"
 #include "tests/support/headless_program.h"
 
@@ -15,8 +16,9 @@ using namespace std::chrono_literals;
 using testing::readFileBytes;
 using testing::TemporaryDirectory;
 
+using namespace colour;
+
 constexpr int kWidth = 40;
-constexpr int kRed = 4, kWhite = 7;
 // The speech variant pauses for the synthesiser (greeting, menu title, lesson line); a key
 // that waits cuts every pause short, so the tests type an "x" that the menu then ignores.
 constexpr TerminalSession::Duration kSpeechTimeout{15000};

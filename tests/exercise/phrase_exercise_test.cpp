@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "console/colours.h"
 #include "tests/exercise/exercise_fixture.h"
 
 namespace quarvento {
@@ -7,7 +8,7 @@ namespace {
 
 using testing::ExerciseProgram;
 
-constexpr int kBlinkingBlack = 16;
+using namespace colour;
 const std::string kEnter = "\r";
 
 // Where the picture draws the keys the tests look at (upper-left cells).

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "console/colours.h"
 #include "tests/support/headless_program.h"
 
 namespace quarvento {
@@ -12,7 +13,7 @@ namespace {
 
 using testing::HeadlessProgram;
 
-constexpr int kBlinkingBlack = 16;
+using namespace colour;
 
 // The screen as text: the picture's rows 7 to 18 between empty rows.
 std::string screenWith(int firstRow, const std::vector<std::string>& rows) {

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "console/colours.h"
 #include "navigation/main_menu.h"
 #include "navigation/startup.h"
 #include "userdata/user_archive.h"
@@ -17,7 +18,7 @@ using testing::readFileBytes;
 using testing::TemporaryDirectory;
 using testing::writeFileBytes;
 
-constexpr int kBlue = 1, kRed = 4, kWhite = 7;
+using namespace colour;
 
 TEST(LessonFromAnswer, TakesTheNumberAtTheStartRounded) {
   struct Case {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "console/colours.h"
 #include "navigation/startup.h"
 #include "tests/support/headless_program.h"
 
@@ -10,7 +11,7 @@ namespace {
 
 using testing::HeadlessProgram;
 
-constexpr int kBlack = 0, kBlue = 1, kRed = 4, kWhite = 7, kBlinkingBlack = 16;
+using namespace colour;
 
 // A pupil's program at the moment start-up hands over to the menu: rows 1-6 blank in the
 // text colour (blue on white).
