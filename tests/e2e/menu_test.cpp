@@ -97,9 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(MenuRoad, AnEmptyLessonFileEndsOnTheFailurePathNamingIt) {
   TemporaryDirectory folder;
-  std::string archive;
-  for (int row = 0; row < 10; ++row) archive += "0,\"        \",0,0\r\n";
-  archive += "2\r\n0\r\n12\r\n0\r\n1\r\n1\r\n1\r\n";
+  const std::string archive = testing::newArchiveBytes(12);
   testing::writeFileBytes(folder.path() / "Marco.rec", archive);
   testing::writeFileBytes(folder.path() / "LIV12.FRA", "");
   TerminalSession session({.program = programPath("quarvento")});

@@ -21,10 +21,7 @@ constexpr int kTrials = 10;
 
 // A pupil's archive holding the lesson, so the program starts without its creation dialog.
 void writeArchive(const std::string& fileName, int lesson) {
-  std::string bytes;
-  for (int row = 0; row < 10; ++row) bytes += "0,\"        \",0,0\r\n";
-  for (int value : {2, 0, lesson, 0, 1, 1, 1}) bytes += std::to_string(value) + "\r\n";
-  quarvento::testing::writeFileBytes(fileName, bytes);
+  quarvento::testing::writeFileBytes(fileName, quarvento::testing::newArchiveBytes(lesson));
 }
 
 // The trial's cell as a trial typed right leaves it: its character in black on white.

@@ -13,16 +13,11 @@ namespace quarvento::e2e {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::newArchiveBytes;
 using testing::readFileBytes;
 using testing::TemporaryDirectory;
 
 constexpr int kTitleWidth = 40;
-
-std::string newArchiveBytes() {
-  std::string bytes;
-  for (int row = 0; row < 10; ++row) bytes += "0,\"        \",0,0\r\n";
-  return bytes + "2\r\n0\r\n1\r\n0\r\n1\r\n1\r\n1\r\n";
-}
 
 std::string repeated(const std::string& text, int times) {
   std::string result;

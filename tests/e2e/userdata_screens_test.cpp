@@ -20,9 +20,7 @@ const std::string kEnter(keys::kEnter);
 
 // Marco's archive: one result (212 keystrokes a minute, 3 errors, lesson 5) and lesson 5.
 std::string marcosArchive(const std::string& settingsLines) {
-  std::string bytes = "212,\"23/12/2026\",3,5\r\n";
-  for (int row = 2; row <= 10; ++row) bytes += "0,\"        \",0,0\r\n";
-  return bytes + settingsLines;
+  return "212,\"23/12/2026\",3,5\r\n" + testing::emptyScoreRows(9) + settingsLines;
 }
 const std::string kDefaultSettings = "2\r\n0\r\n5\r\n0\r\n1\r\n1\r\n1\r\n";
 

@@ -153,8 +153,7 @@ TEST(ExerciseResult, TheArchiveIsRewrittenAfterEveryResult) {
   ExerciseProgram p;
   p.device.type(kEnter);
   showResult(p, typedPhrase(2));
-  std::string expected = "120,\"23/12/2026\",2,5\r\n";
-  for (int row = 2; row <= 10; ++row) expected += "0,\"        \",0,0\r\n";
+  std::string expected = "120,\"23/12/2026\",2,5\r\n" + testing::emptyScoreRows(9);
   expected += "0\r\n0\r\n5\r\n0\r\n0\r\n1\r\n1\r\n";
   EXPECT_EQ(p.archive(), expected);
 

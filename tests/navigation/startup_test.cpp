@@ -16,17 +16,9 @@ using testing::readFileBytes;
 using testing::TemporaryDirectory;
 using testing::writeFileBytes;
 
-const std::string kNewArchive =
-    "0,\"        \",0,0\r\n0,\"        \",0,0\r\n0,\"        \",0,0\r\n0,\"        \",0,0\r\n"
-    "0,\"        \",0,0\r\n0,\"        \",0,0\r\n0,\"        \",0,0\r\n0,\"        \",0,0\r\n"
-    "0,\"        \",0,0\r\n0,\"        \",0,0\r\n2\r\n0\r\n1\r\n0\r\n1\r\n1\r\n1\r\n";
+using testing::newArchiveBytes;
 
-// A pupil's archive of lesson 5 on a colour monitor.
-std::string archiveOfLessonFive() {
-  std::string text;
-  for (int row = 0; row < 10; ++row) text += "0,\"        \",0,0\r\n";
-  return text + "2\r\n0\r\n5\r\n0\r\n1\r\n1\r\n1\r\n";
-}
+const std::string kNewArchive = newArchiveBytes();
 
 // Runs a screen until the scripted keys run out; the screen then shows where it waits.
 template <typename Screen>
@@ -203,7 +195,7 @@ TEST(TitleScreen, SpeechVariantPausesThenAsksUntilANameIsGiven) {
 
 TEST(TitleScreen, IsDrawnInBlackTextForAPupilWhoseArchiveHoldsAColourMonitor) {
   TemporaryDirectory dir;
-  writeFileBytes("Franca.rec", archiveOfLessonFive());
+  writeFileBytes("Franca.rec", newArchiveBytes(5));
   HeadlessProgram p;
   prepareProgram(p.state);
   p.device.type("Franca\r");
@@ -220,7 +212,7 @@ TEST(TitleScreen, IsDrawnInBlackTextForAPupilWhoseArchiveHoldsAColourMonitor) {
 
 TEST(TitleScreen, ALongNameIsKeptWholeAndNamesItsArchiveByEightCharacters) {
   TemporaryDirectory dir;
-  writeFileBytes("Francesc.rec", archiveOfLessonFive());
+  writeFileBytes("Francesc.rec", newArchiveBytes(5));
   HeadlessProgram p;
   prepareProgram(p.state);
   p.device.type("  Francescamaria \r");

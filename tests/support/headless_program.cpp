@@ -44,4 +44,14 @@ void writeFileBytes(const std::filesystem::path& path, const std::string& bytes)
   out << bytes;
 }
 
+std::string emptyScoreRows(int count) {
+  std::string rows;
+  for (int row = 0; row < count; ++row) rows += "0,\"        \",0,0\r\n";
+  return rows;
+}
+
+std::string newArchiveBytes(int lesson) {
+  return emptyScoreRows(kScoreRows) + "2\r\n0\r\n" + formatNumberBare(lesson) + "\r\n0\r\n1\r\n1\r\n1\r\n";
+}
+
 }  // namespace quarvento::testing

@@ -43,4 +43,9 @@ class TemporaryDirectory {
 std::string readFileBytes(const std::filesystem::path& path);
 void writeFileBytes(const std::filesystem::path& path, const std::string& bytes);
 
+// Archive file bytes: `count` score rows without a result.
+std::string emptyScoreRows(int count);
+// The archive of a new pupil (no results, a new archive's preferences) moved to `lesson`.
+std::string newArchiveBytes(int lesson = 1);
+
 }  // namespace quarvento::testing

@@ -57,8 +57,7 @@ struct Pupil : HeadlessProgram {
 
 // The archive as written: ten empty score rows, then the settings and the lesson.
 std::string archiveBytes(const Settings& s, int lesson) {
-  std::string bytes;
-  for (int row = 0; row < kScoreRows; ++row) bytes += "0,\"        \",0,0\r\n";
+  std::string bytes = testing::emptyScoreRows(kScoreRows);
   for (double value : {double(s.beepMode), double(s.musicAfterScores), double(lesson),
                        double(s.scoreSignals), double(s.keyBlink), double(s.colourMonitor),
                        double(s.fullScreen)})

@@ -17,15 +17,9 @@ using testing::readFileBytes;
 using testing::TemporaryDirectory;
 using testing::writeFileBytes;
 
-const std::string kEmptyRow = "0,\"        \",0,0\r\n";
+using testing::emptyScoreRows;
 
-std::string emptyRows(int count) {
-  std::string rows;
-  for (int row = 0; row < count; ++row) rows += kEmptyRow;
-  return rows;
-}
-
-const std::string kNewArchive = emptyRows(10) + "2\r\n0\r\n1\r\n0\r\n1\r\n1\r\n1\r\n";
+const std::string kNewArchive = testing::newArchiveBytes();
 
 std::optional<ConsoleError> failureOf(const std::function<void()>& call) {
   try {
@@ -161,9 +155,9 @@ TEST_F(Archive, AFileEndingInsideALineIsFailure62WhileReading) {
   const std::string cases[] = {
       "0,\"        \"",
       "0,\"        \",0,",
-      emptyRows(4) + "0,\"  ",
-      emptyRows(10) + "2\r\n0\r\n",
-      emptyRows(10) + "2\r\n0\r\n1\r\n0\r\n1\r\n1",
+      emptyScoreRows(4) + "0,\"  ",
+      emptyScoreRows(10) + "2\r\n0\r\n",
+      emptyScoreRows(10) + "2\r\n0\r\n1\r\n0\r\n1\r\n1",
       "",
   };
   for (const std::string& file : cases) {
@@ -180,7 +174,7 @@ TEST_F(Archive, AFileEndingInsideALineIsFailure62WhileReading) {
 // Values that would later serve as an index or a colour stop the program at once, with
 // the file and the value named; values the program copes with are kept.
 TEST_F(Archive, DamagedValuesAreRefusedWithAMessage) {
-  const auto withSettings = [](const std::string& settings) { return emptyRows(10) + settings; };
+  const auto withSettings = [](const std::string& settings) { return emptyScoreRows(10) + settings; };
   const struct {
     std::string file;
     int errorNumber;
@@ -204,7 +198,7 @@ TEST_F(Archive, DamagedValuesAreRefusedWithAMessage) {
        "la scelta del lampeggio dei tasti (40000) non sta in un intero a 16 bit"},
       {withSettings("1e39\r\n0\r\n1\r\n0\r\n1\r\n1\r\n1\r\n"), 6,
        "il segnale acustico (1e+39) è troppo grande"},
-      {emptyRows(2) + "0,\"        \",0,29\r\n", 6,
+      {emptyScoreRows(2) + "0,\"        \",0,29\r\n", 6,
        "la lezione della riga 3 dei record (29) è fuori dai limiti 0-28"},
       {"0,\"        \",0,-1\r\n", 6,
        "la lezione della riga 1 dei record (-1) è fuori dai limiti 0-28"},
@@ -228,7 +222,7 @@ TEST_F(Archive, DamagedValuesAreRefusedWithAMessage) {
 }
 
 TEST_F(Archive, SettingsTheProgramCopesWithAreKept) {
-  writeFileBytes("Franca.rec", emptyRows(10) + "5\r\n3\r\n28\r\n-2\r\n7\r\n0\r\n0\r\n");
+  writeFileBytes("Franca.rec", emptyScoreRows(10) + "5\r\n3\r\n28\r\n-2\r\n7\r\n0\r\n0\r\n");
   EXPECT_TRUE(readUserArchive(p.state));
   EXPECT_EQ(p.state.settings, (Settings{.colourMonitor = 0,
                                         .fullScreen = 0,
