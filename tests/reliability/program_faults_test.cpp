@@ -205,17 +205,15 @@ TEST_P(SignalAtPrompt, EndsTheProgramWithTheTerminalBackAndTheFilesWhole) {
 INSTANTIATE_TEST_SUITE_P(Prompts, SignalAtPrompt, ::testing::ValuesIn(kPrompts),
                          [](const auto& info) { return std::to_string(info.index); });
 
-// Phrases typed ahead, four at a time, and between them the editor adding the same phrase
-// to lesson 1: the archive is rewritten after every phrase, the lesson file after every edit.
-std::string scriptedSession(int rounds) {
-  std::string keys;
-  for (int round = 0; round < rounds; ++round) {
-    keys += "F";
-    for (int phrase = 1; phrase < 4; ++phrase) keys += phraseTyped();
-    keys += std::string(kPhrase) + "F";
-    keys += "m1\ra" + phraseTyped() + "*\rz";
-  }
-  return keys;
+// A lesson change, phrases typed ahead, and the editor adding the same phrase to lesson 1,
+// which makes it the current lesson again: the archive is rewritten at the change and after
+// every phrase, differing from round to round in its lesson; the lesson file at every edit.
+std::string scriptedRound(int round) {
+  std::string keys = round % 2 == 0 ? "C1\r" : "C2\r";
+  keys += "F";
+  for (int phrase = 1; phrase < 4; ++phrase) keys += phraseTyped();
+  keys += std::string(kPhrase) + "F";
+  return keys + "m1\ra" + phraseTyped() + "*\rz";
 }
 
 class KilledSession : public ::testing::TestWithParam<unsigned> {};
@@ -225,25 +223,33 @@ class KilledSession : public ::testing::TestWithParam<unsigned> {};
 TEST_P(KilledSession, EveryFileIsOldOrNewAndWholeAndARestartReadsIt) {
   constexpr int kKills = 10;
   std::mt19937 random(GetParam());
-  std::uniform_int_distribution<int> killAfterMs(0, 1500);
+  std::uniform_int_distribution<int> killAfterMs(0, 400);
   Classroom classroom;
   furnishClassroom();
+  testing::writeFileBytes("LIV02.FRA", lessonFileOf(1));  // lesson 2 has the known phrase too
   const std::string others = readFileBytes("Luca.rec");
   const std::string outside = readFileBytes(classroom.folder().parent_path() / "vicino.txt");
   const std::set<std::string> files = visibleFiles();
   for (int kill = 1; kill <= kKills; ++kill) {
     const int delayMs = killAfterMs(random);
+    testing::writeFileBytes(kLessonFile, lessonFileOf(1));  // room for the edits to come
     {
       TerminalSession session(programOptions());
       ASSERT_TRUE(session.waitForText("Come ti chiami? ")) << session.screenText();
-      session.type(std::string(kPupil) + "\r" + scriptedSession(30));
-      session.pump(std::chrono::milliseconds(delayMs));
+      session.type(std::string(kPupil) + "\r");
+      // Rounds keep coming until the kill, so that it finds the program at work.
+      auto killAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(delayMs);
+      for (int round = 0; round == 0 || std::chrono::steady_clock::now() < killAt; ++round) {
+        session.type(scriptedRound(round));
+        session.pump(5ms);
+      }
       session.signal(SIGKILL);
       EXPECT_EQ(session.waitForExit(), 128 + SIGKILL);
     }
     SCOPED_TRACE("kill " + std::to_string(kill) + " after " + std::to_string(delayMs) + " ms");
     EXPECT_TRUE(isWholeArchive(readFileBytes(kArchive))) << readFileBytes(kArchive);
     EXPECT_TRUE(isWholeLessonFile(readFileBytes(kLessonFile))) << readFileBytes(kLessonFile);
+    EXPECT_EQ(readFileBytes("LIV02.FRA"), lessonFileOf(1));
     EXPECT_EQ(readFileBytes("Luca.rec"), others);
     EXPECT_EQ(readFileBytes(classroom.folder().parent_path() / "vicino.txt"), outside);
     EXPECT_EQ(visibleFiles(), files);
