@@ -12,10 +12,7 @@ void HeadlessDevice::press(std::string key) { script_.emplace_back(std::move(key
 
 void HeadlessDevice::elapse(double seconds) { script_.emplace_back(Elapse{seconds}); }
 
-void HeadlessDevice::show(const Screen& screen) {
-  shown_ = screen;
-  ++showCount_;
-}
+void HeadlessDevice::show(const Screen& screen) { shown_ = screen; }
 
 std::string HeadlessDevice::nextKey() {
   if (script_.empty()) throw ScriptEnded();

@@ -37,7 +37,6 @@ class HeadlessDevice : public Device, public SoundOutput {
   bool scriptEmpty() const { return script_.empty(); }
 
   const Screen& shown() const { return shown_; }
-  int showCount() const { return showCount_; }
   const std::vector<PlayedNote>& played() const { return played_; }
   void clearPlayed() { played_.clear(); }
 
@@ -65,7 +64,6 @@ class HeadlessDevice : public Device, public SoundOutput {
   std::string date_ = "12-23-2026";
   double soundEnd_ = 0;
   Screen shown_;
-  int showCount_ = 0;
   std::vector<PlayedNote> played_;
 };
 
