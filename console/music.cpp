@@ -25,6 +25,11 @@ constexpr bool isDigit(char c) { return c >= '0' && c <= '9'; }
 constexpr bool hasSharp(char letter) { return letter != 'E' && letter != 'B'; }
 constexpr bool hasFlat(char letter) { return letter != 'C' && letter != 'F'; }
 
+// The pitch of a semitone (0 for C .. 11 for B) in an octave (0 to 6; 2 starts at middle C).
+double noteFrequencyHz(int octave, int semitone) {
+  return 440.0 * std::pow(2.0, (12 * octave + semitone - 33) / 12.0);
+}
+
 double wholeNoteMs(int tempo) { return 240000.0 / tempo; }
 
 double dotted(double ms, int dots) { return ms * std::pow(1.5, dots); }
@@ -196,10 +201,6 @@ class MusicReader {
 };
 
 }  // namespace
-
-double noteFrequencyHz(int octave, int semitone) {
-  return 440.0 * std::pow(2.0, (12 * octave + semitone - 33) / 12.0);
-}
 
 ParsedMusic parseMusic(std::string_view music, MusicState& state) {
   return MusicReader(music, state).read();

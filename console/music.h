@@ -29,7 +29,4 @@ struct ParsedMusic {
 // it stops, keeping the notes and the state set before the offending character.
 ParsedMusic parseMusic(std::string_view music, MusicState& state);
 
-// The pitch of a semitone (0 for C .. 11 for B) in an octave (0 to 6; 2 starts at middle C).
-double noteFrequencyHz(int octave, int semitone);
-
 }  // namespace quarvento

@@ -13,6 +13,9 @@ using namespace colour;
 
 namespace {
 
+// The drill's pauses are counted; one count lasts this long, which makes the flash of a
+// key a quarter of a second and the wait before a target one second.
+constexpr double kSecondsPerCount = 0.0005;
 constexpr int kCountsBeforeTarget = 2000;
 constexpr int kCountsKeyFlash = 500;
 constexpr int kCountsShiftFlash = 600;
@@ -249,12 +252,13 @@ bool askAnotherSeries(ProgramState& state) {
   }
 }
 
-}  // namespace
-
+// The keys a lesson's drill draws from.
 std::string drillKeysFor(int lesson) {
   if (teachesShiftOrEnter(lesson)) return std::string(keyOrder.substr(0, kLettersOfKeyOrder));
   return knownKeys(lesson);
 }
+
+}  // namespace
 
 DrillRun startDrill(int lesson) {
   return DrillRun{.drillKeys = drillKeysFor(lesson), .newKey = newKey(lesson)};

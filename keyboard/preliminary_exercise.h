@@ -20,13 +20,6 @@ struct DrillRun {
 
 inline constexpr int kTrialsPerSeries = 10;
 
-// The drill's pauses are counted; one count lasts this long, which makes the flash of a
-// key a quarter of a second and the wait before a target one second.
-inline constexpr double kSecondsPerCount = 0.0005;
-
-// The keys a lesson's drill draws from.
-std::string drillKeysFor(int lesson);
-
 // The run of a lesson before its first series.
 DrillRun startDrill(int lesson);
 

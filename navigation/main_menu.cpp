@@ -22,8 +22,24 @@ namespace {
 
 constexpr std::string_view kBanner = "   Quarvento    ";
 
-// What each key of the menu starts, tested in this order; the lower-case letter acts
-// alike. A screen that is not built yet has no entry here, so its key is ignored.
+// "Fine lavoro - confermi?": S or s ends the program on an 80-column screen; any other
+// key brings the menu back over the box.
+Next confirmExit(ProgramState& state) {
+  Console& console = state.console;
+  drawMessageBox(state);
+  console.locate(3, 5);
+  console.printLine(state.speech() ? "Fine lavoro. Confermi? (Si/No)" : "Fine lavoro - confermi?(S/N)");
+  std::string key = console.awaitKey();
+  if (key == "S" || key == "s") {
+    console.setWidth(80);
+    return Next::endProgram;
+  }
+  console.setColour(state.textColour(), kWhite, kBlue);
+  clearTopRows(state);
+  return Next::mainMenu;
+}
+
+// What each key of the menu starts, tested in this order; the lower-case letter acts alike.
 struct MenuChoice {
   char letter;
   Next (*start)(ProgramState&);
@@ -166,21 +182,6 @@ Next startPhraseExercise(ProgramState& state) {
   clearTopRows(state);
   clearBottomRows(state);
   return runPhraseExercise(state);
-}
-
-Next confirmExit(ProgramState& state) {
-  Console& console = state.console;
-  drawMessageBox(state);
-  console.locate(3, 5);
-  console.printLine(state.speech() ? "Fine lavoro. Confermi? (Si/No)" : "Fine lavoro - confermi?(S/N)");
-  std::string key = console.awaitKey();
-  if (key == "S" || key == "s") {
-    console.setWidth(80);
-    return Next::endProgram;
-  }
-  console.setColour(state.textColour(), kWhite, kBlue);
-  clearTopRows(state);
-  return Next::mainMenu;
 }
 
 Next mainMenuOnClearedScreen(ProgramState& state) {

@@ -16,10 +16,6 @@ Next resumeMainMenu(ProgramState& state);
 // Draws a phrase and prepares the screen for the exercise (key F, and Enter after a result).
 Next startPhraseExercise(ProgramState& state);
 
-// "Fine lavoro - confermi?": S or s ends the program on an 80-column screen; any other
-// key brings the menu back over the box.
-Next confirmExit(ProgramState& state);
-
 // The whole screen cleared in the text colour, then the menu (after full-screen pages
 // such as the best scores, the reconfiguration and the index of lessons).
 Next mainMenuOnClearedScreen(ProgramState& state);
