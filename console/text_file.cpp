@@ -113,10 +113,12 @@ void appendTo(const std::string& path, std::string_view content, std::string_vie
 
 }  // namespace
 
+bool isUnsafeInFileName(unsigned char c) { return c < 32 || c == 127 || c == '/' || c == '\\'; }
+
 bool isSafeFileName(std::string_view name) {
   if (name.empty() || name == "." || name == ".." || name.size() > 255) return false;
   for (unsigned char c : name)
-    if (c < 32 || c == 127 || c == '/' || c == '\\') return false;
+    if (isUnsafeInFileName(c)) return false;
   return true;
 }
 

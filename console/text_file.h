@@ -41,6 +41,9 @@ class TextFile {
   std::size_t position_ = 0;
 };
 
+// Characters that could take a name out of the current directory or hide in it.
+bool isUnsafeInFileName(unsigned char cp437Character);
+
 // Whether a name stays a plain file of the current directory.
 bool isSafeFileName(std::string_view cp437Name);
 

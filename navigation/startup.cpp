@@ -89,10 +89,6 @@ std::string askNameSpeech(ProgramState& state) {
   return name;
 }
 
-// Characters that would take a file out of the current directory, or that the console
-// refuses in a file name.
-bool unsafeInFileName(unsigned char c) { return c < 32 || c == 127 || c == '/' || c == '\\'; }
-
 }  // namespace
 
 void prepareProgram(ProgramState& state) {
@@ -122,7 +118,7 @@ std::string todayTextFrom(std::string_view mmddyyyy) {
 std::string archiveFileNameFor(std::string_view pupilName) {
   std::string name(pupilName.substr(0, kArchiveNameLength));
   for (char& c : name)
-    if (unsafeInFileName(static_cast<unsigned char>(c))) c = '_';
+    if (isUnsafeInFileName(static_cast<unsigned char>(c))) c = '_';
   return name + ".rec";
 }
 
