@@ -4,11 +4,16 @@
 # injected and the inputs tried by the reliability suite and the fuzz targets.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+results=$(mktemp)
+trap 'rm -f "$results"' EXIT
 scripts/build.sh
-ctest --preset default
+ctest --preset default | tee -a "$results"
 cmake --preset sanitize >/dev/null
 cmake --build --preset sanitize
-ctest --preset sanitize
+ctest --preset sanitize | tee -a "$results"
 scripts/fuzz.sh "${QUARVENTO_FUZZ_SECONDS:-20}"
 tests/reliability/report.sh build/tests/reliability/tally.txt \
   build-sanitize/tests/reliability/tally.txt build-sanitize/fuzz/tally.txt
+# Both runs passed whole to get here (a failure ends the script above).
+passed=$(grep -o 'out of [0-9]*' "$results" | awk '{total += $3} END {print total}')
+echo "tests: $passed passed, 0 failed"

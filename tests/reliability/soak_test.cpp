@@ -42,8 +42,7 @@ std::size_t heapInUse() {
 
 // How deep the stack is where this is called, as an address.
 [[gnu::noinline]] std::uintptr_t stackDepth() {
-  volatile char here = 0;
-  return reinterpret_cast<std::uintptr_t>(&here);
+  return reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
 }
 
 // Where the run stands, and what it measured at the polls of the menu and the drill.
