@@ -1,15 +1,19 @@
-// What the tone generator costs: parsing and rendering the longest tune, and the CPU the
-// program uses while a tune plays in the background.
-// SDL_AUDIODRIVER picks the device as usual; unset, the stream goes to the disk driver
-// writing into /dev/null, which runs the same queue and mixing as a sound card.
+// What the tone generator costs: parsing and rendering the longest tune, queueing it to the
+// audio device (the time the program is held when it starts a tune), and the CPU the
+// program uses while the tune plays in the background.
+// SDL_AUDIODRIVER picks the device as usual; unset, it is SDL's dummy driver, which takes
+// the queued stream at the pace of a sound card, as the other benchmarks' programs do.
 
+#include <stdlib.h>
 #include <time.h>
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
+#include <string>
 #include <thread>
+#include <vector>
 
+#include "bench/figures.h"
 #include "console/music.h"
 #include "console/sdl_sound.h"
 #include "exercise/tunes.h"
@@ -17,11 +21,20 @@
 namespace {
 
 using namespace quarvento;
+using bench::printFigure;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kRenderRuns = 50, kQueueRuns = 5;
+constexpr double kPlayingWindowSeconds = 3;
 
 double processCpuSeconds() {
   timespec now{};
   clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
   return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+double millisecondsSince(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
 double seconds(const std::vector<Note>& notes) {
@@ -42,49 +55,51 @@ int longestTune() {
   return longest;
 }
 
-void benchParseAndRender(int tune) {
-  constexpr int kRuns = 50;
-  std::size_t samples = 0;
-  auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < kRuns; ++i)
-    samples += renderNotes(notesOf(tune), SdlSound::kSampleRate).size();
-  double each =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / kRuns;
-  double musicSeconds = seconds(notesOf(tune));
-  std::printf(
-      "sound: parse and render tune %d (%.1f s of music, %zu samples): %.2f ms, %.4f%% of its "
-      "playing time\n",
-      tune, musicSeconds, samples / kRuns, each * 1000, 100 * each / musicSeconds);
+void benchParseAndRender(const std::string& tuneName, int tune) {
+  std::vector<double> times;
+  for (int run = 0; run < kRenderRuns; ++run) {
+    Clock::time_point start = Clock::now();
+    renderNotes(notesOf(tune), SdlSound::kSampleRate);
+    times.push_back(millisecondsSince(start));
+  }
+  printFigure("sound", "parse and render " + tuneName + ", median of " + std::to_string(kRenderRuns),
+              bench::percentile(times, 50), "ms");
 }
 
-void benchBackgroundPlaying(int tune) {
-  constexpr double kWindowSeconds = 3;
-  SdlSound sound;
-  bool audible = sound.audible();
-  const char* driver = std::getenv("SDL_AUDIODRIVER");
-  auto queueStart = std::chrono::steady_clock::now();
-  sound.queueNotes(notesOf(tune));
-  double queueMs =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - queueStart).count() * 1000;
-  double cpuStart = processCpuSeconds();
-  auto start = std::chrono::steady_clock::now();
-  std::this_thread::sleep_for(std::chrono::duration<double>(kWindowSeconds));
-  double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  double cpu = processCpuSeconds() - cpuStart;
-  std::printf(
-      "sound: queueing tune %d in the background (%s%s) returns after %.2f ms; then, while it "
-      "plays, "
-      "%.2f%% of one core over %.1f s\n",
-      tune, driver ? driver : "default", audible ? "" : ", no device: silent", queueMs,
-      100 * cpu / wall, wall);
+// Each run on a newly opened device, as a program starting its first tune finds it.
+void benchQueueAndPlaying(const std::string& tuneName, int tune) {
+  std::vector<double> times;
+  double cpuPercent = 0;
+  bool audible = true;
+  for (int run = 0; run < kQueueRuns; ++run) {
+    SdlSound sound;
+    audible = audible && sound.audible();
+    Clock::time_point start = Clock::now();
+    sound.queueNotes(notesOf(tune));
+    times.push_back(millisecondsSince(start));
+    if (run + 1 < kQueueRuns) continue;
+    double cpuStart = processCpuSeconds();
+    start = Clock::now();
+    std::this_thread::sleep_for(std::chrono::duration<double>(kPlayingWindowSeconds));
+    cpuPercent = 100 * (processCpuSeconds() - cpuStart) / (millisecondsSince(start) / 1000);
+  }
+  const char* driver = getenv("SDL_AUDIODRIVER");
+  std::string device = std::string(driver) + " driver" + (audible ? "" : ", did not open: silent");
+  std::string of = " of " + std::to_string(kQueueRuns);
+  printFigure("sound", "render and queue " + tuneName + ", median" + of, bench::percentile(times, 50),
+              "ms");
+  printFigure("sound", "render and queue " + tuneName + ", slowest" + of, bench::largest(times),
+              "ms");
+  printFigure("sound", "CPU while it plays (" + device + ")", cpuPercent, "%");
 }
 
 }  // namespace
 
 int main() {
-  setenv("SDL_AUDIODRIVER", "disk", 0);
-  setenv("SDL_DISKAUDIOFILE", "/dev/null", 0);
+  setenv("SDL_AUDIODRIVER", "dummy", 0);
   int tune = longestTune();
-  benchParseAndRender(tune);
-  benchBackgroundPlaying(tune);
+  std::string tuneName = "tune " + std::to_string(tune);
+  printFigure("sound", "longest tune: " + tuneName + ", of music", seconds(notesOf(tune)), "s");
+  benchParseAndRender(tuneName, tune);
+  benchQueueAndPlaying(tuneName, tune);
 }

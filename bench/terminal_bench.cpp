@@ -1,7 +1,7 @@
 // The real programs under a pseudo-terminal, as a pupil starts them: time from start to the
-// title screen drawn, peak memory, CPU used while waiting at the name prompt, and the bytes
-// written to the terminal for each keystroke echoed at the prompt.
-//   bench_terminal [seconds of waiting, 10 by default]
+// title screen drawn, peak memory, CPU used while waiting at the name prompt and at the main
+// menu, and the bytes written to the terminal for each keystroke echoed at the prompt.
+//   bench_terminal [seconds of each wait, 10 by default]
 
 #include <signal.h>
 
@@ -9,46 +9,40 @@
 #include <charconv>
 #include <chrono>
 #include <cstdio>
-#include <map>
 #include <string>
 #include <vector>
 
+#include "bench/figures.h"
+#include "bench/waiting.h"
 #include "tests/e2e/terminal_session.h"
 #include "tests/support/headless_program.h"
 
 namespace quarvento::e2e {
 namespace {
 
+using bench::printFigure;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
 constexpr int kStarts = 20;
-constexpr double kTitleTargetMs = 50, kIdleTargetPercent = 0.2, kBytesPerKeyTarget = 30;
+constexpr double kTitleTargetMs = 50, kWaitingTargetPercent = 0.2, kBytesPerKeyTarget = 30;
+// The speech variant's pauses for the synthesiser are cut short by a key that waits.
+constexpr TerminalSession::Duration kSpeechTimeout{15000};
 
 struct Program {
   const char* name;
-  const char* titleText;   // the last text the title screen draws before it waits
-  const char* promptText;  // shown once the name is asked
+  const char* titleText;     // the last text the title screen draws before it waits
+  const char* createAnswer;  // the end of the question whether to create a new pupil's archive
+  const char* skipPause;     // typed to cut a pause short; the screens after it ignore it
 };
 
-// Speech: the name prompt follows a pause that a key cuts short.
 constexpr Program kPrograms[] = {
-    {"quarvento", "Come ti chiami? ", "Come ti chiami? "},
-    {"quarventos", "programma Quarvento", "Come ti chiami? "},
+    {"quarvento", "Come ti chiami? ", "(s/n)", ""},
+    {"quarventos", "programma Quarvento", "(si / no)", "x"},
 };
 
 double millisecondsSince(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-void report(const char* program, const char* what, double value, const char* unit, double target) {
-  std::printf("%-11s %-40s %10.3f %-6s (target < %g) %s\n", program, what, value, unit, target,
-              value < target ? "ok" : "OVER TARGET");
-}
-
-bool waitForTitle(TerminalSession& session, const Program& program) {
-  // The title is drawn once the program first waits; then no more output comes.
-  return session.waitForText(program.titleText) && session.waitForQuiet(20ms);
 }
 
 void measureStart(const Program& program) {
@@ -67,53 +61,62 @@ void measureStart(const Program& program) {
     session.waitForExit();
     peakKilobytes = std::max(peakKilobytes, session.peakMemoryKilobytes());
   }
-  std::sort(times.begin(), times.end());
-  report(program.name, "start to title screen, median of 20 (ms)", times[times.size() / 2], "ms",
-         kTitleTargetMs);
-  report(program.name, "start to title screen, slowest of 20 (ms)", times.back(), "ms", kTitleTargetMs);
-  std::printf("%-11s %-40s %10.1f MB\n", program.name, "peak memory (resident)", peakKilobytes / 1024.0);
+  std::string of = " of " + std::to_string(kStarts);
+  printFigure(program.name, "start to title screen, median" + of, bench::percentile(times, 50),
+              "ms", kTitleTargetMs);
+  printFigure(program.name, "start to title screen, slowest" + of, bench::largest(times), "ms",
+              kTitleTargetMs);
+  printFigure(program.name, "peak memory (resident), most" + of, peakKilobytes / 1024.0, "MB");
 }
 
-void measurePrompt(const Program& program, double waitSeconds) {
-  testing::TemporaryDirectory folder;
-  TerminalSession session({.program = programPath(program.name)});
-  if (!waitForTitle(session, program)) return;
-  if (std::string(program.name) == "quarventos") session.type("A");  // cuts the pause short
-  if (!session.waitForText(program.promptText) || !session.waitForQuiet(50ms)) return;
-
-  std::map<std::string, double> before = session.threadCpuSeconds();
-  Clock::time_point start = Clock::now();
-  session.pump(std::chrono::milliseconds(static_cast<long>(waitSeconds * 1000)));
-  double elapsed = millisecondsSince(start) / 1000;
-  std::map<std::string, double> after = session.threadCpuSeconds();
-  double total = 0;
-  for (const auto& [thread, seconds] : after) total += seconds - before[thread];
-  report(program.name, "CPU while waiting at the name prompt (%)", total / elapsed * 100, "%",
-         kIdleTargetPercent);
-  for (const auto& [thread, seconds] : after)
-    std::printf("%-11s   of which thread %-23s %10.3f %%\n", program.name, thread.c_str(),
-                (seconds - before[thread]) / elapsed * 100);
-
-  // Each letter echoed on its own, the way a pupil types.
-  std::vector<std::size_t> bytes;
+// Bytes written for each letter of a name typed one at a time, the way a pupil types, and
+// for a Backspace.
+void measureEcho(TerminalSession& session, const Program& program) {
+  std::vector<double> bytes;
   for (char letter : std::string("Francescamaria")) {
     std::size_t before = session.bytesReceived();
     session.type(std::string(1, letter));
     session.waitForQuiet(40ms);
-    bytes.push_back(session.bytesReceived() - before);
+    bytes.push_back(static_cast<double>(session.bytesReceived() - before));
   }
   std::size_t backspaceBefore = session.bytesReceived();
   session.type(keys::kBackspace);
   session.waitForQuiet(40ms);
-  std::size_t backspaceBytes = session.bytesReceived() - backspaceBefore;
-  double mean = 0;
-  for (std::size_t b : bytes) mean += static_cast<double>(b);
-  mean /= static_cast<double>(bytes.size());
-  report(program.name, "bytes per echoed keystroke, mean", mean, "bytes", kBytesPerKeyTarget);
-  report(program.name, "bytes per echoed keystroke, most",
-         static_cast<double>(*std::max_element(bytes.begin(), bytes.end())), "bytes", kBytesPerKeyTarget);
-  report(program.name, "bytes for a Backspace", static_cast<double>(backspaceBytes), "bytes",
-         kBytesPerKeyTarget);
+  double backspaceBytes = static_cast<double>(session.bytesReceived() - backspaceBefore);
+  printFigure(program.name, "bytes per echoed keystroke at the name, mean", bench::mean(bytes),
+              "bytes", kBytesPerKeyTarget);
+  printFigure(program.name, "bytes per echoed keystroke at the name, most", bench::largest(bytes),
+              "bytes", kBytesPerKeyTarget);
+  printFigure(program.name, "bytes for a Backspace at the name", backspaceBytes, "bytes",
+              kBytesPerKeyTarget);
+}
+
+// From the title screen to the name prompt, then on with a new pupil to the main menu.
+void measurePromptAndMenu(const Program& program, std::chrono::milliseconds wait) {
+  testing::TemporaryDirectory folder;
+  TerminalSession session({.program = programPath(program.name)});
+  // The title is drawn once the program first waits; then no more output comes.
+  if (session.waitForText(program.titleText) && session.waitForQuiet(20ms)) session.type(program.skipPause);
+  if (!session.waitForText("Come ti chiami? ", kSpeechTimeout) || !session.waitForQuiet(50ms)) {
+    std::printf("%s: no name prompt\n%s", program.name, session.screenText().c_str());
+    return;
+  }
+  bench::printWaiting(program.name, "CPU while waiting at the name prompt",
+                      bench::waitingCpuPercent(session, wait), kWaitingTargetPercent);
+  measureEcho(session, program);
+
+  session.type("\r");
+  if (!session.waitForText(program.createAnswer, kSpeechTimeout)) {
+    std::printf("%s: no question to create the archive\n%s", program.name, session.screenText().c_str());
+    return;
+  }
+  session.type("s" + std::string(program.skipPause));
+  if (!session.waitForText("Esci al DOS", kSpeechTimeout) || !session.waitForQuiet(50ms)) {
+    std::printf("%s: no main menu\n%s", program.name, session.screenText().c_str());
+    return;
+  }
+  bench::printWaiting(program.name, "CPU while waiting at the main menu",
+                      bench::waitingCpuPercent(session, wait), kWaitingTargetPercent);
 }
 
 }  // namespace
@@ -125,8 +128,9 @@ int main(int argc, char** argv) {
     std::string_view text(argv[1]);
     std::from_chars(text.data(), text.data() + text.size(), waitSeconds);
   }
+  auto wait = std::chrono::milliseconds(static_cast<long>(waitSeconds * 1000));
   for (const auto& program : quarvento::e2e::kPrograms) {
     quarvento::e2e::measureStart(program);
-    quarvento::e2e::measurePrompt(program, waitSeconds);
+    quarvento::e2e::measurePromptAndMenu(program, wait);
   }
 }
