@@ -171,10 +171,8 @@ std::string Console::readKey() {
 }
 
 std::string Console::awaitKey() {
-  for (;;) {
-    std::string key = readKey();
-    if (!key.empty()) return key;
-  }
+  show();
+  return device_.awaitKey();
 }
 
 std::string Console::readWaitingKey() { return device_.waitingKey(); }

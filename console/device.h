@@ -34,6 +34,8 @@ class Device {
   virtual std::string nextKey() = 0;
   // The key already waiting, or "" at once.
   virtual std::string waitingKey() = 0;
+  // The next key, however long it takes to come.
+  virtual std::string awaitKey() = 0;
   // Waits up to `seconds`, returning early when a key is pressed; the key stays queued.
   virtual void waitForKey(double seconds) = 0;
   // Waits `seconds`; keys pressed meanwhile stay queued.

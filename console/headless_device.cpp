@@ -25,6 +25,13 @@ std::string HeadlessDevice::nextKey() {
   return std::get<std::string>(event);
 }
 
+std::string HeadlessDevice::awaitKey() {
+  for (;;) {
+    std::string key = nextKey();
+    if (!key.empty()) return key;
+  }
+}
+
 // Only a key at the head of the script is waiting; scripted time has not passed yet.
 std::string HeadlessDevice::waitingKey() {
   if (script_.empty() || !std::holds_alternative<std::string>(script_.front())) return {};

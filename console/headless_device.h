@@ -44,6 +44,7 @@ class HeadlessDevice : public Device, public SoundOutput {
   void show(const Screen& screen) override;
   std::string nextKey() override;
   std::string waitingKey() override;
+  std::string awaitKey() override;
   void waitForKey(double seconds) override;
   void sleep(double seconds) override;
   double clockSeconds() override { return clock_; }

@@ -29,7 +29,7 @@ using namespace std::chrono_literals;
 // happened for a while: a key still ends the wait the moment it arrives, so only the
 // wake-ups of an idle program grow rarer.
 constexpr auto kKeyWait = 20ms;
-constexpr auto kIdleKeyWait = 100ms;
+constexpr auto kIdleKeyWait = 500ms;
 constexpr auto kIdleAfter = 2s;
 // How long the rest of a key may take after its first bytes (Esc alone, a cut sequence).
 constexpr auto kKeyCompletion = 50ms;
@@ -532,9 +532,12 @@ std::string TerminalDevice::nextKey() {
   if (keys_.empty()) {
     bool idle = Clock::now() - lastActivity_ >= kIdleAfter;
     waitUntil(Clock::now() + (idle ? kIdleKeyWait : kKeyWait), true);
-  } else {
-    pollOnce(0);  // typed ahead: signals and resizes still come first
+    // A key that came during the wait is handed on at the next call, at once: this call is
+    // then the poll that found none at the moment the key came, so a program that times
+    // from its last empty poll times from the keystroke, however long the wait was.
+    return {};
   }
+  pollOnce(0);  // typed ahead: signals and resizes still come first
   if (keys_.empty() || tooSmall_) return {};
   std::string key = std::move(keys_.front());
   keys_.pop_front();
@@ -547,6 +550,15 @@ std::string TerminalDevice::waitingKey() {
   std::string key = std::move(keys_.front());
   keys_.pop_front();
   return key;
+}
+
+// Sleeps in the kernel until a key, a signal, a resize or a blink needs the program.
+std::string TerminalDevice::awaitKey() {
+  for (;;) {
+    waitUntil(Clock::time_point::max(), true);
+    std::string key = waitingKey();
+    if (!key.empty()) return key;
+  }
 }
 
 void TerminalDevice::waitForKey(double seconds) {

@@ -54,6 +54,7 @@ class TerminalDevice : public Device {
   void show(const Screen& screen) override;
   std::string nextKey() override;
   std::string waitingKey() override;
+  std::string awaitKey() override;
   void waitForKey(double seconds) override;
   void sleep(double seconds) override;
   double clockSeconds() override;

@@ -90,6 +90,22 @@ TEST(TerminalDevice, KeysArriveAsCodePage437AndScanCodes) {
   ASSERT_TRUE(waitForCodes(session, expected + " 27 0:80")) << listedCodes(session);
 }
 
+// A pupil's first keystroke is timed from the last poll that found no key: that poll must
+// come when the key does, also after the device has slowed its polls for an idle pupil.
+TEST(TerminalDevice, TheLastEmptyPollComesWhenTheKeyDoes) {
+  TerminalSession session(probe());
+  startProbe(session);
+  std::string expected;
+  for (int key = 0; key < 3; ++key) {
+    session.pump(2500ms);  // long enough to count as idle
+    session.type("t");
+    ASSERT_TRUE(session.waitUntil([&] { return listedCodes(session).size() > expected.size(); }, 3s));
+    expected = listedCodes(session);
+    std::string last = expected.substr(expected.rfind("t:") + 2);
+    EXPECT_LT(std::stoi(last), 20) << expected;
+  }
+}
+
 TEST(TerminalDevice, BlinkingCellsBlinkAndNothingElseIsRedrawn) {
   TerminalSession session(probe());
   startProbe(session);

@@ -3,9 +3,11 @@
 // reads, so that end-to-end tests can check what the device shows and what keys it hands on.
 //   terminal_probe [speech]
 // Keys: q ends, w switches to 80 columns, h hides the cursor, b keeps the program busy for
-// five seconds without waiting; every key read is listed on row 6 as its codes ("149",
+// five seconds without waiting, t lists "t:" and the milliseconds since the last poll that
+// found no key; every key read is listed on row 6 as its codes ("149",
 // "0:72" for a two-character key).
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
@@ -68,9 +70,18 @@ int runProbe(TerminalStyle style) {
   Console console(device, sound);
   console.setWidth(40);
   drawProbeScreen(console);
+  double lastEmptyPoll = console.clockSeconds();
   for (;;) {
     std::string key = console.readKey();
-    if (key.empty()) continue;
+    if (key.empty()) {
+      lastEmptyPoll = console.clockSeconds();
+      continue;
+    }
+    if (key == "t") {
+      console.print("t:" + codesOf(std::string(1, static_cast<char>(std::min(
+                               255.0, (console.clockSeconds() - lastEmptyPoll) * 1000)))) + " ");
+      continue;
+    }
     if (key == "q") return 0;
     if (key == "w") {
       console.setWidth(80);
