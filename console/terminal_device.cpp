@@ -532,10 +532,11 @@ std::string TerminalDevice::nextKey() {
   if (keys_.empty()) {
     bool idle = Clock::now() - lastActivity_ >= kIdleAfter;
     waitUntil(Clock::now() + (idle ? kIdleKeyWait : kKeyWait), true);
-    // A key that came during the wait is handed on at the next call, at once: this call is
-    // then the poll that found none at the moment the key came, so a program that times
-    // from its last empty poll times from the keystroke, however long the wait was.
-    return {};
+    // After a long wait a key that came during it is handed on at the next call, at once:
+    // this call is then the poll that found none at the moment the key came, so a program
+    // that times from its last empty poll times from the keystroke. A short wait hands the
+    // key on at once, so that whatever a screen does between polls never delays a key.
+    if (idle) return {};
   }
   pollOnce(0);  // typed ahead: signals and resizes still come first
   if (keys_.empty() || tooSmall_) return {};
