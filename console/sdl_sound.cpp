@@ -161,7 +161,8 @@ bool SdlSound::audible() {
 }
 
 void SdlSound::queueNotes(const std::vector<Note>& notes) {
-  settle(kOpenWait);
+  settle(openWaitSpent_ ? std::chrono::milliseconds{0} : kOpenWait);
+  openWaitSpent_ = true;
   noticeLostDevice();
   if (device_ == 0) {
     keepSilentFor(durationSeconds(notes));

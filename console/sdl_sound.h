@@ -53,6 +53,7 @@ class SdlSound : public SoundOutput {
   std::shared_ptr<Opening> opening_;  // shared with the opening thread
   std::thread opener_;
   bool settled_ = false;
+  bool openWaitSpent_ = false;  // the first sound has waited for the opening once
   std::uint32_t device_ = 0;                           // 0 while silent
   double bufferSeconds_ = 0;                           // taken from the queue but not yet heard
   std::chrono::steady_clock::time_point silentEnd_{};  // when the silent sound would end

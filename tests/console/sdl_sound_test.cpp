@@ -1,6 +1,8 @@
 #include "console/sdl_sound.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -161,6 +163,38 @@ TEST(SdlSound, DiskDriverGetsTheErrorToneWhileABackgroundStringHasReturned) {
   double soundingMs = 1000.0 * static_cast<double>(part.end - part.begin) / kRate;
   EXPECT_NEAR(soundingMs, 437.5, 437.5 * 0.05);
   EXPECT_NEAR(dominantFrequencyHz(samples, part), 130.81, 130.81 * 0.02);
+}
+
+// A device whose opening hangs (here: a disk file nobody reads yet) delays the first sound
+// a little, and no sound after it, or every key with a click would wait too.
+TEST(SdlSound, AHangingDeviceDelaysOnlyTheFirstSound) {
+  TemporaryDirectory directory;
+  std::filesystem::path fifo = directory.path() / "sound.fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  ScopedVariable driver("SDL_AUDIODRIVER", "disk");
+  ScopedVariable output("SDL_DISKAUDIOFILE", fifo.string());
+  std::thread reader;
+  {
+    SdlSound sound;
+    Note click{.frequencyHz = 440, .soundMs = 10, .silenceMs = 0};
+    sound.queueNotes({click});
+    Clock::time_point start = Clock::now();
+    sound.queueNotes({click});
+    sound.queueNotes({click});
+    EXPECT_LT(secondsSince(start), 0.2);
+    EXPECT_GT(sound.queuedSeconds(), 0.0);
+
+    // Let the opening finish, reading the stream until the device closes it.
+    reader = std::thread([&fifo] {
+      int file = open(fifo.c_str(), O_RDONLY);
+      char buffer[4096];
+      while (file >= 0 && read(file, buffer, sizeof buffer) > 0) {
+      }
+      if (file >= 0) close(file);
+    });
+    EXPECT_TRUE(sound.audible());
+  }
+  reader.join();
 }
 
 TEST(SdlSound, WithoutADeviceItIsSilentButKeepsTime) {
