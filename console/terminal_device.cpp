@@ -387,10 +387,10 @@ void TerminalDevice::startLayout() {
 void TerminalDevice::render() {
   if (!active_ || !haveScreen_) return;
   if (terminalRows_ < kRows || terminalColumns_ < screen_.width) {
-    if (!tooSmall_ || !layoutValid_) drawTooSmallMessage();
+    drawTooSmallMessage();
     return;
   }
-  if (tooSmall_ || !layoutValid_ || screen_.width != drawnWidth_ || screen_.border != drawnBorder_)
+  if (!layoutValid_ || screen_.width != drawnWidth_ || screen_.border != drawnBorder_)
     startLayout();
   bool hidden = style_ == TerminalStyle::standard && blinkHidden(Clock::now());
   bool changed = false;
