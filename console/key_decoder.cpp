@@ -216,10 +216,7 @@ std::vector<std::string> KeyDecoder::decode(bool inputQuiet) {
     }
     std::optional<Step> step = parseKey(rest);
     if (!step) {
-      if (!inputQuiet) {
-        lastWasCarriageReturn_ = false;
-        break;
-      }
+      if (!inputQuiet) break;
       // Nothing more is coming: Esc is the key itself, a cut character is dropped.
       step = Step{1, rest[0] == kEscapeByte ? std::string(1, kEscape) : std::string()};
     }
