@@ -7,16 +7,10 @@
 namespace quarvento {
 
 using namespace colour;
+using namespace box;
 
 namespace {
 
-// Code-page-437 box glyphs.
-constexpr char kDownRight = '\xC9';  // ╔
-constexpr char kDownLeft = '\xBB';   // ╗
-constexpr char kUpRight = '\xC8';    // ╚
-constexpr char kUpLeft = '\xBC';     // ╝
-constexpr char kAcross = '\xCD';     // ═
-constexpr char kUpDown = '\xBA';     // ║
 constexpr char kLowerHalf = '\xDC';  // ▄
 constexpr char kUpperHalf = '\xDF';  // ▀
 
@@ -62,10 +56,6 @@ constexpr EnterPiece kEnterPieces[] = {{10, 32, "\xC9\xCD\xBB"},
                                        {13, 33, "\xC8\xBC"}};
 
 constexpr int kLeftShiftFromColumn = 20;
-
-std::string edgeLine(char left, char middle, int innerWidth, char right) {
-  return left + std::string(innerWidth, middle) + right;
-}
 
 void drawCap(ProgramState& state, const KeyCap& cap) {
   Console& console = state.console;
@@ -119,6 +109,10 @@ void markLetterLessonKeys(ProgramState& state, int lesson) {
 }
 
 }  // namespace
+
+std::string edgeLine(char left, char middle, int innerWidth, char right) {
+  return left + std::string(innerWidth, middle) + right;
+}
 
 void drawKey(ProgramState& state, int row, int column) { drawCap(state, {row, column, 2}); }
 

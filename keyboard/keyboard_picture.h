@@ -2,9 +2,26 @@
 // The schematic Italian keyboard drawn with box characters, and the text areas around it:
 // rows 1-6 above the picture, 7-18 the picture, 20-24 below it.
 
+#include <string>
+
 #include "navigation/program_state.h"
 
 namespace quarvento {
+
+// Code-page-437 box glyphs, for the picture and the boxes drawn around it.
+namespace box {
+inline constexpr char kDownRight = '\xC9';        // ╔
+inline constexpr char kDownLeft = '\xBB';         // ╗
+inline constexpr char kUpRight = '\xC8';          // ╚
+inline constexpr char kUpLeft = '\xBC';           // ╝
+inline constexpr char kAcross = '\xCD';           // ═
+inline constexpr char kUpDown = '\xBA';           // ║
+inline constexpr char kAcrossSingleDown = '\xD1';  // ╤
+inline constexpr char kAcrossSingleUp = '\xCF';    // ╧
+}  // namespace box
+
+// One edge of a box: `left`, `innerWidth` times `middle`, `right`.
+std::string edgeLine(char left, char middle, int innerWidth, char right);
 
 void drawKey(ProgramState& state, int row, int column);
 void drawSpaceBar(ProgramState& state);

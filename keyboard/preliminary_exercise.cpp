@@ -10,6 +10,7 @@
 namespace quarvento {
 
 using namespace colour;
+using namespace box;
 
 namespace {
 
@@ -42,10 +43,6 @@ constexpr std::string_view kSpeechContinuePrompt = "INVIO. CONTINUA  ... Z. STOP
 // Lessons 26 to 28 teach the right Shift, the left Shift and Enter, on the letters.
 bool teachesShiftOrEnter(int lesson) { return lesson > kLastLetterLesson; }
 
-std::string framed(char left, char fill, int count, char right) {
-  return left + std::string(count, fill) + right;
-}
-
 void setTextColour(ProgramState& state) {
   state.console.setColour(state.textColour(), kWhite, kBlue);
 }
@@ -58,24 +55,24 @@ void pauseCounts(ProgramState& state, int counts) {
 void drawStrip(ProgramState& state) {
   Console& console = state.console;
   console.locate(kStripTop, kStripColumn);
-  console.print(framed('\xC9', '\xD1', kTrialsPerSeries, '\xBB'));
+  console.print(edgeLine(kDownRight, kAcrossSingleDown, kTrialsPerSeries, kDownLeft));
   console.locate(kStripBottom, kStripColumn);
-  console.print(framed('\xC8', '\xCF', kTrialsPerSeries, '\xBC'));
+  console.print(edgeLine(kUpRight, kAcrossSingleUp, kTrialsPerSeries, kUpLeft));
   console.locate(kCellRow, kStripColumn);
-  console.print("\xBA");
+  console.print(std::string(1, kUpDown));
   console.locate(kCellRow, kStripColumn + kTrialsPerSeries + 1);
-  console.print("\xBA");
+  console.print(std::string(1, kUpDown));
 }
 
 void drawTargetBox(ProgramState& state) {
   Console& console = state.console;
   console.setColour(kRed, kWhite, kBlue);
   console.locate(kBoxTop, kBoxColumn);
-  console.printLine(framed('\xC9', '\xCD', 3, '\xBB'));
+  console.printLine(edgeLine(kDownRight, kAcross, 3, kDownLeft));
   console.locate(kBoxTop + 1, kBoxColumn);
-  console.printLine(framed('\xBA', ' ', 3, '\xBA'));
+  console.printLine(edgeLine(kUpDown, ' ', 3, kUpDown));
   console.locate(kBoxTop + 2, kBoxColumn);
-  console.printLine(framed('\xC8', '\xCD', 3, '\xBC'));
+  console.printLine(edgeLine(kUpRight, kAcross, 3, kUpLeft));
 }
 
 void blankSpeechPrompt(ProgramState& state) {
