@@ -10,6 +10,7 @@
 #include "keyboard/preliminary_exercise.h"
 #include "navigation/lesson_change.h"
 #include "navigation/lesson_phrases.h"
+#include "navigation/startup.h"
 #include "userdata/best_scores.h"
 #include "userdata/phrase_editor.h"
 #include "userdata/reconfigure.h"
@@ -19,8 +20,6 @@ namespace quarvento {
 using namespace colour;
 
 namespace {
-
-constexpr std::string_view kBanner = "   Quarvento    ";
 
 // "Fine lavoro - confermi?": S or s ends the program on an 80-column screen; any other
 // key brings the menu back over the box.

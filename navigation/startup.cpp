@@ -44,7 +44,7 @@ void drawTitleBands(ProgramState& state) {
   if (!state.speech()) {
     console.locate(5, 12);
     console.setColour(kWhite, kRed, kBlue);
-    console.printLine("   Quarvento    ");
+    console.printLine(kBanner);
     console.locate(2, 4);
     console.setColour(kBrightWhite, state.textColour(), kBlue);
     console.printLine("esercizi sull'uso della tastiera");

@@ -8,6 +8,9 @@
 
 namespace quarvento {
 
+// The program's name as the title screen and the menu show it, in a red band.
+inline constexpr std::string_view kBanner = "   Quarvento    ";
+
 // Start values and built-in data: start-up steps up to the title screen.
 void prepareProgram(ProgramState& state);
 
