@@ -22,4 +22,7 @@ std::string fromUtf8(std::string_view utf8Text);
 
 void appendUtf8(std::string& out, char32_t character);
 
+// a-z in capitals; every other code, accented letters included, stays as it is.
+constexpr char upperCase(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
 }  // namespace quarvento::cp437

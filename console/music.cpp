@@ -6,6 +6,8 @@
 #include <optional>
 #include <utility>
 
+#include "console/cp437.h"
+
 namespace quarvento {
 
 namespace {
@@ -18,7 +20,6 @@ constexpr int kMaxNoteNumber = 84;
 // Semitones of the white keys C D E F G A B, by letter from A.
 constexpr int kLetterSemitone[] = {9, 11, 0, 2, 4, 5, 7};
 
-constexpr char upperCase(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
 constexpr bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // A sign is allowed only where a black key lies beside the white one.
@@ -64,7 +65,7 @@ class MusicReader {
   // The next character other than a blank, in upper case; '\0' at the end.
   char peek() {
     while (position_ < text_.size() && text_[position_] == ' ') ++position_;
-    return position_ < text_.size() ? upperCase(text_[position_]) : '\0';
+    return position_ < text_.size() ? cp437::upperCase(text_[position_]) : '\0';
   }
 
   char take() {

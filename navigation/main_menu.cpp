@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "console/colours.h"
+#include "console/cp437.h"
 #include "exercise/phrase_exercise.h"
 #include "keyboard/keyboard_picture.h"
 #include "keyboard/lesson_keys.h"
@@ -59,8 +60,6 @@ std::string decimal(int n) {
   auto result = std::to_chars(digits, digits + sizeof digits, n);
   return std::string(digits, result.ptr);
 }
-
-char upperCase(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 void drawTitleAndLesson(ProgramState& state) {
   Console& console = state.console;
@@ -157,7 +156,7 @@ Next serveMenuKeys(ProgramState& state) {
     std::string key = state.console.awaitKey();
     if (key.size() != 1) continue;
     for (const MenuChoice& choice : kChoices)
-      if (upperCase(key[0]) == choice.letter) return choice.start(state);
+      if (cp437::upperCase(key[0]) == choice.letter) return choice.start(state);
   }
 }
 
