@@ -102,7 +102,7 @@ TEST(TerminalDevice, TheLastEmptyPollComesWhenTheKeyDoes) {
     ASSERT_TRUE(session.waitUntil([&] { return listedCodes(session).size() > expected.size(); }, 3s));
     expected = listedCodes(session);
     std::string last = expected.substr(expected.rfind("t:") + 2);
-    EXPECT_LT(std::stoi(last), 20) << expected;
+    EXPECT_LT(std::stoi(last), 50) << expected;  // an idle poll lasts 500 ms
   }
 }
 
