@@ -66,7 +66,10 @@ TEST(PhraseExerciseProgram, ANewPupilTypesAPhraseSetsARecordAndGoesOnThenBack) {
   EXPECT_EQ(view.line(3), " " + phrase);
   EXPECT_EQ(view.text(21, 2, 10), "velocità: ");
   EXPECT_EQ(view.line(22), " errori:    1");
-  EXPECT_EQ(view.text(5, 4, 32), "     NUOVO RECORD ASSOLUTO!!    ");
+  // The message blinks: it is read in a phase where it shows.
+  EXPECT_TRUE(session.waitUntil(
+      [&] { return view.text(5, 4, 32) == "     NUOVO RECORD ASSOLUTO!!    "; }))
+      << session.screenText();
 
   // The speed shown is the one stored, with today's date, 1 error and lesson 1.
   std::string speedRow = view.line(21);
