@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -146,7 +147,7 @@ TEST(SdlSound, DiskDriverGetsTheErrorToneWhileABackgroundStringHasReturned) {
 
     Clock::time_point start = Clock::now();
     console.playTune("MB O1L4C");
-    EXPECT_LT(secondsSince(start), 0.1);
+    EXPECT_LT(secondsSince(start), 0.25);  // long before the half second it sounds
     double queued = sound.queuedSeconds();
     EXPECT_GT(queued, 0.4);
     EXPECT_LT(queued, 0.6);
@@ -154,7 +155,9 @@ TEST(SdlSound, DiskDriverGetsTheErrorToneWhileABackgroundStringHasReturned) {
     // Truthful: the queue empties when the half second has sounded, not before.
     while (sound.queuedSeconds() > 0 && secondsSince(start) < 3)
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    EXPECT_NEAR(secondsSince(start), 0.5, 0.1);
+    // Never before the half second; a loaded machine may hand the device its buffers late.
+    EXPECT_GT(secondsSince(start), 0.4);
+    EXPECT_LT(secondsSince(start), 1.5);
   }
   EXPECT_EQ(standardError.text(), "");
 
@@ -181,7 +184,7 @@ TEST(SdlSound, AHangingDeviceDelaysOnlyTheFirstSound) {
     Clock::time_point start = Clock::now();
     sound.queueNotes({click});
     sound.queueNotes({click});
-    EXPECT_LT(secondsSince(start), 0.2);
+    EXPECT_LT(secondsSince(start), 0.5);  // a wait per sound would take a second each
     EXPECT_GT(sound.queuedSeconds(), 0.0);
 
     // Let the opening finish, reading the stream until the device closes it.
@@ -204,9 +207,10 @@ TEST(SdlSound, WithoutADeviceItIsSilentButKeepsTime) {
   EXPECT_FALSE(sound.audible());
   sound.queueNotes({Note{.frequencyHz = 440, .soundMs = 300, .silenceMs = 100}});
   sound.queueNotes({Note{.frequencyHz = 0, .soundMs = 0, .silenceMs = 100}});
+  Clock::time_point queuedAt = Clock::now();
   EXPECT_NEAR(sound.queuedSeconds(), 0.5, 0.02);
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  EXPECT_NEAR(sound.queuedSeconds(), 0.4, 0.03);
+  EXPECT_NEAR(sound.queuedSeconds(), std::max(0.0, 0.5 - secondsSince(queuedAt)), 0.03);
   EXPECT_EQ(standardError.text(), "");
 }
 
