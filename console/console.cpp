@@ -46,6 +46,7 @@ std::string formatNumber(double n) {
 
 Console::Console(Device& device, SoundOutput& sound) : device_(device), sound_(sound) {
   clearScreen();
+  blinkEpoch_ = lastActivity_ = device_.steadySeconds();
 }
 
 void Console::setWidth(int columns) {
@@ -163,20 +164,6 @@ std::uint8_t Console::charAt(int row, int column) const {
   return screen_.at(row, column).code;
 }
 
-void Console::show() { device_.show(screen_); }
-
-std::string Console::readKey() {
-  show();
-  return device_.nextKey();
-}
-
-std::string Console::awaitKey() {
-  show();
-  return device_.awaitKey();
-}
-
-std::string Console::readWaitingKey() { return device_.waitingKey(); }
-
 std::string Console::readEchoedLine() {
   std::string line;
   std::vector<std::pair<int, int>> places;  // where each typed character stands
@@ -210,20 +197,6 @@ std::string Console::inputLine(std::string_view prompt) {
 }
 
 std::string Console::readTypedLine() { return readEchoedLine(); }
-
-void Console::pauseSeconds(double seconds) {
-  show();
-  device_.waitForKey(seconds);
-}
-
-void Console::sleepSeconds(double seconds) {
-  show();
-  device_.sleep(seconds);
-}
-
-double Console::clockSeconds() { return device_.clockSeconds(); }
-
-std::string Console::todayDate() { return device_.todayDate(); }
 
 void Console::randomize(double seed) {
   std::uint64_t bits = 0;

@@ -5,6 +5,7 @@
 // Text is code page 437 throughout; rows and columns are 1-based.
 
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <random>
 #include <string>
@@ -19,6 +20,13 @@
 #include "console/text_file.h"
 
 namespace quarvento {
+
+// Thrown out of a wait when no more input will come: the terminal has gone, a signal asks
+// the program to end (signalNumber, 0 for none), a test's script is used up. Deliberately
+// no std::exception, so that nothing on its way up to main takes it for a failure.
+struct InputEnded {
+  int signalNumber = 0;
+};
 
 // A value for writeFields: a number or a text.
 using FieldValue = std::variant<double, std::string_view>;
@@ -46,12 +54,16 @@ class Console {
   int cursorRow() const { return screen_.cursorRow; }
   int cursorColumn() const { return screen_.cursorColumn; }
 
-  // Keyboard.
+  // Keyboard. Keys come in the order typed; keys typed during a pause or a sleep stay waiting.
+  // The next key, or "" when none comes within a short wait: 20 ms, and 500 ms once neither
+  // a key nor a change of the screen has come for 2 s. A key ends the wait when it comes.
   std::string readKey();
-  // Polls until a key arrives, and gives it.
+  // The next key, however long it takes: the program sleeps until it comes.
   std::string awaitKey();
   // The key already waiting, or "" without any wait.
   std::string readWaitingKey();
+  // When the last key handed on was typed, in steadySeconds.
+  double lastKeySeconds() const { return lastKeySeconds_; }
   std::string inputLine(std::string_view prompt);
   // A typed line as it is, with no prompt and no "? ".
   std::string readTypedLine();
@@ -62,7 +74,10 @@ class Console {
   void pauseSeconds(double seconds);
   // A pause that no key cuts short; keys pressed meanwhile stay waiting.
   void sleepSeconds(double seconds);
+  // Seconds since local midnight by the wall clock, which may step: for seeds, not intervals.
   double clockSeconds();
+  // Seconds on a clock that only moves forward: for intervals.
+  double steadySeconds();
   std::string todayDate();
   void randomize(double seed);
   double randomUnit();
@@ -88,6 +103,13 @@ class Console {
   void settleWrap();
   std::string readEchoedLine();
   TextFile& openFile();
+  void waitUntil(double deadline, bool endOnKey);
+  void lookIfNoKey();
+  void takeEvent(const DeviceEvent& event);
+  std::string takeKey();
+  double deadlineAfter(double seconds);
+  bool blinkHiddenAt(double seconds) const;
+  double nextBlinkChange(double seconds) const;
 
   Device& device_;
   SoundOutput& sound_;
@@ -99,6 +121,18 @@ class Console {
   MusicState music_;
   std::mt19937 random_;
   std::optional<TextFile> file_;
+
+  struct TimedKey {
+    std::string key;
+    double seconds;
+  };
+  std::deque<TimedKey> keys_;  // come from the device, not yet handed on
+  double lastKeySeconds_ = 0;
+  double lastActivity_ = 0;  // the last key, or the last change of the screen shown
+  Screen shown_;
+  bool haveShown_ = false;
+  bool blinking_ = false;  // the screen shown has blinking cells the console must animate
+  double blinkEpoch_ = 0;
 };
 
 // Sign place (blank or "-"), shortest decimal form, one blank: 57 gives " 57 ".

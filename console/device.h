@@ -23,27 +23,51 @@ inline constexpr char kEnter = 13, kEscape = 27, kBackspace = 8;
 
 inline bool isEnterKey(std::string_view key) { return key.size() == 1 && key[0] == kEnter; }
 
+// What a wait on the device ends with.
+struct DeviceEvent {
+  enum class Kind {
+    key,      // a key came: `key` and `seconds`
+    resized,  // what shows the screen changed size (the device has drawn it anew)
+    timeout,  // the deadline came first
+    ended,    // no more input will come: the terminal has gone, a signal asks to end, the
+              // script is used up; `signalNumber` says which signal (0: none)
+  };
+  Kind kind = Kind::timeout;
+  std::string key;       // as the console hands keys on (see scan)
+  double seconds = 0;    // when the key came, on the device's steady clock
+  int signalNumber = 0;
+
+  static DeviceEvent keyTyped(std::string key, double seconds) {
+    return {Kind::key, std::move(key), seconds, 0};
+  }
+  static DeviceEvent resize() { return {Kind::resized, {}, 0, 0}; }
+  static DeviceEvent timedOut() { return {Kind::timeout, {}, 0, 0}; }
+  static DeviceEvent inputEnded(int signalNumber = 0) { return {Kind::ended, {}, 0, signalNumber}; }
+};
+
+// A front end shows the screen, hands on events and tells the time; every waiting policy
+// (polls, pauses, keys queued during sleeps, blinking) lives in the console above it.
+// All calls come from one thread.
 class Device {
  public:
   virtual ~Device() = default;
-  // Brings what the pupil sees up to date with the screen.
+  // Brings what the pupil sees up to date with the screen, sending only what changed.
+  // With blinksByRedraw(), blinking cells show as blanks while screen.blinkHidden.
   virtual void show(const Screen& screen) = 0;
-  // The next key, or "" when none arrives within a short wait: about 20 ms, and up to
-  // 100 ms once neither a key nor a change of the screen has come for a while. A key ends
-  // the wait the moment it arrives; timed waits belong to waitForKey and sleep.
-  virtual std::string nextKey() = 0;
-  // The key already waiting, or "" at once.
-  virtual std::string waitingKey() = 0;
-  // The next key, however long it takes to come.
-  virtual std::string awaitKey() = 0;
-  // Waits up to `seconds`, returning early when a key is pressed; the key stays queued.
-  virtual void waitForKey(double seconds) = 0;
-  // Waits `seconds`; keys pressed meanwhile stay queued.
-  virtual void sleep(double seconds) = 0;
-  // Seconds since local midnight.
-  virtual double clockSeconds() = 0;
-  // Today's date as mm-dd-yyyy.
+  // Sleeps until an event comes or steadySeconds() reaches `deadline` (infinity: no
+  // deadline). A key already come is handed on at once, whatever the deadline; with a
+  // deadline already past the call only looks. A device whose screen cannot be seen (a
+  // window too small) may hold the program there past the deadline.
+  virtual DeviceEvent waitForEvent(double deadline) = 0;
+  // Seconds on a clock that only moves forward, for intervals; its zero means nothing.
+  virtual double steadySeconds() = 0;
+  // The local wall clock, for dates and the random seed: seconds since midnight...
+  virtual double wallClockSeconds() = 0;
+  // ...and today's date as mm-dd-yyyy.
   virtual std::string todayDate() = 0;
+  // Whether the console makes cells blink by showing the screen again every phase, or the
+  // device (or nothing) blinks them by itself.
+  virtual bool blinksByRedraw() const = 0;
 };
 
 // One note or rest of a music string; a rest has frequency 0.

@@ -1,6 +1,7 @@
 #include "console/headless_device.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace quarvento {
 
@@ -10,57 +11,52 @@ void HeadlessDevice::type(std::string_view text) {
 
 void HeadlessDevice::press(std::string key) { script_.emplace_back(std::move(key)); }
 
-void HeadlessDevice::elapse(double seconds) { script_.emplace_back(Elapse{seconds}); }
+void HeadlessDevice::elapse(double seconds) { script_.emplace_back(Elapse{std::max(0.0, seconds)}); }
+
+void HeadlessDevice::stepWallClock(double seconds) { script_.emplace_back(WallClockStep{seconds}); }
 
 void HeadlessDevice::show(const Screen& screen) { shown_ = screen; }
 
-std::string HeadlessDevice::nextKey() {
-  if (script_.empty()) throw ScriptEnded();
-  Event event = std::move(script_.front());
-  script_.pop_front();
-  if (const Elapse* elapse = std::get_if<Elapse>(&event)) {
-    clock_ += elapse->seconds;
-    return {};
-  }
-  return std::get<std::string>(event);
+void HeadlessDevice::advance(double seconds) {
+  steady_ += seconds;
+  wallClock_ += seconds;
 }
 
-std::string HeadlessDevice::awaitKey() {
-  for (;;) {
-    std::string key = nextKey();
-    if (!key.empty()) return key;
-  }
+bool HeadlessDevice::endsInput(double deadline) const {
+  return script_.empty() && (std::isinf(deadline) || deadline <= steady_);
 }
 
-// Only a key at the head of the script is waiting; scripted time has not passed yet.
-std::string HeadlessDevice::waitingKey() {
-  if (script_.empty() || !std::holds_alternative<std::string>(script_.front())) return {};
-  std::string key = std::get<std::string>(std::move(script_.front()));
-  script_.pop_front();
-  return key;
-}
-
-// Scripted time passes during the wait; a key after it ends the wait there.
-void HeadlessDevice::waitForKey(double seconds) {
-  double remaining = std::max(0.0, seconds);
+// Scripted time passes up to the deadline; a key comes when the script reaches it.
+DeviceEvent HeadlessDevice::waitForEvent(double deadline) {
   while (!script_.empty()) {
-    if (std::holds_alternative<std::string>(script_.front())) return;
-    Elapse& elapse = std::get<Elapse>(script_.front());
-    if (elapse.seconds > remaining) {
-      elapse.seconds -= remaining;
-      break;
+    Event& next = script_.front();
+    if (std::string* key = std::get_if<std::string>(&next)) {
+      DeviceEvent event = DeviceEvent::keyTyped(std::move(*key), steady_);
+      script_.pop_front();
+      return event;
     }
-    remaining -= elapse.seconds;
-    clock_ += elapse.seconds;
+    if (const WallClockStep* step = std::get_if<WallClockStep>(&next)) {
+      wallClock_ += step->seconds;
+      script_.pop_front();
+      continue;
+    }
+    Elapse& elapse = std::get<Elapse>(next);
+    double available = std::max(0.0, deadline - steady_);
+    if (elapse.seconds > available) {
+      advance(available);
+      elapse.seconds -= available;
+      return DeviceEvent::timedOut();
+    }
+    advance(elapse.seconds);
     script_.pop_front();
   }
-  clock_ += remaining;
+  if (endsInput(deadline)) return DeviceEvent::inputEnded();
+  advance(std::max(0.0, deadline - steady_));
+  return DeviceEvent::timedOut();
 }
 
-void HeadlessDevice::sleep(double seconds) { clock_ += std::max(0.0, seconds); }
-
 void HeadlessDevice::queueNotes(const std::vector<Note>& notes) {
-  double start = std::max(clock_, soundEnd_);
+  double start = std::max(steady_, soundEnd_);
   for (const Note& note : notes) {
     played_.push_back(PlayedNote{.note = note, .startSeconds = start});
     start += (note.soundMs + note.silenceMs) / 1000;
@@ -68,6 +64,6 @@ void HeadlessDevice::queueNotes(const std::vector<Note>& notes) {
   soundEnd_ = start;
 }
 
-double HeadlessDevice::queuedSeconds() { return std::max(0.0, soundEnd_ - clock_); }
+double HeadlessDevice::queuedSeconds() { return std::max(0.0, soundEnd_ - steady_); }
 
 }  // namespace quarvento

@@ -1,26 +1,27 @@
 #pragma once
-// The device for tests: keys come from a script, the clock moves only when the script or
-// a wait moves it, sounds are recorded with the time they would start.
+// The device for tests: a scripted source of events. Keys come from a script, stamped with
+// the scripted clock when they come; the clock moves only when the script or a wait moves
+// it; sounds are recorded with the time they would start. Once the script is used up, a
+// wait until a deadline lets the time pass (the pupil sits still), but a wait without a
+// deadline, or a look at what has come (every key call starts with one), ends the input.
 
 #include <deque>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
 
+#include "console/console.h"
 #include "console/device.h"
 
 namespace quarvento {
 
-// Thrown when the program asks for a key and the script has none left.
-struct ScriptEnded : std::runtime_error {
-  ScriptEnded() : std::runtime_error("the key script has ended") {}
-};
+// What a wait throws when the program asks for a key and the script has none left.
+using ScriptEnded = InputEnded;
 
 struct PlayedNote {
   Note note;
-  double startSeconds = 0;
+  double startSeconds = 0;  // on the steady clock
 };
 
 class HeadlessDevice : public Device, public SoundOutput {
@@ -29,12 +30,21 @@ class HeadlessDevice : public Device, public SoundOutput {
   void type(std::string_view cp437Text);
   // Script: one key as the console hands it on (for instance scanKey(scan::kUp)).
   void press(std::string key);
-  // Script: the clock moves on before the next key; the poll that finds this sees no key.
+  // Script: time passes before the next key; a wait that ends meanwhile sees no key.
   void elapse(double seconds);
+  // Script: the wall clock is set forward or back (a hand-set clock, summer time, a time
+  // server) before the next key; the steady clock does not move.
+  void stepWallClock(double seconds);
 
-  void setClock(double secondsSinceMidnight) { clock_ = secondsSinceMidnight; }
+  // Both clocks start at 10:00; setting the wall clock leaves the steady clock alone.
+  void setClock(double secondsSinceMidnight) { wallClock_ = secondsSinceMidnight; }
   void setDate(std::string mmddyyyy) { date_ = std::move(mmddyyyy); }
+  // Whether the console must animate blinking by showing the screen again (as the terminal
+  // in the standard style does); off unless told.
+  void setBlinksByRedraw(bool redraw) { blinksByRedraw_ = redraw; }
   bool scriptEmpty() const { return script_.empty(); }
+  // Whether a wait until this deadline would end the input now.
+  bool endsInput(double deadline) const;
 
   const Screen& shown() const { return shown_; }
   const std::vector<PlayedNote>& played() const { return played_; }
@@ -42,13 +52,11 @@ class HeadlessDevice : public Device, public SoundOutput {
 
   // Device
   void show(const Screen& screen) override;
-  std::string nextKey() override;
-  std::string waitingKey() override;
-  std::string awaitKey() override;
-  void waitForKey(double seconds) override;
-  void sleep(double seconds) override;
-  double clockSeconds() override { return clock_; }
+  DeviceEvent waitForEvent(double deadline) override;
+  double steadySeconds() override { return steady_; }
+  double wallClockSeconds() override { return wallClock_; }
   std::string todayDate() override { return date_; }
+  bool blinksByRedraw() const override { return blinksByRedraw_; }
 
   // SoundOutput
   void queueNotes(const std::vector<Note>& notes) override;
@@ -58,11 +66,18 @@ class HeadlessDevice : public Device, public SoundOutput {
   struct Elapse {
     double seconds;
   };
-  using Event = std::variant<std::string, Elapse>;
+  struct WallClockStep {
+    double seconds;
+  };
+  using Event = std::variant<std::string, Elapse, WallClockStep>;
+
+  void advance(double seconds);
 
   std::deque<Event> script_;
-  double clock_ = 10 * 3600;
+  double steady_ = 10 * 3600;
+  double wallClock_ = 10 * 3600;
   std::string date_ = "12-23-2026";
+  bool blinksByRedraw_ = false;
   double soundEnd_ = 0;
   Screen shown_;
   std::vector<PlayedNote> played_;

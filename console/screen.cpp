@@ -10,6 +10,13 @@ std::string Screen::rowText(int row) const {
   return text;
 }
 
+bool Screen::hasBlinkingCells() const {
+  for (int row = 1; row <= kRows; ++row)
+    for (int column = 1; column <= width; ++column)
+      if (at(row, column).blinks()) return true;
+  return false;
+}
+
 std::string Screen::toText() const {
   std::string text;
   for (int row = 1; row <= kRows; ++row) {

@@ -30,9 +30,12 @@ struct Screen {
   int cursorRow = 1;     // 1-based
   int cursorColumn = 1;  // 1-based
   bool cursorVisible = true;
+  bool blinkHidden = false;  // the blink phase in which blinking cells show as blanks
 
   const Cell& at(int row, int column) const { return cells[row - 1][column - 1]; }
   Cell& at(int row, int column) { return cells[row - 1][column - 1]; }
+  bool hasBlinkingCells() const;
+  bool operator==(const Screen&) const = default;
 
   // Row text as code-page-437 bytes, width columns long.
   std::string rowText(int row) const;

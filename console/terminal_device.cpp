@@ -25,16 +25,11 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// How long nextKey waits for a key before answering "", and how long once nothing has
-// happened for a while: a key still ends the wait the moment it arrives, so only the
-// wake-ups of an idle program grow rarer.
-constexpr auto kKeyWait = 20ms;
-constexpr auto kIdleKeyWait = 500ms;
-constexpr auto kIdleAfter = 2s;
 // How long the rest of a key may take after its first bytes (Esc alone, a cut sequence).
 constexpr auto kKeyCompletion = 50ms;
-// Blinking cells show and hide in turn, each phase this long: about two blinks a second.
-constexpr int kBlinkPhaseMs = 250;
+// How long the last bytes may take to leave at the end: a terminal that does not take them
+// (stopped by flow control, a stalled connection) must not keep the program from ending.
+constexpr int kLeavingWriteMs = 500;
 // A program that does not reach a wait this long after an ending signal is ended from
 // the signal handler itself.
 constexpr unsigned kRestoreDeadlineSeconds = 2;
@@ -44,6 +39,11 @@ constexpr std::array<int, 3> kNoticedSignals{SIGWINCH, SIGTSTP, SIGCONT};
 
 // Console colours 0-7 in the terminal's (ANSI) order: console 1 is blue, ANSI 1 is red.
 constexpr std::array<int, 8> kAnsiColour{0, 4, 2, 6, 1, 5, 3, 7};
+
+int millisecondsUntil(std::chrono::steady_clock::time_point then, std::chrono::steady_clock::time_point now) {
+  auto remaining = std::chrono::ceil<std::chrono::milliseconds>(then - now).count();
+  return static_cast<int>(std::clamp<long long>(remaining, 0, 24 * 3600 * 1000LL));
+}
 
 int ansiColour(int consoleColour) { return kAnsiColour[consoleColour % 8] + (consoleColour >= 8 ? 8 : 0); }
 
@@ -81,11 +81,15 @@ extern "C" void onNoticedSignal(int number) {
   errno = savedErrno;
 }
 
-// Only async-signal-safe calls: the terminal is given back with bytes prepared beforehand.
+// Only async-signal-safe calls: the terminal is given back with bytes prepared beforehand,
+// the modes first and the bytes without waiting, in case the terminal takes nothing more.
 extern "C" void onRestoreDeadline(int) {
+  tcsetattr(STDIN_FILENO, TCSANOW, &signalState.savedModes);
+  int flags = fcntl(STDOUT_FILENO, F_GETFL);
+  if (flags >= 0) fcntl(STDOUT_FILENO, F_SETFL, flags | O_NONBLOCK);
   [[maybe_unused]] ssize_t written =
       write(STDOUT_FILENO, signalState.resetBytes.data(), signalState.resetLength);
-  tcsetattr(STDIN_FILENO, TCSANOW, &signalState.savedModes);
+  if (flags >= 0) fcntl(STDOUT_FILENO, F_SETFL, flags);
   _exit(128 + signalState.endingSignal);
 }
 
@@ -98,7 +102,12 @@ void installHandler(int number, void (*handler)(int), struct sigaction* previous
 }
 
 void installHandlers() {
-  for (int number : kEndingSignals) installHandler(number, onEndingSignal, &signalState.previous[number]);
+  // An ending signal ignored at the start (nohup, a background job of a script) stays ignored.
+  for (int number : kEndingSignals) {
+    sigaction(number, nullptr, &signalState.previous[number]);
+    if (signalState.previous[number].sa_handler != SIG_IGN)
+      installHandler(number, onEndingSignal, nullptr);
+  }
   for (int number : kNoticedSignals) installHandler(number, onNoticedSignal, &signalState.previous[number]);
   installHandler(SIGALRM, onRestoreDeadline, &signalState.previous[SIGALRM]);
   // Started by something that wants no stopping (no job control): so be it.
@@ -111,6 +120,28 @@ void removeHandlers() {
   for (int number : kEndingSignals) sigaction(number, &signalState.previous[number], nullptr);
   for (int number : kNoticedSignals) sigaction(number, &signalState.previous[number], nullptr);
   sigaction(SIGALRM, &signalState.previous[SIGALRM], nullptr);
+}
+
+// Writes what the terminal takes within a time limit, without blocking on it, and leaves
+// the terminal's blocking mode as it was (the shell shares it).
+void writeWithin(std::string_view bytes, int milliseconds) {
+  int flags = fcntl(STDOUT_FILENO, F_GETFL);
+  if (flags < 0) return;
+  fcntl(STDOUT_FILENO, F_SETFL, flags | O_NONBLOCK);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+  while (!bytes.empty()) {
+    ssize_t written = write(STDOUT_FILENO, bytes.data(), bytes.size());
+    if (written > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(written));
+      continue;
+    }
+    if (written < 0 && errno != EINTR && errno != EAGAIN) break;
+    int left = millisecondsUntil(deadline, std::chrono::steady_clock::now());
+    if (left <= 0) break;
+    pollfd writable{.fd = STDOUT_FILENO, .events = POLLOUT, .revents = 0};
+    poll(&writable, 1, left);
+  }
+  fcntl(STDOUT_FILENO, F_SETFL, flags);
 }
 
 void prepareResetBytes(const TerminalCapabilities& caps) {
@@ -174,16 +205,16 @@ std::vector<std::u32string> wrapWords(const std::u32string& text, int columns) {
 
 std::string twoDigits(int n) { return {static_cast<char>('0' + n / 10 % 10), static_cast<char>('0' + n % 10)}; }
 
-std::chrono::steady_clock::duration secondsToDuration(double seconds) {
-  if (!std::isfinite(seconds) || seconds <= 0) return {};
-  seconds = std::min(seconds, 24.0 * 3600);
-  return std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-      std::chrono::duration<double>(seconds));
+double secondsOf(std::chrono::steady_clock::time_point time) {
+  return std::chrono::duration<double>(time.time_since_epoch()).count();
 }
 
-int millisecondsUntil(std::chrono::steady_clock::time_point then, std::chrono::steady_clock::time_point now) {
-  auto remaining = std::chrono::ceil<std::chrono::milliseconds>(then - now).count();
-  return static_cast<int>(std::clamp<long long>(remaining, 0, 24 * 3600 * 1000LL));
+// A poll timeout: -1 (none) for an endless deadline.
+int millisecondsUntil(double deadline, double now) {
+  if (std::isinf(deadline) && deadline > 0) return -1;
+  double remaining = std::ceil((deadline - now) * 1000);
+  if (!(remaining > 0)) return 0;
+  return static_cast<int>(std::min(remaining, 24 * 3600 * 1000.0));
 }
 
 }  // namespace
@@ -212,9 +243,13 @@ TerminalDevice::TerminalDevice(TerminalStyle style) : style_(style) {
   signalState.deviceExists = true;
   installHandlers();
   active_ = true;
-  enterTerminal();
+  try {
+    enterTerminal();
+  } catch (...) {
+    restore();
+    throw;
+  }
   measureTerminal();
-  blinkEpoch_ = lastActivity_ = Clock::now();
 }
 
 TerminalDevice::~TerminalDevice() { restore(); }
@@ -230,9 +265,16 @@ void TerminalDevice::restore() {
   signalState.deviceExists = false;
 }
 
+// A terminal that keeps echoing would show every key typed over the screen, so the program
+// does not run on it. tcsetattr succeeds when any of the modes took, so they are read back.
 void TerminalDevice::enterTerminal() {
   termios modes = keyByKeyModes(signalState.savedModes);
-  tcsetattr(STDIN_FILENO, TCSADRAIN, &modes);
+  termios taken{};
+  if (tcsetattr(STDIN_FILENO, TCSADRAIN, &modes) != 0 || tcgetattr(STDIN_FILENO, &taken) != 0 ||
+      (taken.c_lflag & (ICANON | ECHO)) != 0)
+    throw TerminalUnavailable(
+        "Il terminale non permette di leggere i tasti senza mostrarli (modo del terminale non "
+        "impostato): Quarvento non può partire.");
   output_ += caps_.enterScreen;
   send();
   layoutValid_ = false;
@@ -241,10 +283,13 @@ void TerminalDevice::enterTerminal() {
   cursorShown_ = -1;
 }
 
+// The modes go back at once, whatever the terminal still has to show, and the last bytes
+// are written without waiting on a terminal that takes nothing more.
 void TerminalDevice::leaveTerminal() {
+  tcsetattr(STDIN_FILENO, TCSANOW, &signalState.savedModes);
   output_ += caps_.resetAttributes + caps_.showCursor + caps_.leaveScreen;
-  send();
-  tcsetattr(STDIN_FILENO, TCSADRAIN, &signalState.savedModes);
+  writeWithin(output_, kLeavingWriteMs);
+  output_.clear();
 }
 
 // Ctrl+Z from a shell's job control (kill -TSTP): the terminal goes back while stopped.
@@ -271,16 +316,6 @@ void TerminalDevice::measureTerminal() {
     terminalColumns_ = kMaxColumns;
   }
   layoutValid_ = false;
-}
-
-bool TerminalDevice::blinkHidden(Clock::time_point now) const {
-  auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(now - blinkEpoch_).count();
-  return elapsed / kBlinkPhaseMs % 2 == 1;
-}
-
-int TerminalDevice::millisecondsToNextBlink(Clock::time_point now) const {
-  auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(now - blinkEpoch_).count();
-  return static_cast<int>(kBlinkPhaseMs - elapsed % kBlinkPhaseMs);
 }
 
 // --- Drawing ---------------------------------------------------------------------------
@@ -354,7 +389,7 @@ void TerminalDevice::show(const Screen& screen) {
   bool same = haveScreen_ && std::memcmp(&screen.cells, &screen_.cells, sizeof screen.cells) == 0 &&
               screen.width == screen_.width && screen.border == screen_.border &&
               screen.cursorRow == screen_.cursorRow && screen.cursorColumn == screen_.cursorColumn &&
-              screen.cursorVisible == screen_.cursorVisible;
+              screen.cursorVisible == screen_.cursorVisible && screen.blinkHidden == screen_.blinkHidden;
   if (same && layoutValid_) return;
   screen_ = screen;
   haveScreen_ = true;
@@ -392,21 +427,14 @@ void TerminalDevice::render() {
   }
   if (!layoutValid_ || screen_.width != drawnWidth_ || screen_.border != drawnBorder_)
     startLayout();
-  bool hidden = style_ == TerminalStyle::standard && blinkHidden(Clock::now());
-  bool changed = false;
-  hasBlinkingCells_ = false;
+  bool hidden = style_ == TerminalStyle::standard && screen_.blinkHidden;
   for (int row = 0; row < kRows; ++row)
     for (int column = 0; column < screen_.width; ++column) {
-      const Cell& cell = screen_.cells[row][column];
-      hasBlinkingCells_ = hasBlinkingCells_ || cell.blinks();
-      Look look = lookOf(cell, hidden);
+      Look look = lookOf(screen_.cells[row][column], hidden);
       if (look == drawn_[row][column]) continue;
       put(originRow_ + row, originColumn_ + column, look);
       drawn_[row][column] = look;
-      changed = true;
     }
-  if (changed && hidden == drawnHidden_) lastActivity_ = Clock::now();
-  drawnHidden_ = hidden;
   // Screen readers follow the cursor: in the speech style it always shows where the console's is.
   placeCursor(style_ == TerminalStyle::speech || screen_.cursorVisible,
               originRow_ + std::clamp(screen_.cursorRow, 1, kRows) - 1,
@@ -462,7 +490,10 @@ void TerminalDevice::readSignals() {
       continued = continued || bytes[i] == SIGCONT;
     }
   }
-  if (signalState.endingSignal != 0) throw TerminalSignal{signalState.endingSignal};
+  if (signalState.endingSignal != 0) {
+    endingSignal_ = signalState.endingSignal;
+    return;
+  }
   if (stopped) {
     suspend();
   } else if (continued) {  // stopped from outside: the shell may have changed the terminal
@@ -472,54 +503,56 @@ void TerminalDevice::readSignals() {
   } else if (resized) {
     measureTerminal();
     render();
+    resized_ = true;
   }
 }
 
-void TerminalDevice::takeKeys(std::vector<std::string> keys) {
+void TerminalDevice::takeKeys(std::vector<std::string> keys, double seconds) {
   // Keys typed while the pupil cannot see the screen are dropped.
-  if (tooSmall_ || keys.empty()) return;
-  for (std::string& key : keys) keys_.push_back(std::move(key));
-  lastActivity_ = Clock::now();
+  if (tooSmall_) return;
+  for (std::string& key : keys) keys_.push_back(TimedKey{.key = std::move(key), .seconds = seconds});
 }
 
 void TerminalDevice::readInput() {
   char bytes[256];
   ssize_t count = read(STDIN_FILENO, bytes, sizeof bytes);
   if (count > 0) {
-    takeKeys(decoder_.feed(std::string_view(bytes, static_cast<std::size_t>(count))));
-    if (decoder_.pending()) pendingSince_ = Clock::now();
+    Clock::time_point now = Clock::now();
+    takeKeys(decoder_.feed(std::string_view(bytes, static_cast<std::size_t>(count))), secondsOf(now));
+    if (decoder_.pending()) pendingSince_ = now;
     return;
   }
   if (count < 0 && (errno == EINTR || errno == EAGAIN)) return;
-  throw TerminalSignal{SIGHUP};  // the terminal has gone
+  endingSignal_ = SIGHUP;  // the terminal has gone
 }
 
 void TerminalDevice::pollOnce(int timeoutMs) {
   pollfd watched[2] = {{.fd = STDIN_FILENO, .events = POLLIN, .revents = 0},
                        {.fd = signalPipe_[0], .events = POLLIN, .revents = 0}};
   int ready = poll(watched, 2, timeoutMs);
-  if (ready < 0 && errno != EINTR) throw TerminalSignal{SIGHUP};
+  if (ready < 0 && errno != EINTR) endingSignal_ = SIGHUP;
   if (ready < 0 || watched[1].revents != 0) readSignals();
   if (ready > 0 && watched[0].revents != 0) readInput();
-  Clock::time_point now = Clock::now();
-  if (decoder_.pending() && now - pendingSince_ >= kKeyCompletion) takeKeys(decoder_.expire());
-  if (style_ == TerminalStyle::standard && hasBlinkingCells_ && !tooSmall_ &&
-      blinkHidden(now) != drawnHidden_)
-    render();
+  // A key cut short (Esc alone) is timed from its first bytes.
+  if (decoder_.pending() && Clock::now() - pendingSince_ >= kKeyCompletion)
+    takeKeys(decoder_.expire(), secondsOf(pendingSince_));
 }
 
-void TerminalDevice::waitUntil(Clock::time_point deadline, bool endOnKey) {
+// Sleeps in the kernel until a key, a signal, a resize or the deadline. While the window is
+// too small the program stands still: only a resize, a signal or the rest of a key wake it.
+DeviceEvent TerminalDevice::waitForEvent(double deadline) {
+  pollOnce(0);
   for (;;) {
-    Clock::time_point now = Clock::now();
-    if (!tooSmall_ && ((endOnKey && !keys_.empty()) || now >= deadline)) return;
-    // While the window is too small the program stands still: only a resize, a signal or
-    // the rest of a key can wake it.
-    int timeoutMs = -1;
-    if (!tooSmall_) {
-      timeoutMs = millisecondsUntil(deadline, now);
-      if (style_ == TerminalStyle::standard && hasBlinkingCells_)
-        timeoutMs = std::min(timeoutMs, millisecondsToNextBlink(now));
+    if (endingSignal_ != 0) return DeviceEvent::inputEnded(endingSignal_);
+    if (std::exchange(resized_, false)) return DeviceEvent::resize();
+    if (!tooSmall_ && !keys_.empty()) {
+      TimedKey next = std::move(keys_.front());
+      keys_.pop_front();
+      return DeviceEvent::keyTyped(std::move(next.key), next.seconds);
     }
+    Clock::time_point now = Clock::now();
+    if (!tooSmall_ && secondsOf(now) >= deadline) return DeviceEvent::timedOut();
+    int timeoutMs = tooSmall_ ? -1 : millisecondsUntil(deadline, secondsOf(now));
     if (decoder_.pending()) {
       int completionMs = millisecondsUntil(pendingSince_ + kKeyCompletion, now);
       timeoutMs = timeoutMs < 0 ? completionMs : std::min(timeoutMs, completionMs);
@@ -528,51 +561,9 @@ void TerminalDevice::waitUntil(Clock::time_point deadline, bool endOnKey) {
   }
 }
 
-std::string TerminalDevice::nextKey() {
-  if (keys_.empty()) {
-    bool idle = Clock::now() - lastActivity_ >= kIdleAfter;
-    waitUntil(Clock::now() + (idle ? kIdleKeyWait : kKeyWait), true);
-    // After a long wait a key that came during it is handed on at the next call, at once:
-    // this call is then the poll that found none at the moment the key came, so a program
-    // that times from its last empty poll times from the keystroke. A short wait hands the
-    // key on at once, so that whatever a screen does between polls never delays a key.
-    if (idle) return {};
-  }
-  pollOnce(0);  // typed ahead: signals and resizes still come first
-  if (keys_.empty() || tooSmall_) return {};
-  std::string key = std::move(keys_.front());
-  keys_.pop_front();
-  return key;
-}
+double TerminalDevice::steadySeconds() { return secondsOf(Clock::now()); }
 
-std::string TerminalDevice::waitingKey() {
-  pollOnce(0);
-  if (keys_.empty() || tooSmall_) return {};
-  std::string key = std::move(keys_.front());
-  keys_.pop_front();
-  return key;
-}
-
-// Sleeps in the kernel until a key, a signal, a resize or a blink needs the program.
-std::string TerminalDevice::awaitKey() {
-  for (;;) {
-    waitUntil(Clock::time_point::max(), true);
-    std::string key = waitingKey();
-    if (!key.empty()) return key;
-  }
-}
-
-void TerminalDevice::waitForKey(double seconds) {
-  pollOnce(0);
-  waitUntil(Clock::now() + secondsToDuration(seconds), true);
-}
-
-void TerminalDevice::sleep(double seconds) {
-  pollOnce(0);
-  waitUntil(Clock::now() + secondsToDuration(seconds), false);
-}
-
-double TerminalDevice::clockSeconds() {
+double TerminalDevice::wallClockSeconds() {
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
   tm local{};

@@ -5,7 +5,8 @@
 // It speaks the terminal's own language from the terminfo database (ncursesw) and sends
 // only the cells that changed, keeping its colours set between updates, so a key echoed
 // at a prompt costs a few bytes. One at a time in a process: it owns the terminal and the
-// signals that end or suspend the program.
+// signals that end or suspend the program: an ending signal (SIGTERM, SIGHUP, SIGINT,
+// SIGQUIT) or a hang-up comes as the end of the input.
 
 #include <chrono>
 #include <deque>
@@ -26,17 +27,10 @@ enum class TerminalStyle {
              // at the console's cursor, which screen readers follow
 };
 
-// The terminal cannot be used (no terminal, or one the terminfo database does not know).
-// The message is Italian, UTF-8.
+// The terminal cannot be used (no terminal, one the terminfo database does not know, or one
+// that refuses to stop echoing keys). The message is Italian, UTF-8.
 struct TerminalUnavailable : std::runtime_error {
   using std::runtime_error::runtime_error;
-};
-
-// Thrown out of a wait when a signal asks the program to end (SIGTERM, SIGHUP, SIGINT,
-// SIGQUIT) or the terminal hangs up. Deliberately no std::exception, so that nothing on its
-// way up to main takes it for a failure of the program.
-struct TerminalSignal {
-  int signalNumber;
 };
 
 class TerminalDevice : public Device {
@@ -52,13 +46,11 @@ class TerminalDevice : public Device {
 
   // Device
   void show(const Screen& screen) override;
-  std::string nextKey() override;
-  std::string waitingKey() override;
-  std::string awaitKey() override;
-  void waitForKey(double seconds) override;
-  void sleep(double seconds) override;
-  double clockSeconds() override;
+  DeviceEvent waitForEvent(double deadline) override;
+  double steadySeconds() override;
+  double wallClockSeconds() override;
   std::string todayDate() override;
+  bool blinksByRedraw() const override { return style_ == TerminalStyle::standard; }
 
  private:
   using Clock = std::chrono::steady_clock;
@@ -83,14 +75,11 @@ class TerminalDevice : public Device {
   void enterTerminal();
   void leaveTerminal();
   void suspend();
-  void waitUntil(Clock::time_point deadline, bool endOnKey);
   void pollOnce(int timeoutMs);
   void readInput();
-  void takeKeys(std::vector<std::string> keys);
+  void takeKeys(std::vector<std::string> keys, double seconds);
   void readSignals();
   void measureTerminal();
-  bool blinkHidden(Clock::time_point now) const;
-  int millisecondsToNextBlink(Clock::time_point now) const;
 
   void render();
   void startLayout();
@@ -121,9 +110,6 @@ class TerminalDevice : public Device {
   int drawnWidth_ = 0;
   int drawnBorder_ = -1;
   Look drawn_[kRows][kMaxColumns] = {};
-  bool hasBlinkingCells_ = false;
-  bool drawnHidden_ = false;  // the blink phase the drawn cells show
-  Clock::time_point blinkEpoch_{};
 
   // What the terminal is known to be in; unknown after a clear or a wrap.
   std::string output_;
@@ -136,8 +122,13 @@ class TerminalDevice : public Device {
 
   KeyDecoder decoder_;
   Clock::time_point pendingSince_{};  // when the decoder began waiting for the rest of a key
-  Clock::time_point lastActivity_{};  // the last key or change shown
-  std::deque<std::string> keys_;
+  struct TimedKey {
+    std::string key;
+    double seconds;
+  };
+  std::deque<TimedKey> keys_;
+  bool resized_ = false;  // a resize not yet reported
+  int endingSignal_ = 0;  // the input has ended: the signal, SIGHUP for a terminal gone
 };
 
 }  // namespace quarvento

@@ -15,7 +15,6 @@ using namespace colour;
 
 namespace {
 
-constexpr double kSecondsPerDay = 24 * 60 * 60;
 // The clock of the console contract moves in steps of about 1/18 s.
 constexpr double kClockStepSeconds = 1.0 / 18;
 
@@ -141,8 +140,7 @@ Next awaitAnswer(ProgramState& state) {
 
 float phraseSpeed(int length, double startSeconds, double endSeconds) {
   double elapsed = endSeconds - startSeconds;
-  if (elapsed < 0) elapsed += kSecondsPerDay;
-  if (elapsed < kClockStepSeconds) elapsed = kClockStepSeconds;
+  if (!(elapsed >= kClockStepSeconds)) elapsed = kClockStepSeconds;
   // Keys times 60 over seconds: a whole speed comes out whole, where single-precision
   // minutes would make 30 keys in 18 seconds 99 a minute.
   return static_cast<float>(std::floor(length * 60.0 / elapsed));
@@ -155,8 +153,7 @@ void sortScoreTable(ScoreTable& table) {
 }
 
 Next showExerciseResult(ProgramState& state, const PhraseRun& run) {
-  double endTime = state.console.clockSeconds();
-  float speed = phraseSpeed(run.length, run.startTime, endTime);
+  float speed = phraseSpeed(run.length, run.startTime, run.endTime);
   if (speed > state.dayBestSpeed) state.dayBestSpeed = speed;
   ResultRows rows = resultRows(state.settings);
   showSpeedAndErrors(state, rows, speed, run.errorCount);

@@ -12,8 +12,8 @@ namespace quarvento {
 // "f" or "F" back to the main menu in 40 columns.
 Next showExerciseResult(ProgramState& state, const PhraseRun& run);
 
-// Keystrokes a minute, whole: the clock counts from midnight, so a time below zero has
-// passed midnight; a time shorter than one clock step counts as one step.
+// Keystrokes a minute, whole, from times on the steady clock; a time shorter than one step
+// of the old console clock (about 1/18 s) counts as one step.
 float phraseSpeed(int length, double startSeconds, double endSeconds);
 
 // Best first by speed; rows of equal speed keep their order, so a new result that ties

@@ -167,17 +167,22 @@ bool guidedPoll(ProgramState& state, PhraseRun& run, const std::string& key) {
   return right && acceptCharacter(state, run);
 }
 
-// Polls until the last character is typed; the clock follows every poll until a key comes.
+// Polls until the last character is typed; timed from the first key to the last, as typed.
 void typePhrase(ProgramState& state, PhraseRun& run) {
   Console& console = state.console;
   bool guided = state.settings.keyBlink == 1;
   takeNextCharacter(state, run);
   for (;;) {
     std::string key = console.readKey();
-    if (!key.empty()) run.keySeen = true;
-    if (!run.keySeen) run.startTime = console.clockSeconds();
+    if (!key.empty() && !run.keySeen) {
+      run.keySeen = true;
+      run.startTime = console.lastKeySeconds();
+    }
     bool complete = guided ? guidedPoll(state, run, key) : plainPoll(state, run, key);
-    if (complete) return;
+    if (complete) {
+      run.endTime = console.lastKeySeconds();
+      return;
+    }
   }
 }
 
@@ -201,7 +206,6 @@ Next runPhraseExercise(ProgramState& state) {
   PhraseRun run;
   run.phrase = phraseForScreen(state.currentPhrase, console.width());
   run.length = static_cast<int>(run.phrase.size());
-  run.startTime = console.clockSeconds();
   clearTopRows(state);
   presentPhrase(state, run);
   typePhrase(state, run);

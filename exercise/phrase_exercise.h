@@ -10,13 +10,14 @@
 
 namespace quarvento {
 
-// The working state of one exercise; the result reads length, startTime and errorCount.
+// The working state of one exercise; the result reads length, the times and errorCount.
 struct PhraseRun {
   std::string phrase;       // what is typed; in lesson 28 the Enter (13) comes last
   int length = 0;           // characters of phrase, the Enter included
   int position = 1;         // 1-based place of the expected character
   std::string expected;     // the character at position, compared with whole keys
-  double startTime = 0;     // clockSeconds from which the typing is timed
+  double startTime = 0;     // when the first key was typed, in steady seconds
+  double endTime = 0;       // when the last key was typed
   bool keySeen = false;     // a key has been read since the phrase was shown
   int errorCount = 0;
   int keyColour = 1;        // guided typing: 1 steady, 16 blinking

@@ -56,9 +56,13 @@ int runQuarvento(Variant variant, const std::vector<std::string_view>& arguments
     terminal->restore();
     printError(failureReport(failure));
     return 1;
-  } catch (const TerminalSignal& ending) {
+  } catch (const InputEnded& ending) {
     terminal->restore();
     return 128 + ending.signalNumber;
+  } catch (const TerminalUnavailable& unavailable) {  // taken back after a stop, it refused
+    terminal->restore();
+    printError(std::string(unavailable.what()) + "\n");
+    return 1;
   } catch (const std::exception& unexpected) {
     terminal->restore();
     printError(std::string("Quarvento si è fermato per un errore imprevisto: ") + unexpected.what() +

@@ -9,7 +9,7 @@ using testing::HeadlessProgram;
 
 TEST(ConsoleKeyboard, ReadKeyGivesNothingOrOneKey) {
   HeadlessProgram p;
-  p.device.elapse(1);
+  p.device.elapse(0.03);  // a poll waits 20 ms
   p.device.type("a");
   p.device.press(scanKey(scan::kUp));
   EXPECT_EQ(p.console.readKey(), "");

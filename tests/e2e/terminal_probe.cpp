@@ -3,8 +3,8 @@
 // reads, so that end-to-end tests can check what the device shows and what keys it hands on.
 //   terminal_probe [speech]
 // Keys: q ends, w switches to 80 columns, h hides the cursor, b keeps the program busy for
-// five seconds without waiting, t lists "t:" and the milliseconds since the last poll that
-// found no key; every key read is listed on row 6 as its codes ("149",
+// five seconds without waiting, t lists "t:" and the milliseconds from its typing to its
+// reading; every key read is listed on row 6 as its codes ("149",
 // "0:72" for a two-character key).
 
 #include <algorithm>
@@ -70,16 +70,12 @@ int runProbe(TerminalStyle style) {
   Console console(device, sound);
   console.setWidth(40);
   drawProbeScreen(console);
-  double lastEmptyPoll = console.clockSeconds();
   for (;;) {
     std::string key = console.readKey();
-    if (key.empty()) {
-      lastEmptyPoll = console.clockSeconds();
-      continue;
-    }
+    if (key.empty()) continue;
     if (key == "t") {
-      console.print("t:" + codesOf(std::string(1, static_cast<char>(std::min(
-                               255.0, (console.clockSeconds() - lastEmptyPoll) * 1000)))) + " ");
+      double delay = console.steadySeconds() - console.lastKeySeconds();
+      console.print("t:" + codesOf(std::string(1, static_cast<char>(std::min(255.0, delay * 1000)))) + " ");
       continue;
     }
     if (key == "q") return 0;
@@ -102,7 +98,7 @@ int main(int argc, char** argv) {
   try {
     return quarvento::runProbe(speech ? quarvento::TerminalStyle::speech
                                       : quarvento::TerminalStyle::standard);
-  } catch (const quarvento::TerminalSignal& ending) {
+  } catch (const quarvento::InputEnded& ending) {
     return 128 + ending.signalNumber;
   } catch (const std::exception& failure) {
     std::fprintf(stderr, "%s\n", failure.what());

@@ -50,6 +50,36 @@ TEST(PhraseExercise, PlainTypingIsTimedFromTheFirstKeyAndEchoedUnderThePhrase) {
   EXPECT_EQ(p.line(22), " errori:    0");
 }
 
+// The wall clock may be set back or forward while a phrase is typed (a time server just
+// after boot, summer time, a hand-set clock, midnight): the speed, a record for good, is
+// timed by the steady clock and stays as typed.
+TEST(PhraseExercise, AStepOfTheWallClockDuringAPhraseChangesNoSpeed) {
+  struct Case {
+    const char* name;
+    double clockAtStart;  // seconds since midnight
+    double step;
+  };
+  const Case cases[] = {{"set back an hour", 36000, -3600},
+                        {"set forward an hour", 36000, 3600},
+                        {"across midnight", 86400 - 5, 0},
+                        {"set back across midnight", 30, -60}};
+  const std::string phrase = "la sala della fase falsa di la";
+  for (const Case& c : cases) {
+    ExerciseProgram p;
+    p.device.setClock(c.clockAtStart);
+    p.device.elapse(2);
+    p.device.type(phrase.substr(0, 10));
+    p.device.elapse(7.5);
+    p.device.stepWallClock(c.step);
+    p.device.elapse(7.5);
+    p.device.type(phrase.substr(10));
+    p.device.type(kEnter);
+    EXPECT_EQ(p.run(phrase), Next::phraseExercise) << c.name;
+    EXPECT_EQ(p.line(21), " velocità:  120  battute al minuto") << c.name;
+    EXPECT_EQ(p.archive().substr(0, 4), "120,") << c.name;
+  }
+}
+
 TEST(PhraseExercise, WrongKeysAreCountedAndNeverAccepted) {
   ExerciseProgram p;
   p.device.elapse(30);

@@ -22,6 +22,8 @@ namespace {
 
 constexpr std::string_view kLetters = "asdflghioeprtuncmzqvb";
 const std::string kEnterKey = "\r";
+// The target shows in its box this long after the box is drawn; a poll waits 20 ms.
+constexpr double kTargetAfter = 1.0;
 
 // Keeps every screen the pupil was shown, with the time it was shown.
 class RecordingDevice : public HeadlessDevice {
@@ -35,7 +37,7 @@ class RecordingDevice : public HeadlessDevice {
   };
   void show(const Screen& screen) override {
     HeadlessDevice::show(screen);
-    frames.push_back(Frame{.seconds = clockSeconds(), .screen = screen});
+    frames.push_back(Frame{.seconds = steadySeconds(), .screen = screen});
   }
   std::vector<Frame> frames;
 };
@@ -177,7 +179,7 @@ class DrillFlash : public ::testing::TestWithParam<Flash> {};
 TEST_P(DrillFlash, ShowsTheTargetThenFlashesItsKey) {
   const Flash& flash = GetParam();
   Drill drill(flash.lesson, seedStartingWith(flash.lesson, flash.target));
-  drill.device.elapse(0.01);
+  drill.device.elapse(kTargetAfter + 0.03);  // the key comes at the second poll
   drill.device.press(flash.target);
   drill.runUntilScriptEnds();
 
@@ -241,7 +243,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(DrillScreen, EnterTargetShowsInTheBoxAndMakesTheEnterKeyBlink) {
   Drill drill(28, seedStartingWith(28, kEnterKey));
-  drill.device.elapse(0.01);
+  drill.device.elapse(kTargetAfter + 0.03);  // the key comes at the second poll
   drill.device.press(kEnterKey);
   drill.runUntilScriptEnds();
 

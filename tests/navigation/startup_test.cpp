@@ -150,9 +150,9 @@ TEST(TitleScreen, SpeechVariantPausesThenAsksUntilANameIsGiven) {
   TemporaryDirectory dir;
   HeadlessProgram p(Variant::speech);
   prepareProgram(p.state);
-  double start = p.device.clockSeconds();
+  double start = p.device.steadySeconds();
   runUntilTheKeysEnd([&] { showTitleScreen(p.state); });
-  EXPECT_DOUBLE_EQ(p.device.clockSeconds() - start, 2) << "the pause after the program's name";
+  EXPECT_DOUBLE_EQ(p.device.steadySeconds() - start, 2) << "the pause after the program's name";
 
   p.device.type("\r   \rUgo");
   runUntilTheKeysEnd([&] { showTitleScreen(p.state); });

@@ -53,9 +53,9 @@ std::filesystem::path memoryFolder();
 class ReadingPupil : public HeadlessDevice {
  public:
   std::function<void()> onScriptEnd;
-  std::string nextKey() override {
-    if (scriptEmpty() && onScriptEnd) onScriptEnd();
-    return HeadlessDevice::nextKey();
+  DeviceEvent waitForEvent(double deadline) override {
+    if (endsInput(deadline) && onScriptEnd) onScriptEnd();
+    return HeadlessDevice::waitForEvent(deadline);
   }
 };
 

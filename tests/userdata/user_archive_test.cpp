@@ -272,11 +272,11 @@ TEST_F(SpeechArchive, TheDialogClearsTheScreenAndTheNewArchiveIsAnnouncedAndGree
   p.state.archiveFileName = "Ugo.rec";
   p.console.setColour(1, 7, 1);
   p.console.print("title screen");
-  double start = p.device.clockSeconds();
+  double start = p.device.steadySeconds();
   p.device.elapse(3);  // the pupil listens to the first line
   p.device.type("?s");
   EXPECT_TRUE(readUserArchive(p.state));
-  EXPECT_DOUBLE_EQ(p.device.clockSeconds() - start, 3 + 2 + 2 + 3 + 3);
+  EXPECT_DOUBLE_EQ(p.device.steadySeconds() - start, 3 + 2 + 2 + 3 + 3);
   EXPECT_EQ(readFileBytes("Ugo.rec"), kNewArchive);
   std::string seen = p.device.shown().toText();  // at the last pause of the greeting
   EXPECT_EQ(seen, std::string(7, '\n') +
@@ -294,9 +294,9 @@ TEST_F(SpeechArchive, TheDialogClearsTheScreenAndTheNewArchiveIsAnnouncedAndGree
 
 TEST_F(SpeechArchive, AnExistingArchiveIsGreetedWithPauses) {
   writeFileBytes("Franca.rec", kNewArchive);
-  double start = p.device.clockSeconds();
+  double start = p.device.steadySeconds();
   EXPECT_TRUE(readUserArchive(p.state));
-  EXPECT_DOUBLE_EQ(p.device.clockSeconds() - start, 2 + 3 + 3);
+  EXPECT_DOUBLE_EQ(p.device.steadySeconds() - start, 2 + 3 + 3);
   EXPECT_EQ(p.device.shown().rowText(13).substr(5, 19), "Franca attenzione! ");
   EXPECT_EQ(p.state.lessonNumber, 1);
 }
