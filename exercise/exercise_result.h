@@ -4,7 +4,7 @@
 
 #include "exercise/phrase_exercise.h"
 #include "navigation/navigation.h"
-#include "navigation/program_state.h"
+#include "session/program_state.h"
 
 namespace quarvento {
 

@@ -2,7 +2,7 @@
 // The program as a loop of screens: each screen returns the screen that follows, so the
 // call stack stays flat however many phrases a pupil types.
 
-#include "navigation/program_state.h"
+#include "session/program_state.h"
 
 namespace quarvento {
 

@@ -5,7 +5,7 @@
 #include <array>
 #include <string>
 
-#include "navigation/program_state.h"
+#include "session/program_state.h"
 
 namespace quarvento {
 

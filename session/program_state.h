@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "console/console.h"
-#include "keyboard/key_table.h"
+#include "session/key_table.h"
 
 namespace quarvento {
 

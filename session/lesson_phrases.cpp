@@ -1,9 +1,9 @@
-#include "navigation/lesson_phrases.h"
+#include "session/lesson_phrases.h"
 
 #include <algorithm>
 #include <charconv>
 
-#include "navigation/built_in_lessons.h"
+#include "data/built_in_lessons.h"
 #include "userdata/user_archive.h"
 
 namespace quarvento {
