@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "navigation/navigation.h"
+#include "session/next_screen.h"
 #include "session/program_state.h"
 
 namespace quarvento {

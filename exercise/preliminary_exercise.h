@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "navigation/navigation.h"
+#include "session/next_screen.h"
 #include "session/program_state.h"
 
 namespace quarvento {

@@ -4,7 +4,7 @@
 #include <charconv>
 
 #include "data/built_in_lessons.h"
-#include "userdata/user_archive.h"
+#include "session/failure_location.h"
 
 namespace quarvento {
 namespace {
