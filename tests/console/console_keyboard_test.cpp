@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "console/memory_storage.h"
 #include "tests/support/headless_program.h"
 
 namespace quarvento {
@@ -58,6 +59,60 @@ TEST(ConsoleKeyboard, PauseEndsAtAKeyWhichStaysWaiting) {
   p.console.pauseSeconds(3);
   EXPECT_DOUBLE_EQ(p.console.clockSeconds(), 100.5);
   EXPECT_EQ(p.console.readKey(), "x");
+}
+
+TEST(ConsoleKeyboard, AKeyKeepsTheTimeItWasTypedWhenReadLater) {
+  HeadlessProgram p;
+  double start = p.console.steadySeconds();
+  p.device.elapse(0.5);
+  p.device.type("x");
+  p.console.sleepSeconds(2);  // typed during the sleep: it waits
+  EXPECT_DOUBLE_EQ(p.console.steadySeconds(), start + 2);
+  EXPECT_EQ(p.console.readKey(), "x");
+  EXPECT_DOUBLE_EQ(p.console.lastKeySeconds(), start + 0.5);
+}
+
+// Counts the waits, and which blink phase every screen shown was in.
+class WaitCountingDevice : public HeadlessDevice {
+ public:
+  DeviceEvent waitForEvent(double deadline) override {
+    ++waits;
+    return HeadlessDevice::waitForEvent(deadline);
+  }
+  void show(const Screen& screen) override {
+    HeadlessDevice::show(screen);
+    phases.push_back({steadySeconds(), screen.blinkHidden});
+  }
+  int waits = 0;
+  std::vector<std::pair<double, bool>> phases;
+};
+
+// A screen waiting for a key sleeps until it comes; only blinking cells, where the console
+// animates them, wake it: at every phase of 250 ms, each phase shown once.
+TEST(ConsoleKeyboard, AWaitForAKeyWakesOnlyToBlink) {
+  for (bool blinking : {false, true}) {
+    WaitCountingDevice device;
+    device.setBlinksByRedraw(true);
+    MemoryStorage files;
+    Console console(device, device, files);
+    console.setColour(blinking ? 16 + 14 : 14, 1);
+    console.print("BLINK");
+    double start = device.steadySeconds();
+    device.elapse(2.1);
+    device.type("q");
+    EXPECT_EQ(console.awaitKey(), "q");
+    if (!blinking) {
+      EXPECT_LE(device.waits, 2);  // a look, then one sleep
+      EXPECT_EQ(device.phases.size(), 1u);
+      continue;
+    }
+    EXPECT_LE(device.waits, 2 + 9);
+    ASSERT_EQ(device.phases.size(), 9u);
+    for (std::size_t i = 0; i < device.phases.size(); ++i) {
+      EXPECT_NEAR(device.phases[i].first - start, 0.25 * static_cast<double>(i), 1e-9) << i;
+      EXPECT_EQ(device.phases[i].second, i % 2 == 1) << i;
+    }
+  }
 }
 
 TEST(ConsoleKeyboard, PauseWithoutKeyLastsItsTime) {

@@ -90,9 +90,9 @@ TEST(TerminalDevice, KeysArriveAsCodePage437AndScanCodes) {
   ASSERT_TRUE(waitForCodes(session, expected + " 27 0:80")) << listedCodes(session);
 }
 
-// A pupil's first keystroke is timed from the last poll that found no key: that poll must
-// come when the key does, also after the device has slowed its polls for an idle pupil.
-TEST(TerminalDevice, TheLastEmptyPollComesWhenTheKeyDoes) {
+// Keys are timed by their own stamps: a key must be stamped when it comes and handed on at
+// once, also after the console has slowed its polls for an idle pupil.
+TEST(TerminalDevice, AKeyIsStampedWhenItComesAndHandedOnAtOnce) {
   TerminalSession session(probe());
   startProbe(session);
   std::string expected;
