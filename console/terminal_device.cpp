@@ -245,8 +245,9 @@ TerminalDevice::TerminalDevice(TerminalStyle style) : style_(style) {
   active_ = true;
   try {
     enterTerminal();
-  } catch (...) {
-    restore();
+  } catch (...) {  // the screen was never taken: only the modes and the signals go back
+    tcsetattr(STDIN_FILENO, TCSANOW, &signalState.savedModes);
+    release();
     throw;
   }
   measureTerminal();
@@ -256,8 +257,12 @@ TerminalDevice::~TerminalDevice() { restore(); }
 
 void TerminalDevice::restore() {
   if (!active_) return;
-  active_ = false;
   leaveTerminal();
+  release();
+}
+
+void TerminalDevice::release() {
+  active_ = false;
   removeHandlers();
   close(signalPipe_[0]);
   close(signalPipe_[1]);

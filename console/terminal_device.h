@@ -72,6 +72,7 @@ class TerminalDevice : public Device {
   };
   enum class ColourDepth { none, eight, sixteen };
 
+  void release();
   void enterTerminal();
   void leaveTerminal();
   void suspend();

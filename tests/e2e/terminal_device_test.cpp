@@ -236,6 +236,54 @@ TEST(TerminalDevice, AfterBeingStoppedAndContinuedTheProgramTakesTheTerminalBack
   ASSERT_TRUE(waitForCodes(session, "97")) << listedCodes(session);
 }
 
+// A terminal that keeps echoing would print every key over the screen: the program says so
+// and ends with a failure, whether the change is refused or only partly taken.
+TEST(TerminalDevice, ATerminalThatKeepsEchoingIsRefused) {
+  for (std::string how : {"refused", "partly"}) {
+    TerminalSession session({.program = programPath("terminal_probe"),
+                             .environment = {std::string("LD_PRELOAD=") + REFUSING_TERMINAL_LIBRARY,
+                                             "REFUSING_TERMINAL=" + how}});
+    ASSERT_TRUE(session.waitForText("senza mostrarli")) << how << "\n" << session.screenText();
+    EXPECT_EQ(session.waitForExit(), 1) << how;
+    EXPECT_TRUE(session.terminalRestored()) << how;
+    EXPECT_EQ(session.screenText().find("tasti:"), std::string::npos) << how;
+  }
+}
+
+// Started with ending signals ignored (nohup, a script's background job), the program leaves
+// them ignored; the others still end it cleanly.
+TEST(TerminalDevice, EndingSignalsIgnoredAtTheStartStayIgnored) {
+  TerminalSession session({.program = "/bin/sh",
+                           .arguments = {"-c", "trap '' HUP INT; exec " + programPath("terminal_probe")}});
+  startProbe(session);
+  session.signal(SIGHUP);
+  session.signal(SIGINT);
+  session.type("a");
+  ASSERT_TRUE(waitForCodes(session, "97")) << listedCodes(session);
+  EXPECT_TRUE(session.running());
+  session.signal(SIGTERM);
+  EXPECT_EQ(session.waitForExit(), 128 + SIGTERM);
+  EXPECT_TRUE(session.terminalRestored());
+}
+
+// A terminal that takes no more output (stopped by Ctrl+S here) must not keep the program
+// from ending: the line modes go back at once and the last bytes are not waited for.
+TEST(TerminalDevice, AStalledTerminalDoesNotHoldTheProgramAtTheEnd) {
+  TerminalSession session(probe());
+  startProbe(session);
+  termios flowControl = session.terminalModes();
+  flowControl.c_iflag |= IXON;
+  session.setTerminalModes(flowControl);
+  session.type("\x13");  // XOFF: the terminal stops taking output
+  session.pump(50ms);
+  session.signal(SIGTERM);
+  EXPECT_EQ(session.waitForExit(4s), 128 + SIGTERM);
+  termios after = session.terminalModes();
+  EXPECT_NE(after.c_lflag & ECHO, 0u);
+  EXPECT_NE(after.c_lflag & ICANON, 0u);
+  session.type("\x11");  // XON, for whatever comes next on this terminal
+}
+
 TEST(TerminalDevice, WithoutATerminalTheProgramSaysSoAndEnds) {
   // Standard input from a pipe: the device refuses, and the probe reports its message.
   TerminalSession session({.program = "/bin/sh",
