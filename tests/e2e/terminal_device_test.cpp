@@ -269,19 +269,24 @@ TEST(TerminalDevice, EndingSignalsIgnoredAtTheStartStayIgnored) {
 // A terminal that takes no more output (stopped by Ctrl+S here) must not keep the program
 // from ending: the line modes go back at once and the last bytes are not waited for.
 TEST(TerminalDevice, AStalledTerminalDoesNotHoldTheProgramAtTheEnd) {
-  TerminalSession session(probe());
-  startProbe(session);
-  termios flowControl = session.terminalModes();
-  flowControl.c_iflag |= IXON;
-  session.setTerminalModes(flowControl);
-  session.type("\x13");  // XOFF: the terminal stops taking output
-  session.pump(50ms);
-  session.signal(SIGTERM);
-  EXPECT_EQ(session.waitForExit(4s), 128 + SIGTERM);
-  termios after = session.terminalModes();
-  EXPECT_NE(after.c_lflag & ECHO, 0u);
-  EXPECT_NE(after.c_lflag & ICANON, 0u);
-  session.type("\x11");  // XON, for whatever comes next on this terminal
+  for (WayOut way : {WayOut{"normal end", 0, 0}, WayOut{"SIGTERM", SIGTERM, 128 + SIGTERM}}) {
+    TerminalSession session(probe());
+    startProbe(session);
+    termios flowControl = session.terminalModes();
+    flowControl.c_iflag |= IXON;
+    session.setTerminalModes(flowControl);
+    session.type("\x13");  // XOFF: the terminal stops taking output
+    session.pump(50ms);
+    if (way.signal == 0)
+      session.type("q");
+    else
+      session.signal(way.signal);
+    EXPECT_EQ(session.waitForExit(4s), way.status) << way.name;
+    termios after = session.terminalModes();
+    EXPECT_NE(after.c_lflag & ECHO, 0u) << way.name;
+    EXPECT_NE(after.c_lflag & ICANON, 0u) << way.name;
+    session.type("\x11");  // XON, for whatever comes next on this terminal
+  }
 }
 
 TEST(TerminalDevice, WithoutATerminalTheProgramSaysSoAndEnds) {
