@@ -124,13 +124,13 @@ void removeHandlers() {
 
 // Writes what the terminal takes within a time limit, without blocking on it, and leaves
 // the terminal's blocking mode as it was (the shell shares it).
-void writeWithin(std::string_view bytes, int milliseconds) {
-  int flags = fcntl(STDOUT_FILENO, F_GETFL);
+void writeWithin(int fd, std::string_view bytes, int milliseconds) {
+  int flags = fcntl(fd, F_GETFL);
   if (flags < 0) return;
-  fcntl(STDOUT_FILENO, F_SETFL, flags | O_NONBLOCK);
+  fcntl(fd, F_SETFL, flags | O_NONBLOCK);
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
   while (!bytes.empty()) {
-    ssize_t written = write(STDOUT_FILENO, bytes.data(), bytes.size());
+    ssize_t written = write(fd, bytes.data(), bytes.size());
     if (written > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(written));
       continue;
@@ -138,10 +138,10 @@ void writeWithin(std::string_view bytes, int milliseconds) {
     if (written < 0 && errno != EINTR && errno != EAGAIN) break;
     int left = millisecondsUntil(deadline, std::chrono::steady_clock::now());
     if (left <= 0) break;
-    pollfd writable{.fd = STDOUT_FILENO, .events = POLLOUT, .revents = 0};
+    pollfd writable{.fd = fd, .events = POLLOUT, .revents = 0};
     poll(&writable, 1, left);
   }
-  fcntl(STDOUT_FILENO, F_SETFL, flags);
+  fcntl(fd, F_SETFL, flags);
 }
 
 void prepareResetBytes(const TerminalCapabilities& caps) {
@@ -257,7 +257,11 @@ TerminalDevice::~TerminalDevice() { restore(); }
 
 void TerminalDevice::restore() {
   if (!active_) return;
-  leaveTerminal();
+  if (!leaveTerminal())
+    writeWithin(STDERR_FILENO,
+                "Quarvento non ha potuto rimettere il terminale come era: se i tasti non si "
+                "vedono, scrivi reset e premi Invio.\n",
+                kLeavingWriteMs);
   release();
 }
 
@@ -290,11 +294,12 @@ void TerminalDevice::enterTerminal() {
 
 // The modes go back at once, whatever the terminal still has to show, and the last bytes
 // are written without waiting on a terminal that takes nothing more.
-void TerminalDevice::leaveTerminal() {
-  tcsetattr(STDIN_FILENO, TCSANOW, &signalState.savedModes);
+bool TerminalDevice::leaveTerminal() {
+  bool modesBack = tcsetattr(STDIN_FILENO, TCSANOW, &signalState.savedModes) == 0;
   output_ += caps_.resetAttributes + caps_.showCursor + caps_.leaveScreen;
-  writeWithin(output_, kLeavingWriteMs);
+  writeWithin(STDOUT_FILENO, output_, kLeavingWriteMs);
   output_.clear();
+  return modesBack;
 }
 
 // Ctrl+Z from a shell's job control (kill -TSTP): the terminal goes back while stopped.

@@ -74,7 +74,7 @@ class TerminalDevice : public Device {
 
   void release();
   void enterTerminal();
-  void leaveTerminal();
+  bool leaveTerminal();  // false when the modes could not be given back
   void suspend();
   void pollOnce(int timeoutMs);
   void readInput();
