@@ -30,7 +30,8 @@ struct DeviceEvent {
     resized,  // what shows the screen changed size (the device has drawn it anew)
     timeout,  // the deadline came first
     ended,    // no more input will come: the terminal has gone, a signal asks to end, the
-              // script is used up; `signalNumber` says which signal (0: none)
+              // script is used up; `signalNumber` says which signal (0: none). Every later
+              // wait ends so again.
   };
   Kind kind = Kind::timeout;
   std::string key;       // as the console hands keys on (see scan)
@@ -47,7 +48,8 @@ struct DeviceEvent {
 
 // A front end shows the screen, hands on events and tells the time; every waiting policy
 // (polls, pauses, keys queued during sleeps, blinking) lives in the console above it.
-// All calls come from one thread.
+// All calls come from one thread. Kept small so that a front end with an event loop of its
+// own (a browser) can serve it from a worker, or by suspending the program in waitForEvent.
 class Device {
  public:
   virtual ~Device() = default;

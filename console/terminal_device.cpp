@@ -396,11 +396,7 @@ void TerminalDevice::send() {
 }
 
 void TerminalDevice::show(const Screen& screen) {
-  bool same = haveScreen_ && std::memcmp(&screen.cells, &screen_.cells, sizeof screen.cells) == 0 &&
-              screen.width == screen_.width && screen.border == screen_.border &&
-              screen.cursorRow == screen_.cursorRow && screen.cursorColumn == screen_.cursorColumn &&
-              screen.cursorVisible == screen_.cursorVisible && screen.blinkHidden == screen_.blinkHidden;
-  if (same && layoutValid_) return;
+  if (haveScreen_ && screen == screen_ && layoutValid_) return;
   screen_ = screen;
   haveScreen_ = true;
   render();
