@@ -21,10 +21,6 @@ std::string trimBlanks(const std::string& text) {
   return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
-bool isTypedCharacter(const std::string& key) {
-  return key.size() == 1 && static_cast<unsigned char>(key[0]) >= 32;
-}
-
 }  // namespace
 
 std::string formatNumberBare(double n) {
@@ -169,9 +165,9 @@ std::string Console::readEchoedLine() {
   std::string line;
   std::vector<std::pair<int, int>> places;  // where each typed character stands
   for (;;) {
-    std::string key = awaitKey();
-    if (key[0] == kEnter) break;
-    if (key[0] == kBackspace && key.size() == 1) {
+    Key key = awaitKey();
+    if (key == kEnter) break;
+    if (key == kBackspace) {
       if (line.empty()) continue;
       auto [row, column] = places.back();
       places.pop_back();
@@ -181,11 +177,11 @@ std::string Console::readEchoedLine() {
       locate(row, column);
       continue;
     }
-    if (!isTypedCharacter(key) || line.size() >= kMaxTypedLine) continue;
+    if (!key.isTyped() || line.size() >= kMaxTypedLine) continue;
     settleWrap();
     places.emplace_back(screen_.cursorRow, screen_.cursorColumn);
-    line += key;
-    putCharacter(static_cast<std::uint8_t>(key[0]));
+    line += key.character();
+    putCharacter(static_cast<std::uint8_t>(key.character()));
   }
   lineEnd();
   return line;

@@ -56,13 +56,16 @@ class Console {
   int cursorColumn() const { return screen_.cursorColumn; }
 
   // Keyboard. Keys come in the order typed; keys typed during a pause or a sleep stay waiting.
-  // The next key, or "" when none comes within a short wait: 20 ms, and 500 ms once neither
+  // The next key, or none when none comes within a short wait: 20 ms, and 500 ms once neither
   // a key nor a change of the screen has come for 2 s. A key ends the wait when it comes.
-  std::string readKey();
+  Key readKey();
   // The next key, however long it takes: the program sleeps until it comes.
-  std::string awaitKey();
-  // The key already waiting, or "" without any wait.
-  std::string readWaitingKey();
+  Key awaitKey();
+  // Waits until one of the keys is typed and gives it; every other key is ignored. A letter
+  // stands for both its cases and comes back as listed.
+  Key awaitChoice(const std::vector<Key>& choices);
+  // The key already waiting, or none without any wait.
+  Key readWaitingKey();
   // When the last key handed on was typed, in steadySeconds.
   double lastKeySeconds() const { return lastKeySeconds_; }
   std::string inputLine(std::string_view prompt);
@@ -110,7 +113,7 @@ class Console {
   void waitUntil(double deadline, bool endOnKey);
   void lookIfNoKey();
   void takeEvent(const DeviceEvent& event);
-  std::string takeKey();
+  Key takeKey();
   double deadlineAfter(double seconds);
   bool blinkHiddenAt(double seconds) const;
   double nextBlinkChange(double seconds) const;
@@ -128,7 +131,7 @@ class Console {
   std::optional<TextFile> file_;
 
   struct TimedKey {
-    std::string key;
+    Key key;
     double seconds;
   };
   std::deque<TimedKey> keys_;  // come from the device, not yet handed on

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "console/console.h"
+#include "console/cp437.h"
 
 namespace quarvento {
 namespace {
@@ -20,6 +21,8 @@ constexpr double kBlinkPhase = 0.25;
 constexpr double kLongestWait = 24 * 3600;
 constexpr double kNoDeadline = std::numeric_limits<double>::infinity();
 constexpr double kAlreadyPast = -std::numeric_limits<double>::infinity();
+
+Key caseFolded(Key key) { return key.isCharacter() ? Key(cp437::upperCase(key.character())) : key; }
 
 bool sameExceptBlinkPhase(Screen a, const Screen& b) {
   a.blinkHidden = b.blinkHidden;
@@ -78,9 +81,9 @@ void Console::waitUntil(double deadline, bool endOnKey) {
   }
 }
 
-std::string Console::takeKey() {
+Key Console::takeKey() {
   if (keys_.empty()) return {};
-  TimedKey next = std::move(keys_.front());
+  TimedKey next = keys_.front();
   keys_.pop_front();
   lastKeySeconds_ = next.seconds;
   return next.key;
@@ -91,7 +94,7 @@ void Console::lookIfNoKey() {
   if (keys_.empty()) waitUntil(kAlreadyPast, false);
 }
 
-std::string Console::readKey() {
+Key Console::readKey() {
   show();
   lookIfNoKey();
   if (keys_.empty()) {
@@ -101,14 +104,22 @@ std::string Console::readKey() {
   return takeKey();
 }
 
-std::string Console::awaitKey() {
+Key Console::awaitKey() {
   show();
   lookIfNoKey();
   waitUntil(kNoDeadline, true);
   return takeKey();
 }
 
-std::string Console::readWaitingKey() {
+Key Console::awaitChoice(const std::vector<Key>& choices) {
+  for (;;) {
+    Key key = caseFolded(awaitKey());
+    for (Key choice : choices)
+      if (key == caseFolded(choice)) return choice;
+  }
+}
+
+Key Console::readWaitingKey() {
   lookIfNoKey();
   return takeKey();
 }

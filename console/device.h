@@ -5,23 +5,10 @@
 #include <string_view>
 #include <vector>
 
+#include "console/key.h"
 #include "console/screen.h"
 
 namespace quarvento {
-
-// Keys as the console hands them on: one code-page-437 character, or two characters
-// (0 and the PC scan code) for cursor and function keys.
-namespace scan {
-inline constexpr char kUp = 72, kDown = 80, kLeft = 75, kRight = 77, kHome = 71, kEnd = 79,
-                      kPageUp = 73, kPageDown = 81, kInsert = 82, kDelete = 83, kF1 = 59,
-                      kF10 = 68, kF11 = static_cast<char>(133), kF12 = static_cast<char>(134);
-}  // namespace scan
-
-inline std::string scanKey(char scanCode) { return std::string{'\0', scanCode}; }
-
-inline constexpr char kEnter = 13, kEscape = 27, kBackspace = 8;
-
-inline bool isEnterKey(std::string_view key) { return key.size() == 1 && key[0] == kEnter; }
 
 // What a wait on the device ends with.
 struct DeviceEvent {
@@ -34,13 +21,11 @@ struct DeviceEvent {
               // wait ends so again.
   };
   Kind kind = Kind::timeout;
-  std::string key;       // as the console hands keys on (see scan)
+  Key key;
   double seconds = 0;    // when the key came, on the device's steady clock
   int signalNumber = 0;
 
-  static DeviceEvent keyTyped(std::string key, double seconds) {
-    return {Kind::key, std::move(key), seconds, 0};
-  }
+  static DeviceEvent keyTyped(Key key, double seconds) { return {Kind::key, key, seconds, 0}; }
   static DeviceEvent resize() { return {Kind::resized, {}, 0, 0}; }
   static DeviceEvent timedOut() { return {Kind::timeout, {}, 0, 0}; }
   static DeviceEvent inputEnded(int signalNumber = 0) { return {Kind::ended, {}, 0, signalNumber}; }

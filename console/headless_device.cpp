@@ -6,10 +6,10 @@
 namespace quarvento {
 
 void HeadlessDevice::type(std::string_view text) {
-  for (char c : text) script_.emplace_back(std::string(1, c));
+  for (char c : text) script_.emplace_back(Key(c));
 }
 
-void HeadlessDevice::press(std::string key) { script_.emplace_back(std::move(key)); }
+void HeadlessDevice::press(Key key) { script_.emplace_back(key); }
 
 void HeadlessDevice::elapse(double seconds) { script_.emplace_back(Elapse{std::max(0.0, seconds)}); }
 
@@ -30,8 +30,8 @@ bool HeadlessDevice::endsInput(double deadline) const {
 DeviceEvent HeadlessDevice::waitForEvent(double deadline) {
   while (!script_.empty()) {
     Event& next = script_.front();
-    if (std::string* key = std::get_if<std::string>(&next)) {
-      DeviceEvent event = DeviceEvent::keyTyped(std::move(*key), steady_);
+    if (const Key* key = std::get_if<Key>(&next)) {
+      DeviceEvent event = DeviceEvent::keyTyped(*key, steady_);
       script_.pop_front();
       return event;
     }

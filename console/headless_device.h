@@ -28,8 +28,8 @@ class HeadlessDevice : public Device, public SoundOutput {
  public:
   // Script: every character of the text is one key (code page 437).
   void type(std::string_view cp437Text);
-  // Script: one key as the console hands it on (for instance scanKey(scan::kUp)).
-  void press(std::string key);
+  // Script: one key (for instance kEscape or scanKey(scan::kUp)).
+  void press(Key key);
   // Script: time passes before the next key; a wait that ends meanwhile sees no key.
   void elapse(double seconds);
   // Script: the wall clock is set forward or back (a hand-set clock, summer time, a time
@@ -69,7 +69,7 @@ class HeadlessDevice : public Device, public SoundOutput {
   struct WallClockStep {
     double seconds;
   };
-  using Event = std::variant<std::string, Elapse, WallClockStep>;
+  using Event = std::variant<Key, Elapse, WallClockStep>;
 
   void advance(double seconds);
 

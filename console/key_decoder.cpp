@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "console/cp437.h"
-#include "console/device.h"
+#include "console/key.h"
 
 namespace quarvento {
 namespace {
@@ -15,24 +15,24 @@ constexpr char kDeleteByte = 0x7F;
 // A sequence this long without its final byte is noise, not a key.
 constexpr std::size_t kLongestSequence = 32;
 
-// What the bytes at the front give: a key ("" for bytes that give none) and how many
+// What the bytes at the front give: a key (none for bytes that give none) and how many
 // bytes it took.
 struct Step {
   std::size_t consumed = 0;
-  std::string key;
+  Key key;
   bool overlong = false;  // a sequence too long to be a key: the rest of it is dropped too
 };
 
 bool isSequenceBody(char byte) { return byte >= 0x20 && byte <= 0x3F; }
 bool isSequenceFinal(char byte) { return byte >= 0x40 && byte <= 0x7E; }
 
-std::string functionKey(int number) {  // F1..F12
+Key functionKey(int number) {  // F1..F12
   if (number <= 10) return scanKey(static_cast<char>(scan::kF1 + number - 1));
   return scanKey(number == 11 ? scan::kF11 : scan::kF12);
 }
 
 // Keys sent as a letter after ESC [ or ESC O (modifiers ignored).
-std::string letterKey(char letter) {
+Key letterKey(char letter) {
   switch (letter) {
     case 'A': return scanKey(scan::kUp);
     case 'B': return scanKey(scan::kDown);
@@ -49,7 +49,7 @@ std::string letterKey(char letter) {
 }
 
 // Keys sent as ESC [ number ~ (xterm, VT220, rxvt, the Linux console).
-std::string tildeKey(int number) {
+Key tildeKey(int number) {
   struct Entry {
     int number;
     char scanCode;
@@ -84,7 +84,7 @@ int firstParameter(std::string_view parameters) {
   return value;
 }
 
-std::string csiKey(std::string_view parameters, std::string_view intermediates, char final) {
+Key csiKey(std::string_view parameters, std::string_view intermediates, char final) {
   if (!intermediates.empty()) return {};
   int first = firstParameter(parameters);
   if (final == '~') return tildeKey(first);
@@ -101,7 +101,7 @@ std::optional<Step> parseCsi(std::string_view bytes) {
     if (bytes.size() <= 3) return std::nullopt;
     char letter = bytes[3];
     if (letter >= 'A' && letter <= 'E') return Step{4, functionKey(letter - 'A' + 1)};
-    return Step{1, std::string(1, kEscape)};
+    return Step{1, Key(kEscape)};
   }
   std::size_t parametersEnd = position;
   while (parametersEnd < bytes.size() && bytes[parametersEnd] >= 0x30 && bytes[parametersEnd] <= 0x3F)
@@ -114,7 +114,7 @@ std::optional<Step> parseCsi(std::string_view bytes) {
   if (intermediatesEnd == bytes.size()) return std::nullopt;
   char final = bytes[intermediatesEnd];
   // Not a sequence after all: Esc, then the rest as typed.
-  if (!isSequenceFinal(final)) return Step{1, std::string(1, kEscape)};
+  if (!isSequenceFinal(final)) return Step{1, Key(kEscape)};
   return Step{intermediatesEnd + 1,
               csiKey(bytes.substr(position, parametersEnd - position),
                      bytes.substr(parametersEnd, intermediatesEnd - parametersEnd), final)};
@@ -124,11 +124,11 @@ std::optional<Step> parseCsi(std::string_view bytes) {
 std::optional<Step> parseSs3(std::string_view bytes) {
   if (bytes.size() < 3) return std::nullopt;
   char x = bytes[2];
-  if (!isSequenceFinal(x)) return Step{1, std::string(1, kEscape)};
-  if (x == 'M') return Step{3, std::string(1, kEnter)};
-  if (x >= 'p' && x <= 'y') return Step{3, std::string(1, static_cast<char>('0' + x - 'p'))};
+  if (!isSequenceFinal(x)) return Step{1, Key(kEscape)};
+  if (x == 'M') return Step{3, Key(kEnter)};
+  if (x >= 'p' && x <= 'y') return Step{3, Key(static_cast<char>('0' + x - 'p'))};
   static constexpr std::string_view kKeypadSigns = "*+,-./";  // ESC O j .. ESC O o
-  if (x >= 'j' && x <= 'o') return Step{3, std::string(1, kKeypadSigns[x - 'j'])};
+  if (x >= 'j' && x <= 'o') return Step{3, Key(kKeypadSigns[x - 'j'])};
   return Step{3, letterKey(x)};
 }
 
@@ -137,7 +137,7 @@ std::optional<Step> parseEscape(std::string_view bytes) {
   if (bytes[1] == '[') return parseCsi(bytes);
   if (bytes[1] == 'O') return parseSs3(bytes);
   // Esc followed by something else (Alt+key, or two quick keys): Esc, then the rest afresh.
-  return Step{1, std::string(1, kEscape)};
+  return Step{1, Key(kEscape)};
 }
 
 bool isContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
@@ -175,31 +175,31 @@ std::optional<Step> parseUtf8(std::string_view bytes) {
   }
   std::optional<std::uint8_t> code = cp437::fromUnicode(value);
   if (!code) return Step{length, {}};
-  return Step{length, std::string(1, static_cast<char>(*code))};
+  return Step{length, Key(static_cast<char>(*code))};
 }
 
 std::optional<Step> parseKey(std::string_view bytes) {
   char byte = bytes[0];
   if (byte == kEscapeByte) return parseEscape(bytes);
-  if (byte == '\r' || byte == '\n') return Step{1, std::string(1, kEnter)};
-  if (byte == kDeleteByte || byte == '\b') return Step{1, std::string(1, kBackspace)};
+  if (byte == '\r' || byte == '\n') return Step{1, Key(kEnter)};
+  if (byte == kDeleteByte || byte == '\b') return Step{1, Key(kBackspace)};
   // A lone 0 would read as the start of a two-character key.
   if (byte == '\0') return Step{1, {}};
   if (static_cast<unsigned char>(byte) >= 0x80) return parseUtf8(bytes);
-  return Step{1, std::string(1, byte)};
+  return Step{1, Key(byte)};
 }
 
 }  // namespace
 
-std::vector<std::string> KeyDecoder::feed(std::string_view bytes) {
+std::vector<Key> KeyDecoder::feed(std::string_view bytes) {
   pending_.append(bytes);
   return decode(false);
 }
 
-std::vector<std::string> KeyDecoder::expire() { return decode(true); }
+std::vector<Key> KeyDecoder::expire() { return decode(true); }
 
-std::vector<std::string> KeyDecoder::decode(bool inputQuiet) {
-  std::vector<std::string> keys;
+std::vector<Key> KeyDecoder::decode(bool inputQuiet) {
+  std::vector<Key> keys;
   std::size_t position = 0;
   while (position < pending_.size()) {
     std::string_view rest = std::string_view(pending_).substr(position);
@@ -218,11 +218,11 @@ std::vector<std::string> KeyDecoder::decode(bool inputQuiet) {
     if (!step) {
       if (!inputQuiet) break;
       // Nothing more is coming: Esc is the key itself, a cut character is dropped.
-      step = Step{1, rest[0] == kEscapeByte ? std::string(1, kEscape) : std::string()};
+      step = Step{1, rest[0] == kEscapeByte ? Key(kEscape) : Key()};
     }
     position += step->consumed;
     droppingSequence_ = step->overlong;
-    if (!step->key.empty()) keys.push_back(std::move(step->key));
+    if (!step->key.none()) keys.push_back(step->key);
   }
   pending_.erase(0, position);
   return keys;

@@ -1,12 +1,14 @@
 #pragma once
 // Turns the bytes a terminal sends for typed keys into keys as the console hands them on:
-// UTF-8 becomes code page 437 (ò is 149), cursor and function keys become 0 and the PC scan
-// code, Enter is 13 whether the terminal sends CR or LF, Backspace is 8 whether it sends 127
+// UTF-8 becomes code page 437 (ò is 149), cursor and function keys their PC scan codes,
+// Enter is 13 whether the terminal sends CR or LF, Backspace is 8 whether it sends 127
 // or 8. Pure: no terminal, no clock; the caller says when the input has gone quiet.
 
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "console/key.h"
 
 namespace quarvento {
 
@@ -14,18 +16,18 @@ class KeyDecoder {
  public:
   // The keys the bytes complete, in order. Bytes that begin a key but do not finish it
   // (Esc alone, half an escape sequence, part of a UTF-8 character) wait for more.
-  std::vector<std::string> feed(std::string_view bytes);
+  std::vector<Key> feed(std::string_view bytes);
 
   // The input has been quiet for a while: what waits is read as typed keys, so a lone Esc
   // is the Esc key and an escape sequence cut short gives Esc and its characters.
-  std::vector<std::string> expire();
+  std::vector<Key> expire();
 
   // Whether bytes wait for the rest of their key (the caller then calls expire() after a
   // short quiet time).
   bool pending() const { return !pending_.empty(); }
 
  private:
-  std::vector<std::string> decode(bool inputQuiet);
+  std::vector<Key> decode(bool inputQuiet);
 
   std::string pending_;
   bool lastWasCarriageReturn_ = false;  // a CR LF pair is one Enter

@@ -513,10 +513,10 @@ void TerminalDevice::readSignals() {
   }
 }
 
-void TerminalDevice::takeKeys(std::vector<std::string> keys, double seconds) {
+void TerminalDevice::takeKeys(const std::vector<Key>& keys, double seconds) {
   // Keys typed while the pupil cannot see the screen are dropped.
   if (tooSmall_) return;
-  for (std::string& key : keys) keys_.push_back(TimedKey{.key = std::move(key), .seconds = seconds});
+  for (Key key : keys) keys_.push_back(TimedKey{.key = key, .seconds = seconds});
 }
 
 void TerminalDevice::readInput() {
@@ -552,9 +552,9 @@ DeviceEvent TerminalDevice::waitForEvent(double deadline) {
     if (endingSignal_ != 0) return DeviceEvent::inputEnded(endingSignal_);
     if (std::exchange(resized_, false)) return DeviceEvent::resize();
     if (!tooSmall_ && !keys_.empty()) {
-      TimedKey next = std::move(keys_.front());
+      TimedKey next = keys_.front();
       keys_.pop_front();
-      return DeviceEvent::keyTyped(std::move(next.key), next.seconds);
+      return DeviceEvent::keyTyped(next.key, next.seconds);
     }
     Clock::time_point now = Clock::now();
     if (!tooSmall_ && secondsOf(now) >= deadline) return DeviceEvent::timedOut();

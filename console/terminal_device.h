@@ -78,7 +78,7 @@ class TerminalDevice : public Device {
   void suspend();
   void pollOnce(int timeoutMs);
   void readInput();
-  void takeKeys(std::vector<std::string> keys, double seconds);
+  void takeKeys(const std::vector<Key>& keys, double seconds);
   void readSignals();
   void measureTerminal();
 
@@ -124,7 +124,7 @@ class TerminalDevice : public Device {
   KeyDecoder decoder_;
   Clock::time_point pendingSince_{};  // when the decoder began waiting for the rest of a key
   struct TimedKey {
-    std::string key;
+    Key key;
     double seconds;
   };
   std::deque<TimedKey> keys_;

@@ -123,11 +123,7 @@ void saveAndPrompt(ProgramState& state, float speed) {
 
 Next awaitAnswer(ProgramState& state) {
   Console& console = state.console;
-  for (;;) {
-    std::string key = console.readKey();
-    if (isEnterKey(key)) return Next::phraseExercise;
-    if (key == "f" || key == "F") break;
-  }
+  if (console.awaitChoice({kEnter, 'F'}) == kEnter) return Next::phraseExercise;
   clearTopRows(state);
   clearBottomRows(state);
   console.setWidth(40);

@@ -23,7 +23,7 @@ bool hasKeyPlace(int index) { return index >= 1 && index <= kLastKeyCode - 32; }
 
 // Lesson 28 appends the Enter to every phrase, also to an empty one.
 bool nothingToType(const std::string& phrase) {
-  return phrase.empty() || isEnterKey(phrase);
+  return phrase.empty() || phrase == std::string(1, kEnter);
 }
 
 void drawExerciseKeyboard(ProgramState& state) {
@@ -92,16 +92,16 @@ void drawCharacterKey(ProgramState& state, int index, int colour) {
 void drawExpectedKey(ProgramState& state, PhraseRun& run) {
   if (run.keyColour == run.drawnKeyColour) return;
   run.drawnKeyColour = run.keyColour;
-  if (isEnterKey(run.expected)) {
+  if (run.expected == kEnter) {
     state.console.setColour(run.keyColour, kBrightWhite, kBlue);
     drawEnterKey(state);
     return;
   }
-  drawCharacterKey(state, keyIndex(run.expected[0]), run.keyColour);
+  drawCharacterKey(state, keyIndex(run.expected), run.keyColour);
 }
 
 void takeNextCharacter(ProgramState& state, PhraseRun& run) {
-  run.expected = run.phrase.substr(run.position - 1, 1);
+  run.expected = run.phrase[static_cast<std::size_t>(run.position - 1)];
   run.drawnKeyColour = -1;
   // The key to look for starts blinking at once, so that it reaches the terminal in the
   // same frame as the echo of the key before it.
@@ -130,7 +130,7 @@ bool acceptCharacter(ProgramState& state, PhraseRun& run) {
   // The Enter of lesson 28 leaves nothing visible. The hidden cursor stays after the echo,
   // where the next one goes, so the terminal is sent no cursor moves; the speech variant
   // shows its cursor to the synthesiser and moves it to the next row as always.
-  std::string echo = isEnterKey(run.expected) ? std::string() : run.expected;
+  std::string echo = run.expected == kEnter ? std::string() : std::string(1, run.expected);
   if (state.speech())
     console.printLine(echo);
   else
@@ -142,25 +142,25 @@ bool acceptCharacter(ProgramState& state, PhraseRun& run) {
   return false;
 }
 
-bool plainPoll(ProgramState& state, PhraseRun& run, const std::string& key) {
-  if (key.empty()) return false;
+bool plainPoll(ProgramState& state, PhraseRun& run, Key key) {
+  if (key.none()) return false;
   if (key == run.expected) return acceptCharacter(state, run);
   ++run.errorCount;
   sayWrongKey(state);
   return false;
 }
 
-bool guidedPoll(ProgramState& state, PhraseRun& run, const std::string& key) {
+bool guidedPoll(ProgramState& state, PhraseRun& run, Key key) {
   bool right = key == run.expected;
-  if (right && isEnterKey(run.expected)) {
+  if (right && run.expected == kEnter) {
     state.console.setColour(state.textColour(), kBrightWhite, kBlue);
     drawEnterKey(state);
     return true;
   }
   run.keyColour = right ? kBlue : kBlinkingBlack;
-  if (!key.empty() && !right) {
+  if (!key.none() && !right) {
     sayWrongKey(state);
-    drawCharacterKey(state, keyIndex(key[0]), kBlinkingBlack);
+    drawCharacterKey(state, keyIndex(key.character()), kBlinkingBlack);
     ++run.errorCount;
   }
   drawExpectedKey(state, run);
@@ -173,8 +173,8 @@ void typePhrase(ProgramState& state, PhraseRun& run) {
   bool guided = state.settings.keyBlink == 1;
   takeNextCharacter(state, run);
   for (;;) {
-    std::string key = console.readKey();
-    if (!key.empty() && !run.keySeen) {
+    Key key = console.readKey();
+    if (!key.none() && !run.keySeen) {
       run.keySeen = true;
       run.startTime = console.lastKeySeconds();
     }

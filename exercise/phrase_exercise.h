@@ -15,7 +15,7 @@ struct PhraseRun {
   std::string phrase;       // what is typed; in lesson 28 the Enter (13) comes last
   int length = 0;           // characters of phrase, the Enter included
   int position = 1;         // 1-based place of the expected character
-  std::string expected;     // the character at position, compared with whole keys
+  char expected = 0;        // the character at position
   double startTime = 0;     // when the first key was typed, in steady seconds
   double endTime = 0;       // when the last key was typed
   bool keySeen = false;     // a key has been read since the phrase was shown

@@ -80,11 +80,14 @@ void blankSpeechPrompt(ProgramState& state) {
   state.console.printLine(std::string(36, ' '));
 }
 
+Key targetKey(const DrillRun& run) { return run.target[0]; }
+bool targetIsEnter(const DrillRun& run) { return targetKey(run) == kEnter; }
+
 // The speech variant's prompt, repeated after a wrong key and while Enter is awaited.
 void announceTarget(ProgramState& state, const DrillRun& run) {
   Console& console = state.console;
   console.locate(kSpeechPromptRow, kSpeechPromptColumn);
-  if (isEnterKey(run.target)) {
+  if (targetIsEnter(run)) {
     console.printLine(std::string(36, ' '));
     console.pauseSeconds(1);
     console.locate(kSpeechPromptRow, kSpeechPromptColumn);
@@ -107,17 +110,16 @@ void showTarget(ProgramState& state, const DrillRun& run) {
     return;
   }
   state.console.locate(kTargetRow, kTargetColumn);
-  state.console.printLine(isEnterKey(run.target) ? kEnterInBox : std::string_view(run.target));
+  state.console.printLine(targetIsEnter(run) ? kEnterInBox : std::string_view(run.target));
 }
 
-// A key as the pupil pressed it; the 0 that starts a cursor or function key shows as a blank.
-std::string readableKey(std::string key) {
-  for (char& c : key)
-    if (c == '\0') c = ' ';
-  return key;
+// A key as the pupil pressed it; a cursor or function key shows as a blank and its scan code.
+std::string readableKey(Key key) {
+  if (key.isScan()) return {' ', key.scanCode()};
+  return std::string(1, key.character());
 }
 
-void markWrongKey(ProgramState& state, DrillRun& run, const std::string& key) {
+void markWrongKey(ProgramState& state, DrillRun& run, Key key) {
   Console& console = state.console;
   console.playTune(kErrorTone);
   ++run.drillErrors;
@@ -159,20 +161,20 @@ void flashTargetKey(ProgramState& state, const DrillRun& run) {
 // Polls until the target comes; every other key is a wrong key, every empty poll a flash.
 void awaitTarget(ProgramState& state, DrillRun& run) {
   for (;;) {
-    std::string key = state.console.readKey();
-    if (key == run.target) {
-      if (isEnterKey(run.target)) {
+    Key key = state.console.readKey();
+    if (key == targetKey(run)) {
+      if (targetIsEnter(run)) {
         setTextColour(state);
         drawEnterKey(state);
       }
       return;
     }
-    if (!key.empty()) {
+    if (!key.none()) {
       markWrongKey(state, run, key);
       continue;
     }
     if (state.speech()) blankSpeechPrompt(state);
-    if (isEnterKey(run.target)) {
+    if (targetIsEnter(run)) {
       state.console.setColour(kBlinkingBlack, kWhite, kBlue);
       drawEnterKey(state);
       if (state.speech()) announceTarget(state, run);
@@ -205,7 +207,7 @@ void runTrial(ProgramState& state, DrillRun& run) {
   state.console.printLine("  ");
   pauseCounts(state, kCountsBeforeTarget);
   showTarget(state, run);
-  run.cellChar = isEnterKey(run.target) ? std::string(kEnterCell) : run.target;
+  run.cellChar = targetIsEnter(run) ? std::string(kEnterCell) : run.target;
   awaitTarget(state, run);
   markTrialDone(state, run);
 }
@@ -241,13 +243,7 @@ void endSeries(ProgramState& state, const DrillRun& run) {
 }
 
 // True for Enter (another series), false for Z; other keys are ignored.
-bool askAnotherSeries(ProgramState& state) {
-  for (;;) {
-    std::string key = state.console.readKey();
-    if (isEnterKey(key)) return true;
-    if (key == "Z" || key == "z") return false;
-  }
-}
+bool askAnotherSeries(ProgramState& state) { return state.console.awaitChoice({kEnter, 'Z'}) == kEnter; }
 
 // The keys a lesson's drill draws from.
 std::string drillKeysFor(int lesson) {

@@ -29,8 +29,8 @@ Next confirmExit(ProgramState& state) {
   drawMessageBox(state);
   console.locate(3, 5);
   console.printLine(state.speech() ? "Fine lavoro. Confermi? (Si/No)" : "Fine lavoro - confermi?(S/N)");
-  std::string key = console.awaitKey();
-  if (key == "S" || key == "s") {
+  Key key = console.awaitKey();
+  if (key == 'S' || key == 's') {
     console.setWidth(80);
     return Next::endProgram;
   }
@@ -152,12 +152,15 @@ void drawMenuFromBanner(ProgramState& state) {
 
 // Keys not in the table, function and cursor keys are ignored and nothing is redrawn.
 Next serveMenuKeys(ProgramState& state) {
-  for (;;) {
-    std::string key = state.console.awaitKey();
-    if (key.size() != 1) continue;
-    for (const MenuChoice& choice : kChoices)
-      if (cp437::upperCase(key[0]) == choice.letter) return choice.start(state);
-  }
+  static const std::vector<Key> letters = [] {
+    std::vector<Key> keys;
+    for (const MenuChoice& choice : kChoices) keys.push_back(choice.letter);
+    return keys;
+  }();
+  Key key = state.console.awaitChoice(letters);
+  for (const MenuChoice& choice : kChoices)
+    if (key == choice.letter) return choice.start(state);
+  return Next::mainMenu;  // not reached: the choice is one of the table's
 }
 
 }  // namespace

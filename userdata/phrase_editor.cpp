@@ -50,16 +50,7 @@ char readMenuChoice(Console& console) {
   console.printLine(" A - AGGIUNGI");
   console.printLine(" C - CORREGGI");
   console.printLine(" Z - TORNA AL MENU'");
-  for (;;) {
-    std::string key = console.readKey();
-    if (key.size() != 1) continue;
-    switch (key[0]) {
-      case 'A': case 'a': return 'A';
-      case 'C': case 'c': return 'C';
-      case 'Z': case 'z': return 'Z';
-      default: break;
-    }
-  }
+  return console.awaitChoice({'A', 'C', 'Z'}).character();
 }
 
 void addPhrases(ProgramState& state) {
@@ -100,8 +91,8 @@ void correctPhrases(ProgramState& state) {
     console.printLine(phrase);
     console.printLine();
     console.printLine("Lasci o Correggi ?   (L / C)");
-    std::string key = console.awaitKey();
-    if (key == "C" || key == "c") phrase = readReplacement(console);
+    Key key = console.awaitKey();
+    if (key == 'C' || key == 'c') phrase = readReplacement(console);
   }
 }
 

@@ -121,20 +121,14 @@ bool confirmOpening(ProgramState& state) {
   console.printLine(state.pupilName);
   console.printLine();
   console.printLine("<INVIO> continua <ESC> esci");
-  for (;;) {
-    std::string key = console.readKey();
-    if (key.size() != 1) continue;
-    if (key[0] == kEscape) return false;
-    if (key[0] == kEnter) return true;
-  }
+  return console.awaitChoice({kEnter, kEscape}) == kEnter;
 }
 
 void runSettingScreen(Console& console, const SettingScreen& screen, Settings& settings) {
   for (;;) {
     drawSettingScreen(console, screen, settings);
-    std::string key = console.awaitKey();
-    if (isEnterKey(key)) return;
-    if (key.size() == 1 && key[0] == kSpace) changeSetting(screen, settings);
+    if (console.awaitChoice({kEnter, kSpace}) == kEnter) return;
+    changeSetting(screen, settings);
   }
 }
 

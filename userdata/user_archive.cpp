@@ -105,13 +105,7 @@ bool openArchive(ProgramState& state) {
 }
 
 // Waits for s or n in either case; true for s.
-bool answeredYes(Console& console) {
-  for (;;) {
-    std::string key = console.readKey();
-    if (key == "s" || key == "S") return true;
-    if (key == "n" || key == "N") return false;
-  }
-}
+bool answeredYes(Console& console) { return console.awaitChoice({'S', 'N'}) == 'S'; }
 
 bool pupilWantsNewArchive(ProgramState& state) {
   Console& console = state.console;

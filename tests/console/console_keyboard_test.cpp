@@ -13,9 +13,9 @@ TEST(ConsoleKeyboard, ReadKeyGivesNothingOrOneKey) {
   p.device.elapse(0.03);  // a poll waits 20 ms
   p.device.type("a");
   p.device.press(scanKey(scan::kUp));
-  EXPECT_EQ(p.console.readKey(), "");
-  EXPECT_EQ(p.console.readKey(), "a");
-  EXPECT_EQ(p.console.readKey(), std::string("\0\x48", 2));
+  EXPECT_EQ(p.console.readKey(), Key());
+  EXPECT_EQ(p.console.readKey(), Key('a'));
+  EXPECT_EQ(p.console.readKey(), scanKey(scan::kUp));
 }
 
 TEST(ConsoleKeyboard, InputLineShowsPromptEchoesAndRemovesOuterBlanks) {
@@ -23,7 +23,7 @@ TEST(ConsoleKeyboard, InputLineShowsPromptEchoesAndRemovesOuterBlanks) {
   p.console.setWidth(40);
   p.console.locate(9, 6);
   p.device.type("  Marxo");
-  p.device.press("\b");
+  p.device.press(kBackspace);
   p.device.type("a  \r");
   EXPECT_EQ(p.console.inputLine("Come ti chiami"), "Marxa");
   EXPECT_EQ(p.line(9), "     Come ti chiami?   Marxa");
@@ -34,9 +34,9 @@ TEST(ConsoleKeyboard, BackspaceOnAnEmptyLineAndSpecialKeysDoNothing) {
   HeadlessProgram p;
   p.console.setWidth(40);
   p.console.locate(1, 1);
-  p.device.press("\b");
+  p.device.press(kBackspace);
   p.device.press(scanKey(scan::kLeft));
-  p.device.press("\x1b");
+  p.device.press(kEscape);
   p.device.type("ok\r");
   EXPECT_EQ(p.console.inputLine(""), "ok");
   EXPECT_EQ(p.line(1), "? ok");
@@ -58,7 +58,7 @@ TEST(ConsoleKeyboard, PauseEndsAtAKeyWhichStaysWaiting) {
   p.device.type("x");
   p.console.pauseSeconds(3);
   EXPECT_DOUBLE_EQ(p.console.clockSeconds(), 100.5);
-  EXPECT_EQ(p.console.readKey(), "x");
+  EXPECT_EQ(p.console.readKey(), Key('x'));
 }
 
 TEST(ConsoleKeyboard, AKeyKeepsTheTimeItWasTypedWhenReadLater) {
@@ -68,7 +68,7 @@ TEST(ConsoleKeyboard, AKeyKeepsTheTimeItWasTypedWhenReadLater) {
   p.device.type("x");
   p.console.sleepSeconds(2);  // typed during the sleep: it waits
   EXPECT_DOUBLE_EQ(p.console.steadySeconds(), start + 2);
-  EXPECT_EQ(p.console.readKey(), "x");
+  EXPECT_EQ(p.console.readKey(), Key('x'));
   EXPECT_DOUBLE_EQ(p.console.lastKeySeconds(), start + 0.5);
 }
 
@@ -100,7 +100,7 @@ TEST(ConsoleKeyboard, AWaitForAKeyWakesOnlyToBlink) {
     double start = device.steadySeconds();
     device.elapse(2.1);
     device.type("q");
-    EXPECT_EQ(console.awaitKey(), "q");
+    EXPECT_EQ(console.awaitKey(), Key('q'));
     if (!blinking) {
       EXPECT_LE(device.waits, 2);  // a look, then one sleep
       EXPECT_EQ(device.phases.size(), 1u);
@@ -113,6 +113,18 @@ TEST(ConsoleKeyboard, AWaitForAKeyWakesOnlyToBlink) {
       EXPECT_EQ(device.phases[i].second, i % 2 == 1) << i;
     }
   }
+}
+
+TEST(ConsoleKeyboard, AChoiceIgnoresOtherKeysAndTakesALetterInEitherCase) {
+  HeadlessProgram p;
+  p.device.type("xS");
+  p.device.press(scanKey(scan::kF1));
+  p.device.type("n");
+  p.device.press(kEscape);
+  p.device.type("q");
+  EXPECT_EQ(p.console.awaitChoice({'N', kEscape}), Key('N'));
+  EXPECT_EQ(p.console.awaitChoice({'N', kEscape}), Key(kEscape));
+  EXPECT_EQ(p.console.readKey(), Key('q'));
 }
 
 TEST(ConsoleKeyboard, PauseWithoutKeyLastsItsTime) {

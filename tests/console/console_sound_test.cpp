@@ -23,7 +23,7 @@ TEST(ConsoleSound, KeysTypedDuringAForegroundStringStayWaiting) {
   HeadlessProgram p;
   p.device.type("x");
   p.console.playTune("L1 C");
-  EXPECT_EQ(p.console.readKey(), "x");
+  EXPECT_EQ(p.console.readKey(), Key('x'));
 }
 
 TEST(ConsoleSound, BackgroundStringsReturnAtOnceAndLaterSoundsQueueBehindThem) {
@@ -85,7 +85,7 @@ TEST(ConsoleSound, BeepAfterEveryKeyKeepsPaceWithAFastTypist) {
   }
   double start = p.console.clockSeconds();
   for (int typed = 0; typed < kKeys;) {
-    if (p.console.readKey().empty()) continue;
+    if (p.console.readKey().none()) continue;
     p.console.beep();
     ++typed;
   }

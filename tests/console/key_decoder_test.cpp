@@ -5,19 +5,19 @@
 #include <random>
 #include <set>
 
-#include "console/device.h"
+#include "console/key.h"
 
 namespace quarvento {
 namespace {
 
-using Keys = std::vector<std::string>;
+using Keys = std::vector<Key>;
 
-std::string key(int code) { return std::string(1, static_cast<char>(code)); }
+Key key(int code) { return Key(static_cast<char>(code)); }
 
 Keys decodeAll(std::string_view bytes) {
   KeyDecoder decoder;
   Keys keys = decoder.feed(bytes);
-  for (std::string& k : decoder.expire()) keys.push_back(std::move(k));
+  for (Key k : decoder.expire()) keys.push_back(k);
   return keys;
 }
 
@@ -29,18 +29,18 @@ struct Case {
 
 const std::vector<Case>& cases() {
   static const std::vector<Case> kCases{
-      {"letters", "aZ 1", {"a", "Z", " ", "1"}},
+      {"letters", "aZ 1", {'a', 'Z', ' ', '1'}},
       {"italian vowels", "òàùèìé", {key(149), key(133), key(151), key(138), key(141), key(130)}},
       {"other code page 437 letters", "çÇ£", {key(135), key(128), key(156)}},
       {"enter from CR", "\r", {key(13)}},
       {"enter from LF", "\n", {key(13)}},
-      {"CR LF is one enter", "a\r\nb", {"a", key(13), "b"}},
+      {"CR LF is one enter", "a\r\nb", {'a', key(13), 'b'}},
       {"two CRs are two enters", "\r\r", {key(13), key(13)}},
       {"two LFs are two enters", "\n\n", {key(13), key(13)}},
       {"backspace from DEL", "\x7f", {key(8)}},
       {"backspace from BS", "\b", {key(8)}},
       {"tab stays", "\t", {key(9)}},
-      {"a lone NUL gives nothing", std::string("\0x", 2), {"x"}},
+      {"a lone NUL gives nothing", std::string("\0x", 2), {'x'}},
       {"cursor keys", "\x1b[A\x1b[B\x1b[D\x1b[C",
        {scanKey(scan::kUp), scanKey(scan::kDown), scanKey(scan::kLeft), scanKey(scan::kRight)}},
       {"cursor keys in application mode", "\x1bOA\x1bOD", {scanKey(scan::kUp), scanKey(scan::kLeft)}},
@@ -57,16 +57,16 @@ const std::vector<Case>& cases() {
       {"Linux console F1 and F5", "\x1b[[A\x1b[[E", {scanKey(59), scanKey(63)}},
       {"modifiers are ignored", "\x1b[1;5C\x1b[1;2P\x1b[3;5~",
        {scanKey(scan::kRight), scanKey(59), scanKey(scan::kDelete)}},
-      {"keypad in application mode", "\x1bOM\x1bOq\x1bOk", {key(13), "1", "+"}},
-      {"unknown sequences give nothing", "\x1b[I\x1b[200~\x1b[?1;2c\x1b[99~\x1b[5A\x1bOZx", {"x"}},
-      {"esc then a letter", "\x1bx", {key(27), "x"}},
+      {"keypad in application mode", "\x1bOM\x1bOq\x1bOk", {key(13), '1', '+'}},
+      {"unknown sequences give nothing", "\x1b[I\x1b[200~\x1b[?1;2c\x1b[99~\x1b[5A\x1bOZx", {'x'}},
+      {"esc then a letter", "\x1bx", {key(27), 'x'}},
       {"esc esc then a cursor key", "\x1b\x1b\x1b[A", {key(27), key(27), scanKey(scan::kUp)}},
-      {"a broken sequence is esc and what was typed", "\x1b[1\ra", {key(27), "[", "1", key(13), "a"}},
-      {"stray continuation bytes", "\x80\xbf" "a", {"a"}},
-      {"a cut character before a letter", "\xc3" "a", {"a"}},
+      {"a broken sequence is esc and what was typed", "\x1b[1\ra", {key(27), '[', '1', key(13), 'a'}},
+      {"stray continuation bytes", "\x80\xbf" "a", {'a'}},
+      {"a cut character before a letter", "\xc3" "a", {'a'}},
       {"overlong, surrogate, too large, invalid leads", "\xc0\xaf\xed\xa0\x80\xf4\x90\x80\x80\xff\xfe",
        {}},
-      {"characters code page 437 lacks give nothing", "€ł→b", {key(26), "b"}},
+      {"characters code page 437 lacks give nothing", "€ł→b", {key(26), 'b'}},
   };
   return kCases;
 }
@@ -81,8 +81,8 @@ TEST(KeyDecoder, AKeyCutAnywhereGivesTheSameKeys) {
     for (std::size_t cut = 1; cut < c.bytes.size(); ++cut) {
       KeyDecoder decoder;
       Keys keys = decoder.feed(std::string_view(c.bytes).substr(0, cut));
-      for (std::string& k : decoder.feed(std::string_view(c.bytes).substr(cut))) keys.push_back(k);
-      for (std::string& k : decoder.expire()) keys.push_back(k);
+      for (Key k : decoder.feed(std::string_view(c.bytes).substr(cut))) keys.push_back(k);
+      for (Key k : decoder.expire()) keys.push_back(k);
       EXPECT_EQ(keys, c.keys) << c.name << ", cut after byte " << cut;
     }
   }
@@ -101,14 +101,14 @@ TEST(KeyDecoder, HalfASequenceCompletesWithItsSecondHalf) {
   KeyDecoder decoder;
   EXPECT_EQ(decoder.feed("\x1b["), Keys{});
   EXPECT_EQ(decoder.feed("6"), Keys{});
-  EXPECT_EQ(decoder.feed("~a"), (Keys{scanKey(scan::kPageDown), "a"}));
+  EXPECT_EQ(decoder.feed("~a"), (Keys{scanKey(scan::kPageDown), 'a'}));
   EXPECT_FALSE(decoder.pending());
 }
 
 TEST(KeyDecoder, HalfASequenceLeftAloneIsEscAndItsCharacters) {
   KeyDecoder decoder;
   EXPECT_EQ(decoder.feed("\x1b[2"), Keys{});
-  EXPECT_EQ(decoder.expire(), (Keys{key(27), "[", "2"}));
+  EXPECT_EQ(decoder.expire(), (Keys{key(27), '[', '2'}));
 }
 
 TEST(KeyDecoder, HalfACharacterLeftAloneIsDropped) {
@@ -119,11 +119,11 @@ TEST(KeyDecoder, HalfACharacterLeftAloneIsDropped) {
   EXPECT_EQ(decoder.feed("\xc3\xb2"), Keys{key(149)});
 }
 
-bool isValidKey(const std::string& k) {
+bool isValidKey(Key k) {
   static const std::set<int> kScanCodes{72, 80, 75, 77, 71, 79, 73, 81, 82, 83, 59, 60, 61,
                                         62, 63, 64, 65, 66, 67, 68, 133, 134};
-  if (k.size() == 1) return k[0] != '\0';
-  return k.size() == 2 && k[0] == '\0' && kScanCodes.count(static_cast<unsigned char>(k[1]));
+  if (k.isCharacter()) return k.character() != '\0';
+  return k.isScan() && kScanCodes.count(static_cast<unsigned char>(k.scanCode()));
 }
 
 // Whatever the bytes, the decoder hands on only keys the program knows and never holds
@@ -141,15 +141,15 @@ TEST(KeyDecoder, RandomBytesGiveOnlyValidKeys) {
                                  : kInteresting[byte(random) % sizeof kInteresting];
     }
     Keys keys = round % 7 == 0 ? decoder.expire() : decoder.feed(bytes);
-    for (const std::string& k : keys) ASSERT_TRUE(isValidKey(k)) << "round " << round;
+    for (Key k : keys) ASSERT_TRUE(isValidKey(k)) << "round " << round;
   }
-  for (const std::string& k : decoder.expire()) EXPECT_TRUE(isValidKey(k));
+  for (Key k : decoder.expire()) EXPECT_TRUE(isValidKey(k));
   EXPECT_FALSE(decoder.pending());
 }
 
 TEST(KeyDecoder, ANeverEndingSequenceIsDroppedNotHeld) {
   KeyDecoder decoder;
-  EXPECT_EQ(decoder.feed("\x1b[" + std::string(100, '1') + "~b"), Keys{"b"});
+  EXPECT_EQ(decoder.feed("\x1b[" + std::string(100, '1') + "~b"), Keys{'b'});
   EXPECT_FALSE(decoder.pending());
 }
 

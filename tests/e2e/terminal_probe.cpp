@@ -25,15 +25,15 @@ struct NoSound : SoundOutput {
   double queuedSeconds() override { return 0; }
 };
 
-std::string codesOf(const std::string& key) {
-  std::string text;
-  for (unsigned char code : key) {
-    if (!text.empty()) text += ':';
-    char digits[4];
-    auto result = std::to_chars(digits, digits + sizeof digits, static_cast<int>(code));
-    text.append(digits, result.ptr);
-  }
-  return text;
+std::string decimal(int n) {
+  char digits[16];
+  auto result = std::to_chars(digits, digits + sizeof digits, n);
+  return std::string(digits, result.ptr);
+}
+
+std::string codesOf(Key key) {
+  if (key.isScan()) return "0:" + decimal(static_cast<unsigned char>(key.scanCode()));
+  return decimal(static_cast<unsigned char>(key.character()));
 }
 
 void drawProbeScreen(Console& console) {
@@ -73,21 +73,21 @@ int runProbe(TerminalStyle style) {
   console.setWidth(40);
   drawProbeScreen(console);
   for (;;) {
-    std::string key = console.readKey();
-    if (key.empty()) continue;
-    if (key == "t") {
+    Key key = console.readKey();
+    if (key.none()) continue;
+    if (key == 't') {
       double delay = console.steadySeconds() - console.lastKeySeconds();
-      console.print("t:" + codesOf(std::string(1, static_cast<char>(std::min(255.0, delay * 1000)))) + " ");
+      console.print("t:" + decimal(static_cast<int>(std::min(255.0, delay * 1000))) + " ");
       continue;
     }
-    if (key == "q") return 0;
-    if (key == "w") {
+    if (key == 'q') return 0;
+    if (key == 'w') {
       console.setWidth(80);
       drawProbeScreen(console);
       continue;
     }
-    if (key == "h") console.locate(console.cursorRow(), console.cursorColumn(), false);
-    if (key == "b") keepBusy(std::chrono::seconds(5));
+    if (key == 'h') console.locate(console.cursorRow(), console.cursorColumn(), false);
+    if (key == 'b') keepBusy(std::chrono::seconds(5));
     console.print(codesOf(key) + " ");
   }
 }

@@ -188,7 +188,7 @@ TEST(ExerciseResult, TheBestOfTheDayIsKeptAcrossResults) {
 
 TEST(ExerciseResult, OnlyEnterAndFAnswerThePrompt) {
   ExerciseProgram ignoring;
-  ignoring.device.press("\x1b");
+  ignoring.device.press(kEscape);
   ignoring.device.type(" xn");
   ignoring.device.press(scanKey(scan::kF1));
   ignoring.device.elapse(5);

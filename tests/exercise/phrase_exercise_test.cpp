@@ -85,12 +85,12 @@ TEST(PhraseExercise, WrongKeysAreCountedAndNeverAccepted) {
   p.device.elapse(30);
   p.device.type("A");  // a wrong first key starts the clock
   p.device.elapse(6);
-  p.device.press("\x1b");
-  p.device.press("\b");
+  p.device.press(kEscape);
+  p.device.press(kBackspace);
   p.device.press(scanKey(scan::kUp));
   p.device.press(scanKey(scan::kLeft));
   p.device.press(scanKey(scan::kF1));
-  p.device.press(kEnter);
+  p.device.type(kEnter);
   p.device.type(" s");  // the space and the next character are wrong as well
   p.device.type("as");
   p.device.type(kEnter);
@@ -207,9 +207,9 @@ TEST(PhraseExercise, GuidedTypingShowsWrongKeysWithTheirShiftAndDrawsNoOtherKeys
   ExerciseProgram wrong;
   wrong.state.settings.keyBlink = 1;
   wrong.device.elapse(0.1);
-  wrong.device.press("\x1b");
+  wrong.device.press(kEscape);
   wrong.device.press(scanKey(scan::kDown));
-  wrong.device.press("\b");
+  wrong.device.press(kBackspace);
   wrong.runUntilKeysEnd("s");
   EXPECT_EQ(wrong.picture(), waiting);
 

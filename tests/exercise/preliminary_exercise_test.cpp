@@ -92,7 +92,7 @@ double seedStartingWith(int lesson, const std::string& target) {
 }
 
 void typeSeries(HeadlessDevice& device, const std::vector<std::string>& targets) {
-  for (const std::string& target : targets) device.press(target);
+  for (const std::string& target : targets) device.type(target);
 }
 
 bool isSolidKey(const Screen& screen, int row, int column) {
@@ -182,7 +182,7 @@ TEST_P(DrillFlash, ShowsTheTargetThenFlashesItsKey) {
   const Flash& flash = GetParam();
   Drill drill(flash.lesson, seedStartingWith(flash.lesson, flash.target));
   drill.device.elapse(kTargetAfter + 0.03);  // the key comes at the second poll
-  drill.device.press(flash.target);
+  drill.device.type(flash.target);
   drill.runUntilScriptEnds();
 
   const auto& frames = drill.device.frames;
@@ -246,7 +246,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(DrillScreen, EnterTargetShowsInTheBoxAndMakesTheEnterKeyBlink) {
   Drill drill(28, seedStartingWith(28, kEnterKey));
   drill.device.elapse(kTargetAfter + 0.03);  // the key comes at the second poll
-  drill.device.press(kEnterKey);
+  drill.device.type(kEnterKey);
   drill.runUntilScriptEnds();
 
   ASSERT_TRUE(drill.frameShowing(4, 20, "<┘"));
@@ -263,7 +263,7 @@ TEST(DrillScreen, TwoWrongKeysMarkTheCellWhiteOnBlackWithTwoLowTones) {
   std::vector<std::string> targets = targetsDrawn(2, 5, kTrialsPerSeries);
   Drill drill(2, 5);
   std::string capital(1, static_cast<char>(std::toupper(targets[0][0])));
-  drill.device.press(capital);  // as with Caps Lock on
+  drill.device.type(capital);  // as with Caps Lock on
   drill.device.press(scanKey(scan::kUp));
   typeSeries(drill.device, targets);
   drill.runUntilScriptEnds();
@@ -334,7 +334,7 @@ TEST(DrillContinuePrompt, OtherKeysAreIgnored) {
   typeSeries(drill.device, targetsDrawn(1, 1, kTrialsPerSeries));
   drill.device.type("xq ");
   drill.device.press(scanKey(scan::kF1));
-  drill.device.press("\x1b");
+  drill.device.press(kEscape);
   drill.runUntilScriptEnds();
   EXPECT_EQ(drill.text(24, 3, 33), "  <INVIO> CONTINUA  - <Z>  STOP  ");
   EXPECT_EQ(drill.cell(20, 14).foreground, 20);
@@ -343,10 +343,10 @@ TEST(DrillContinuePrompt, OtherKeysAreIgnored) {
 TEST(DrillContinuePrompt, EnterStartsAFreshSeries) {
   std::vector<std::string> targets = targetsDrawn(1, 1, kTrialsPerSeries + 1);
   Drill drill(1);
-  drill.device.press("k");  // one error in the first series
+  drill.device.press('k');  // one error in the first series
   typeSeries(drill.device, {targets.begin(), targets.end() - 1});
-  drill.device.press(kEnterKey);
-  drill.device.press(targets.back());
+  drill.device.type(kEnterKey);
+  drill.device.type(targets.back());
   drill.runUntilScriptEnds();
 
   EXPECT_EQ(drill.text(24, 1, 40), std::string(40, ' '));

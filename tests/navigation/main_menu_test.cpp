@@ -133,7 +133,7 @@ TEST(MainMenu, ServesLetterKeysInEitherCaseAndIgnoresTheRest) {
     program.device.type("x1 ");
     program.device.press(scanKey(scan::kF1));
     program.device.press(scanKey(scan::kUp));
-    program.device.press(std::string(1, kEscape));
+    program.device.press(kEscape);
     EXPECT_EQ(program.menuAfter(letter), Next::phraseExercise);
     EXPECT_EQ(program.screen().toText(), untouched.screen().toText()) << "ignored keys redraw nothing";
     EXPECT_TRUE(program.device.scriptEmpty());

@@ -22,17 +22,19 @@ using testing::readFileBytes;
 
 constexpr long kKeysPerRun = 50'000;
 
-// Keys that mean something somewhere, typed more often than chance would. The exit is
-// left out: E would end the run as soon as an S follows.
-std::vector<std::string> meaningfulKeys() {
-  std::vector<std::string> keys = {"F", "f", "P", "p", "T", "t",  "R",  "r",    "M",
-                                   "m", "C", "c", "A", "a", "Z",  "z",  "I",    "i",
-                                   "S", "s", "N", "n", " ", "*",  "\r", "\x1b", "\x08",
-                                   "0", "1", "2", "5", "9", "28", "*\r"};
+// Keys, and a few runs of keys, that mean something somewhere, typed more often than chance
+// would. The exit is left out: E would end the run as soon as an S follows.
+std::vector<std::vector<Key>> meaningfulKeys() {
+  std::vector<std::vector<Key>> keys;
+  for (std::string_view typed : {"F", "f", "P", "p", "T", "t",  "R",  "r",    "M",
+                                 "m", "C", "c", "A", "a", "Z",  "z",  "I",    "i",
+                                 "S", "s", "N", "n", " ", "*",  "\r", "\x1b", "\x08",
+                                 "0", "1", "2", "5", "9", "28", "*\r"})
+    keys.emplace_back(typed.begin(), typed.end());
   for (char code : {scan::kUp, scan::kDown, scan::kLeft, scan::kRight, scan::kHome, scan::kEnd,
                     scan::kPageUp, scan::kPageDown, scan::kInsert, scan::kDelete, scan::kF1,
                     scan::kF10, scan::kF11, scan::kF12})
-    keys.push_back(scanKey(code));
+    keys.push_back({scanKey(code)});
   return keys;
 }
 
@@ -62,9 +64,9 @@ class Monkey {
     if (choice < 15)
       answerTheScreen();
     else if (choice < 70)
-      program_.pupil.press(meaningful_[meaningfulChoice_(random_)]);
+      for (Key key : meaningful_[meaningfulChoice_(random_)]) program_.pupil.press(key);
     else
-      program_.pupil.press(std::string(1, static_cast<char>(byte_(random_))));
+      program_.pupil.press(static_cast<char>(byte_(random_)));
   }
 
   long pressed() const { return pressed_; }
@@ -101,7 +103,7 @@ class Monkey {
   std::uniform_int_distribution<int> percent_{0, 99};
   std::uniform_int_distribution<int> byte_{1, 255};
   std::uniform_int_distribution<int> lesson_{1, kLessonCount};
-  const std::vector<std::string> meaningful_ = meaningfulKeys();
+  const std::vector<std::vector<Key>> meaningful_ = meaningfulKeys();
   std::uniform_int_distribution<std::size_t> meaningfulChoice_{0, meaningful_.size() - 1};
   long keys_;
   long pressed_ = 0;

@@ -76,8 +76,7 @@ TEST(BestScores, FullTableShowsDateLessonSpeedErrorsBestFirst) {
 }
 
 TEST(BestScores, AnyKeyLeadsBackToAClearedFortyColumnScreen) {
-  for (std::string key : {std::string("x"), std::string("\r"), std::string("\x1b"),
-                          scanKey(scan::kF1), scanKey(scan::kDown)}) {
+  for (Key key : {Key('x'), Key(kEnter), Key(kEscape), scanKey(scan::kF1), scanKey(scan::kDown)}) {
     HeadlessProgram p;
     p.state.pupilName = "Franca";
     p.device.elapse(1);  // a poll that finds no key waits on
@@ -86,8 +85,8 @@ TEST(BestScores, AnyKeyLeadsBackToAClearedFortyColumnScreen) {
     showBestScores(p.state);
 
     EXPECT_EQ(p.console.width(), 40);
-    EXPECT_EQ(p.screen().toText(), std::string(25, '\n')) << "key " << key.size();
-    EXPECT_EQ(p.console.readKey(), "q") << "only one key is used up";
+    EXPECT_EQ(p.screen().toText(), std::string(25, '\n')) << "key " << static_cast<int>(key.character()) << ":" << static_cast<int>(key.scanCode());
+    EXPECT_EQ(p.console.readKey(), Key('q')) << "only one key is used up";
   }
 }
 
