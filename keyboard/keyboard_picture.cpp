@@ -22,6 +22,7 @@ constexpr int kFrameInnerWidth = 30;
 constexpr int kBoxTop = 2;
 constexpr int kBoxLeft = 3;
 constexpr int kBoxInnerWidth = 35;
+static_assert(kBoxLeft + kBoxInnerWidth == kMessageBoxLastInnerColumn);
 
 constexpr int kAreaWidth = 40;
 constexpr int kTopAreaFirst = 1, kTopAreaLast = 6;
@@ -55,7 +56,6 @@ constexpr EnterPiece kEnterPieces[] = {{10, 32, "\xC9\xCD\xBB"},
                                        {12, 33, "\xBA\xBA"},
                                        {13, 33, "\xC8\xBC"}};
 
-constexpr int kLeftShiftFromColumn = 20;
 
 void drawCap(ProgramState& state, const KeyCap& cap) {
   Console& console = state.console;
@@ -200,6 +200,5 @@ void drawMessageBox(ProgramState& state) {
   console.printLine(edgeLine(kUpRight, kAcross, kBoxInnerWidth, kUpLeft));
 }
 
-bool pairsWithLeftShift(const KeyPlace& place) { return place.column >= kLeftShiftFromColumn; }
 
 }  // namespace quarvento

@@ -17,6 +17,8 @@ using namespace colour;
 namespace {
 
 constexpr int kIndexColumnLength = 14;
+constexpr int kUnreadableMessageRow = 6;
+constexpr std::size_t kUnreadableMessageWidth = 38;
 
 // The number written at the start of a text, 0 when there is none.
 double leadingNumber(std::string_view text) {
@@ -38,12 +40,36 @@ std::string askNewLesson(ProgramState& state) {
   console.printLine("I : indice delle lezioni");
   if (!state.speech()) {
     console.locate(3, 7);
-    return console.inputLine("Nuova lezione (max.28)");
+    return console.inputLine("Nuova lezione (max.28)", kMessageBoxLastInnerColumn);
   }
   console.setColour(kBlue, kWhite);
   console.locate(3, 7);
   console.print("Nuova lezione");
-  return console.inputLine("");
+  return console.inputLine("", kMessageBoxLastInnerColumn);
+}
+
+// Under the box, on the row above the keyboard: which file and what is wrong with it.
+void showUnreadableLesson(ProgramState& state, int lesson, const ConsoleError& failure) {
+  Console& console = state.console;
+  std::string why = failure.detail.empty() ? "errore n." + formatNumber(failure.errorNumber)
+                                           : failure.detail;
+  std::string message = phraseFileNameFor(lesson) + ": " + why;
+  message.resize(kUnreadableMessageWidth, ' ');
+  console.locate(kUnreadableMessageRow, 2);
+  console.setColour(kRed, kWhite);
+  console.print(message);
+  if (state.speech()) console.pauseSeconds(3);
+}
+
+// A lesson whose phrases cannot be read is refused before the archive holds it: the pupil
+// would otherwise meet the failure again at every start.
+std::optional<LessonPhrases> readablePhrases(ProgramState& state, int lesson) {
+  try {
+    return readLessonPhrases(lesson);
+  } catch (const ConsoleError& failure) {
+    showUnreadableLesson(state, lesson, failure);
+    return std::nullopt;
+  }
 }
 
 // "##": two places, right-aligned.
@@ -69,9 +95,12 @@ Next changeLesson(ProgramState& state) {
     if (answer == "I" || answer == "i") return showLessonIndex(state);
     std::optional<int> lesson = lessonFromAnswer(answer);
     if (!lesson) continue;
+    std::optional<LessonPhrases> phrases = readablePhrases(state, *lesson);
+    if (!phrases) continue;
     state.lessonNumber = static_cast<std::int16_t>(*lesson);
     writeUserArchive(state);
-    loadLessonPhrases(state);
+    state.phraseFileName = phraseFileNameFor(*lesson);
+    state.lessonPhrases = std::move(*phrases);
     state.console.setColour(state.textColour(), kWhite, kBlue);
     clearTopRows(state);
     return Next::mainMenu;

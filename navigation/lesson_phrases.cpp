@@ -46,17 +46,22 @@ LessonPhrases readPhrases(TextFile& file) {
   return read;
 }
 
-void loadLessonPhrases(ProgramState& state) {
-  state.phraseFileName = phraseFileNameFor(state.lessonNumber);
+LessonPhrases readLessonPhrases(int lesson) {
+  std::string name = phraseFileNameFor(lesson);
   try {
-    TextFile file = openPhraseFile(state.phraseFileName);
-    state.lessonPhrases = readPhrases(file);
+    TextFile file = openPhraseFile(name);
+    return readPhrases(file);
   } catch (ConsoleError& failure) {
     if (failure.errorNumber == error::kInputPastEnd) failure.detail = "nessuna frase nel file";
     if (failure.errorNumber == error::kFileNotFound) failure.detail = "manca il file delle frasi";
     failure.location = location::kReadingPhrases;
     throw;
   }
+}
+
+void loadLessonPhrases(ProgramState& state) {
+  state.phraseFileName = phraseFileNameFor(state.lessonNumber);
+  state.lessonPhrases = readLessonPhrases(state.lessonNumber);
 }
 
 int chosenPhraseIndex(double randomUnit, int phraseCount) {

@@ -16,6 +16,9 @@ std::string phraseFileNameFor(int lesson);
 // location, for the program's failure path.
 void loadLessonPhrases(ProgramState& state);
 
+// The phrases of a lesson's file, read as loadLessonPhrases reads them, failing the same way.
+LessonPhrases readLessonPhrases(int lesson);
+
 // The reading rules, the same for a file on disk and a built-in one: every line is a
 // phrase without its first and last characters, the end is tested after each line, and
 // no more than kMaxPhrases are held. An empty file fails as a read past its end.

@@ -163,7 +163,8 @@ void readOpenArchive(ProgramState& state) {
                .lessonNumber = state.lessonNumber});
   state.scoreTable = read.scoreTable;
   state.settings = read.settings;
-  state.lessonNumber = read.lessonNumber;
+  // An archive of only the score rows sets no lesson; a lesson never set is the first one.
+  state.lessonNumber = read.lessonNumber == 0 ? kNewLessonNumber : read.lessonNumber;
   state.console.closeText();
   state.console.clearScreen();
 }
