@@ -296,7 +296,7 @@ TEST(PhraseExercise, HalfScreenRunsInEightyColumnsWithTheSameLayout) {
 
   ExerciseProgram typing;
   typing.state.settings.fullScreen = 0;
-  typing.device.type("dal");
+  typing.typeTimed("dal", 0.5);
   typing.runUntilKeysEnd("dal");
   EXPECT_EQ(typing.console.width(), 80);
   EXPECT_EQ(typing.line(2), " dal");

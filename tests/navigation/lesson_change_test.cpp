@@ -130,17 +130,39 @@ TEST(ChangeLesson, RefusedAnswersAskAgainInAFreshBoxThenTheIndexKeepsTheLesson) 
   EXPECT_FALSE(std::filesystem::exists("Franca.rec")) << "nothing is saved";
 }
 
-TEST(ChangeLesson, AnEmptyPhraseFileOfTheNewLessonGoesToTheFailurePath) {
+// Saving a lesson whose file fails would shut the pupil out at every later start.
+TEST(ChangeLesson, ALessonWhoseFileCannotBeReadIsRefusedWithTheFileAndTheReason) {
   DialogProgram program;
+  program.state.lessonPhrases.phrases = {"di prima"};
   writeFileBytes("LIV07.FRA", "");
-  try {
-    program.answer("7\r");
-    FAIL() << "an empty phrase file must fail";
-  } catch (const ConsoleError& failure) {
-    EXPECT_EQ(failure.fileName, "LIV07.FRA");
-    EXPECT_EQ(failure.location, location::kReadingPhrases);
-  }
+  program.device.type("7\r");
+  EXPECT_THROW(changeLesson(program.state), ScriptEnded);
+  EXPECT_EQ(program.line(6), " LIV07.FRA: nessuna frase nel file");
+  EXPECT_EQ(program.cell(6, 2).foreground, kRed);
+  EXPECT_EQ(program.line(3), "  ║   Nuova lezione (max.28)?         ║") << "asked again";
+  EXPECT_EQ(program.state.lessonNumber, 3);
+  EXPECT_EQ(program.state.lessonPhrases.phrases, std::vector<std::string>{"di prima"});
+  EXPECT_FALSE(std::filesystem::exists("Franca.rec")) << "nothing is saved";
   EXPECT_EQ(readFileBytes("LIV07.FRA"), "");
+
+  DialogProgram later;
+  writeFileBytes("LIV07.FRA", "");
+  EXPECT_EQ(later.answer("7\r5\r"), Next::mainMenu);
+  EXPECT_EQ(later.state.lessonNumber, 5);
+  EXPECT_EQ(later.archiveLine(13), "5");
+  EXPECT_EQ(later.line(6), "") << "the message goes with the dialog";
+}
+
+// The cursor shows where the answer goes, as at the name prompt, though the menu's
+// picture left it hidden.
+TEST(ChangeLesson, TheCursorShowsWhileTheLessonIsTyped) {
+  DialogProgram program;
+  program.console.locate(1, 1, false);
+  program.device.type("1");
+  EXPECT_THROW(changeLesson(program.state), ScriptEnded);
+  EXPECT_TRUE(program.device.shown().cursorVisible);
+  EXPECT_EQ(program.device.shown().cursorRow, 3);
+  EXPECT_EQ(program.device.shown().cursorColumn, 32);
 }
 
 TEST(SpeechChangeLesson, AsksInPlainWordsAndAnnouncesTheLessonAfterEveryAnswer) {
