@@ -1,12 +1,11 @@
 #include "navigation/lesson_change.h"
 
 #include <charconv>
-#include <cmath>
 #include <string>
 
 #include "console/colours.h"
 #include "keyboard/keyboard_picture.h"
-#include "navigation/lesson_phrases.h"
+#include "session/lesson_phrases.h"
 #include "navigation/main_menu.h"
 #include "userdata/user_archive.h"
 
@@ -19,18 +18,6 @@ namespace {
 constexpr int kIndexColumnLength = 14;
 constexpr int kUnreadableMessageRow = 6;
 constexpr std::size_t kUnreadableMessageWidth = 38;
-
-// The number written at the start of a text, 0 when there is none.
-double leadingNumber(std::string_view text) {
-  std::size_t start = text.find_first_not_of(' ');
-  if (start == std::string_view::npos) return 0;
-  text.remove_prefix(start);
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  double value = 0;
-  auto result = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
-  if (result.ec != std::errc{} || !std::isfinite(value)) return 0;
-  return value;
-}
 
 std::string askNewLesson(ProgramState& state) {
   Console& console = state.console;
@@ -65,7 +52,7 @@ void showUnreadableLesson(ProgramState& state, int lesson, const ConsoleError& f
 // would otherwise meet the failure again at every start.
 std::optional<LessonPhrases> readablePhrases(ProgramState& state, int lesson) {
   try {
-    return readLessonPhrases(lesson);
+    return readLessonPhrases(state.console, lesson);
   } catch (const ConsoleError& failure) {
     showUnreadableLesson(state, lesson, failure);
     return std::nullopt;
@@ -81,12 +68,6 @@ std::string twoPlaces(int n) {
 }
 
 }  // namespace
-
-std::optional<int> lessonFromAnswer(std::string_view answer) {
-  double lesson = std::round(leadingNumber(answer));
-  if (lesson < 1 || lesson > kLessonCount) return std::nullopt;
-  return static_cast<int>(lesson);
-}
 
 Next changeLesson(ProgramState& state) {
   for (;;) {

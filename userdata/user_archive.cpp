@@ -11,10 +11,6 @@
 namespace quarvento {
 namespace {
 
-constexpr float kNewBeepMode = 2;
-constexpr std::int16_t kNewMusicAfterScores = 0, kNewLessonNumber = 1, kNewScoreSignals = 0,
-                       kNewKeyBlink = 1, kNewColourMonitor = 1, kNewFullScreen = 1;
-
 constexpr int kSmallest16Bit = -32768, kLargest16Bit = 32767;
 
 // A value as the file holds it, also one too large for the program's numbers.
@@ -168,7 +164,7 @@ void readOpenArchive(ProgramState& state) {
   state.scoreTable = read.scoreTable;
   state.settings = read.settings;
   // An archive of only the score rows sets no lesson; a lesson never set is the first one.
-  state.lessonNumber = read.lessonNumber == 0 ? kNewLessonNumber : read.lessonNumber;
+  state.lessonNumber = read.lessonNumber == 0 ? kFirstLesson : read.lessonNumber;
   state.console.closeText();
   state.console.clearScreen();
 }
@@ -222,14 +218,7 @@ void writeUserArchive(ProgramState& state) {
 }
 
 void createUserArchive(ProgramState& state) {
-  state.scoreTable = ScoreTable{};
-  state.settings = Settings{.colourMonitor = kNewColourMonitor,
-                            .fullScreen = kNewFullScreen,
-                            .beepMode = kNewBeepMode,
-                            .musicAfterScores = kNewMusicAfterScores,
-                            .scoreSignals = kNewScoreSignals,
-                            .keyBlink = kNewKeyBlink};
-  state.lessonNumber = kNewLessonNumber;
+  startNewArchive(state);
   writeUserArchive(state);
 }
 

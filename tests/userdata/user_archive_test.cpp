@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "console/cp437.h"
-#include "keyboard/key_table.h"
+#include "session/key_table.h"
 #include "tests/support/headless_program.h"
 
 namespace quarvento {
