@@ -292,6 +292,25 @@ TEST(DrillScreen, TwoWrongKeysMarkTheCellWhiteOnBlackWithTwoLowTones) {
   for (const PlayedNote& played : drill.device.played()) lowTones += played.note == lowC;
   EXPECT_EQ(lowTones, 2);
 
+  // Pressed in a burst, the second wrong key comes while the first one's tone sounds: it
+  // counts, and adds neither a tone nor a hold.
+  Drill burst(2, 5);
+  burst.device.press(capital);
+  burst.device.press(scanKey(scan::kUp));
+  typeSeries(burst.device, targets);
+  double start = burst.device.clockSeconds();
+  burst.runUntilScriptEnds();
+  int burstTones = 0;
+  for (const PlayedNote& played : burst.device.played()) burstTones += played.note == lowC;
+  EXPECT_EQ(burstTones, 1);
+  EXPECT_EQ(burst.cell(21, 15).foreground, 7);
+  Drill clean(2, 5);
+  typeSeries(clean.device, targets);
+  double cleanStart = clean.device.clockSeconds();
+  clean.runUntilScriptEnds();
+  EXPECT_NEAR(burst.device.clockSeconds() - start, clean.device.clockSeconds() - cleanStart, 1e-9)
+      << "no hold for the wrong keys";
+
   EXPECT_FALSE(drill.cell(20, 14).blinks());  // a series with errors does not blink
   EXPECT_EQ(drill.text(24, 3, 33), "  <INVIO> CONTINUA  - <Z>  STOP  ");
   EXPECT_EQ(drill.cell(24, 3).foreground, 7);
