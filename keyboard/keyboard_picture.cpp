@@ -56,7 +56,6 @@ constexpr EnterPiece kEnterPieces[] = {{10, 32, "\xC9\xCD\xBB"},
                                        {12, 33, "\xBA\xBA"},
                                        {13, 33, "\xC8\xBC"}};
 
-
 void drawCap(ProgramState& state, const KeyCap& cap) {
   Console& console = state.console;
   console.locate(cap.row, cap.column, false);
@@ -199,6 +198,5 @@ void drawMessageBox(ProgramState& state) {
   console.locate(kBoxTop + 3, kBoxLeft);
   console.printLine(edgeLine(kUpRight, kAcross, kBoxInnerWidth, kUpLeft));
 }
-
 
 }  // namespace quarvento
