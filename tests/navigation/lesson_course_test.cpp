@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "console/cp437.h"
-#include "keyboard/key_table.h"
-#include "navigation/built_in_lessons.h"
-#include "navigation/lesson_phrases.h"
-#include "navigation/program_state.h"
+#include "data/built_in_lessons.h"
+#include "session/key_table.h"
+#include "session/lesson_phrases.h"
+#include "session/program_state.h"
 #include "tests/support/headless_program.h"
 
 namespace quarvento {

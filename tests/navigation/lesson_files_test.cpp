@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-
 #include <optional>
 #include <set>
 #include <string>
@@ -12,9 +11,9 @@
 #include <vector>
 
 #include "console/cp437.h"
-#include "keyboard/key_table.h"
-#include "navigation/built_in_lessons.h"
-#include "navigation/lesson_phrases.h"
+#include "data/built_in_lessons.h"
+#include "session/key_table.h"
+#include "session/lesson_phrases.h"
 #include "tests/support/headless_program.h"
 
 namespace quarvento {
@@ -35,7 +34,6 @@ constexpr double kLeastShareWithNewKey = 0.8;
 // (left Shift) those of the right hand's, H and Y among them, and é, the Shift of è.
 constexpr std::string_view kLeftHandLetters = "qwertasdfgzxcvb";
 constexpr char kAcuteE = '\x82';
-constexpr int kAcuteELesson = kLeftShiftLesson;
 
 bool isCapitalOfATaughtLetter(char c) {
   return c >= 'A' && c <= 'Z' &&
