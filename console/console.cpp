@@ -161,7 +161,11 @@ std::uint8_t Console::charAt(int row, int column) const {
   return screen_.at(row, column).code;
 }
 
-std::string Console::readEchoedLine() {
+std::string Console::readEchoedLine(int lastColumn) {
+  // A typed line shows where the next character goes.
+  screen_.cursorVisible = true;
+  settleWrap();
+  const int firstRow = screen_.cursorRow;
   std::string line;
   std::vector<std::pair<int, int>> places;  // where each typed character stands
   for (;;) {
@@ -179,6 +183,8 @@ std::string Console::readEchoedLine() {
     }
     if (!key.isTyped() || line.size() >= kMaxTypedLine) continue;
     settleWrap();
+    if (lastColumn > 0 && (screen_.cursorColumn > lastColumn || screen_.cursorRow != firstRow))
+      continue;
     places.emplace_back(screen_.cursorRow, screen_.cursorColumn);
     line += key.character();
     putCharacter(static_cast<std::uint8_t>(key.character()));
@@ -187,13 +193,13 @@ std::string Console::readEchoedLine() {
   return line;
 }
 
-std::string Console::inputLine(std::string_view prompt) {
+std::string Console::inputLine(std::string_view prompt, int lastColumn) {
   print(prompt);
   print("? ");
-  return trimBlanks(readEchoedLine());
+  return trimBlanks(readEchoedLine(lastColumn));
 }
 
-std::string Console::readTypedLine() { return readEchoedLine(); }
+std::string Console::readTypedLine() { return readEchoedLine(0); }
 
 void Console::randomize(double seed) {
   std::uint64_t bits = 0;
