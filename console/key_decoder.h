@@ -30,6 +30,7 @@ class KeyDecoder {
   std::string pending_;
   bool lastWasCarriageReturn_ = false;  // a CR LF pair is one Enter
   bool droppingSequence_ = false;       // inside a sequence too long to be a key
+  bool escapeExpired_ = false;          // the last key was a lone Esc the quiet gave
 };
 
 }  // namespace quarvento
