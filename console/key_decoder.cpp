@@ -184,14 +184,25 @@ std::optional<Step> parseUtf8(std::string_view bytes) {
   return Step{length, std::string(1, static_cast<char>(*code))};
 }
 
-std::optional<Step> parseKey(std::string_view bytes) {
+// A character of a one-byte charset (ISO-8859-1/15): ò is one byte there.
+Step parseSingleByte(unsigned char byte, TerminalCharset charset) {
+  std::optional<char32_t> character = singleByteCharacter(byte, charset);
+  std::optional<std::uint8_t> code = character ? cp437::fromUnicode(*character) : std::nullopt;
+  if (!code) return Step{1, {}};
+  return Step{1, std::string(1, static_cast<char>(*code))};
+}
+
+std::optional<Step> parseKey(std::string_view bytes, TerminalCharset charset) {
   char byte = bytes[0];
   if (byte == kEscapeByte) return parseEscape(bytes);
   if (byte == '\r' || byte == '\n') return Step{1, std::string(1, kEnter)};
   if (byte == kDeleteByte || byte == '\b') return Step{1, std::string(1, kBackspace)};
   // A lone 0 would read as the start of a two-character key.
   if (byte == '\0') return Step{1, {}};
-  if (static_cast<unsigned char>(byte) >= 0x80) return parseUtf8(bytes);
+  if (static_cast<unsigned char>(byte) >= 0x80) {
+    if (charset != TerminalCharset::utf8) return parseSingleByte(static_cast<unsigned char>(byte), charset);
+    return parseUtf8(bytes);
+  }
   return Step{1, std::string(1, byte)};
 }
 
@@ -240,7 +251,7 @@ std::vector<std::string> KeyDecoder::decode(bool inputQuiet) {
       ++position;
       continue;
     }
-    std::optional<Step> step = parseKey(rest);
+    std::optional<Step> step = parseKey(rest, charset_);
     if (!step) {
       if (!inputQuiet) break;
       // Nothing more is coming: Esc is the key itself, a cut character is dropped.

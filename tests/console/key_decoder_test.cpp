@@ -116,6 +116,17 @@ TEST(KeyDecoder, ACursorKeyWhoseRestComesLateIsStillThatKey) {
   EXPECT_EQ(decoder.feed("[A"), (Keys{"[", "A"}));  // typed on their own, they are text
 }
 
+// On a terminal of a one-byte charset an Italian keyboard's letters are one byte each.
+TEST(KeyDecoder, ReadsTheLettersOfALatinTerminal) {
+  for (TerminalCharset charset : {TerminalCharset::latin1, TerminalCharset::latin9}) {
+    KeyDecoder decoder(charset);
+    EXPECT_EQ(decoder.feed("Nicol\xf2 \xe0\xf9\xe8\xec\xe9\xe7\xa3\x1b[A"),
+              (Keys{"N", "i", "c", "o", "l", key(149), " ", key(133), key(151), key(138), key(141),
+                    key(130), key(135), key(156), scanKey(scan::kUp)}));
+  }
+  EXPECT_EQ(KeyDecoder(TerminalCharset::latin9).feed("\xa4" "a"), Keys{"a"});  // the euro sign: none
+}
+
 TEST(KeyDecoder, HalfASequenceLeftAloneIsEscAndItsCharacters) {
   KeyDecoder decoder;
   EXPECT_EQ(decoder.feed("\x1b[2"), Keys{});
