@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "console/text_file.h"
-#include "navigation/lesson_phrases.h"
+#include "session/lesson_phrases.h"
 #include "navigation/navigation.h"
 #include "tests/reliability/support.h"
 
