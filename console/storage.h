@@ -51,4 +51,7 @@ bool isSafeFileName(std::string_view cp437Name);
 // Error 64 for a name that is not a plain file of the current directory.
 void requireSafeFileName(std::string_view cp437Name);
 
+// The lock that guards a file of the folder: ".Giulia.rec.lck" for "Giulia.rec".
+std::string lockFileNameFor(std::string_view cp437FileName);
+
 }  // namespace quarvento
