@@ -7,11 +7,14 @@
 #include <string>
 
 #include "tests/e2e/terminal_session.h"
+#include "tests/reliability/support.h"
 #include "tests/support/headless_program.h"
 
-namespace quarvento::e2e {
+namespace quarvento::reliability {
 namespace {
 
+using e2e::programPath;
+using e2e::TerminalSession;
 using std::chrono::seconds;
 using testing::readFileBytes;
 using testing::TemporaryDirectory;
@@ -60,6 +63,7 @@ TEST(SharedFolder, ASecondWindowOfOneArchiveIsToldAndNothingIsLost) {
   reachTheMenu(second, "Giulia");
   EXPECT_NE(second.console(40).line(3).find(" 5"), std::string::npos) << second.screenText();
   EXPECT_EQ(readFileBytes("Giulia.rec"), archiveAtLesson(5));
+  tallyFaults(2);
 }
 
 // Francesca and Francesco share Francesc.rec by its eight characters: they cannot both
@@ -73,6 +77,7 @@ TEST(SharedFolder, NamesThatShareAnArchiveDoNotWorkInItAtOnce) {
   ASSERT_TRUE(francesco.waitForText("Come ti chiami? ")) << francesco.screenText();
   typeAndWait(francesco, "Francesco\r", kAlreadyOpen);
   EXPECT_EQ(readFileBytes("Francesc.rec"), archiveAtLesson(3));
+  tallyFaults(1);
 }
 
 // Two teachers add a phrase each to one lesson, at the same time: the file keeps both.
@@ -93,7 +98,8 @@ TEST(SharedFolder, TwoEditorsOfOneLessonBothKeepTheirPhrases) {
   typeAndWait(marco, "il gelo\r*\r", " Z - TORNA AL MENU'");
   typeAndWait(anna, "la pioggia\r*\r", " Z - TORNA AL MENU'");
   EXPECT_EQ(readFileBytes("LIV04.FRA"), "\"sia data\"\r\n\"il gelo\"\r\n\"la pioggia\"\r\n");
+  tallyFaults(1);
 }
 
 }  // namespace
-}  // namespace quarvento::e2e
+}  // namespace quarvento::reliability
