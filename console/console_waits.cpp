@@ -10,7 +10,7 @@
 namespace quarvento {
 namespace {
 
-// How long readKey waits for a key before answering "", and how long once nothing has
+// How long readKey waits for a key before answering none, and how long once nothing has
 // happened for a while: a key still ends the wait the moment it comes, so only the
 // wake-ups of an idle program grow rarer.
 constexpr double kKeyWait = 0.02;

@@ -7,10 +7,11 @@
 
 namespace {
 
-void checkKeys(const std::vector<std::string>& keys) {
-  for (const std::string& key : keys) {
-    bool plain = key.size() == 1;
-    bool special = key.size() == 2 && key[0] == '\0';
+// A key handed on is a character other than 0, or a scan code other than 0.
+void checkKeys(const std::vector<quarvento::Key>& keys) {
+  for (quarvento::Key key : keys) {
+    bool plain = key.isCharacter() && key.character() != '\0';
+    bool special = key.isScan() && key.scanCode() != '\0';
     if (!plain && !special) std::abort();
   }
 }
