@@ -116,6 +116,7 @@ void readAndWriteBack(const std::string& bytes) {
   if (!writable(read.state)) return;
 
   writeUserArchive(read.state);
+  read.state.archiveLock.reset();  // one program at a time holds an archive
   Program again;
   require(readUserArchive(again.state));
   require(again.state.scoreTable == read.state.scoreTable);
