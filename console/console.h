@@ -70,10 +70,13 @@ class Console {
   // Files, one open at a time, in the current directory.
   void openText(char mode, std::string_view name);
   void writeFields(std::initializer_list<FieldValue> values);
+  // A line as it is; the line end is added.
+  void writeLine(std::string_view cp437Line);
   std::string readField();
   // A field read as a number; anything but a number is error 13.
   double readNumberField();
   std::string readLine();
+  std::string readRest();
   bool atEnd() const;
   void closeText();
   bool fileOpen() const { return file_.has_value(); }

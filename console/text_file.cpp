@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <optional>
 
 #include "console/console_error.h"
 #include "console/cp437.h"
@@ -85,11 +86,40 @@ std::string readWholeFile(const std::string& path, std::string_view name) {
   return content;
 }
 
+// A file rewritten or created beside another keeps that file's mode, owner and group, so
+// that a folder shared by a class stays readable and writable as the teacher set it.
+struct FileKeeping {
+  mode_t mode;
+  std::optional<struct stat> model;
+};
+
+FileKeeping keepingOf(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode))
+    return {.mode = static_cast<mode_t>(info.st_mode & 07777), .model = info};
+  return {.mode = newFileMode(), .model = std::nullopt};
+}
+
+// Owner and group can be given only by a privileged user or to one's own group; where
+// the system refuses, the file stays the writer's, which is no failure.
+bool applyKeeping(int fd, const FileKeeping& keeping) {
+  if (::fchmod(fd, keeping.mode) != 0) return false;
+  if (keeping.model) {
+    struct stat own {};
+    if (::fstat(fd, &own) == 0 &&
+        (own.st_uid != keeping.model->st_uid || own.st_gid != keeping.model->st_gid) &&
+        ::fchown(fd, keeping.model->st_uid, keeping.model->st_gid) != 0)
+      (void)::fchown(fd, static_cast<uid_t>(-1), keeping.model->st_gid);
+  }
+  return true;
+}
+
 void replaceWhole(const std::string& path, std::string_view content, std::string_view name) {
   std::string temporary = "." + path + ".XXXXXX";
+  FileKeeping keeping = keepingOf(path);
   int fd = ::mkstemp(temporary.data());
   if (fd < 0) fail(errno, name);
-  bool written = ::fchmod(fd, newFileMode()) == 0 && writeAll(fd, content) && ::fsync(fd) == 0;
+  bool written = applyKeeping(fd, keeping) && writeAll(fd, content) && ::fsync(fd) == 0;
   int saved = errno;
   if (::close(fd) != 0 && written) {
     written = false;
@@ -102,10 +132,27 @@ void replaceWhole(const std::string& path, std::string_view content, std::string
   }
 }
 
-void appendTo(const std::string& path, std::string_view content, std::string_view name) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0666);
+// A file whose last line was cut short by a stop gets its line end first, so that the
+// next line stays whole.
+bool afterTornLine(int fd) {
+  struct stat info {};
+  char last = '\n';
+  return ::fstat(fd, &info) == 0 && info.st_size > 0 &&
+         ::pread(fd, &last, 1, info.st_size - 1) == 1 && last != '\n';
+}
+
+void appendTo(const std::string& path, std::string_view content, std::string_view name,
+              const FileKeeping& keepingIfNew) {
+  int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CLOEXEC | O_NOFOLLOW);
+  bool created = false;
+  if (fd < 0 && errno == ENOENT) {
+    fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC | O_NOFOLLOW,
+                0600);
+    created = fd >= 0;
+  }
   if (fd < 0) fail(errno, name);
-  bool written = writeAll(fd, content);
+  bool written = (!created || applyKeeping(fd, keepingIfNew)) &&
+                 writeAll(fd, afterTornLine(fd) ? "\r\n" + std::string(content) : content);
   int saved = errno;
   ::close(fd);
   if (!written) fail(saved, name);
@@ -154,6 +201,12 @@ std::string TextFile::readLine() {
   return line;
 }
 
+std::string TextFile::readRest() {
+  std::string rest = content_.substr(position_);
+  position_ = content_.size();
+  return rest;
+}
+
 std::string TextFile::readField() {
   while (position_ < content_.size() && content_[position_] == ' ') ++position_;
   requireMore();
@@ -195,8 +248,20 @@ void TextFile::writeLine(std::string_view line) {
 void TextFile::close() {
   std::string path = cp437::toUtf8(name_);
   if (mode_ == Mode::write) replaceWhole(path, content_, name_);
-  if (mode_ == Mode::append) appendTo(path, content_, name_);
+  if (mode_ == Mode::append) appendTo(path, content_, name_, keepingOf(path));
   content_.clear();
+}
+
+void appendToFile(std::string_view cp437Name, std::string_view bytes,
+                  std::string_view likeCp437Name) {
+  if (!isSafeFileName(cp437Name)) throw ConsoleError(error::kBadFileName, std::string(cp437Name));
+  appendTo(cp437::toUtf8(cp437Name), bytes, cp437Name, keepingOf(cp437::toUtf8(likeCp437Name)));
+}
+
+std::size_t fileSize(std::string_view cp437Name) {
+  struct stat info {};
+  if (!isSafeFileName(cp437Name) || ::stat(cp437::toUtf8(cp437Name).c_str(), &info) != 0) return 0;
+  return static_cast<std::size_t>(info.st_size);
 }
 
 }  // namespace quarvento

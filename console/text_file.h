@@ -20,6 +20,8 @@ class TextFile {
   // Reading.
   std::string readField();
   std::string readLine();
+  // Everything not read yet, as it is.
+  std::string readRest();
   bool atEnd() const { return position_ >= content_.size(); }
 
   // Writing: the line is kept until close.
@@ -46,5 +48,13 @@ bool isUnsafeInFileName(unsigned char cp437Character);
 
 // Whether a name stays a plain file of the current directory.
 bool isSafeFileName(std::string_view cp437Name);
+
+// Adds bytes at the end of a file in one write, so that a line never mixes with another
+// writer's; a new file takes the mode, owner and group of the file likeCp437Name.
+void appendToFile(std::string_view cp437Name, std::string_view bytes,
+                  std::string_view likeCp437Name);
+
+// Bytes in a file of the current directory; 0 when there is none.
+std::size_t fileSize(std::string_view cp437Name);
 
 }  // namespace quarvento

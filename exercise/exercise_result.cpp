@@ -7,6 +7,8 @@
 #include "console/colours.h"
 #include "exercise/tunes.h"
 #include "keyboard/keyboard_picture.h"
+#include "pupil/result_validity.h"
+#include "userdata/pupil_history.h"
 #include "userdata/user_archive.h"
 
 namespace quarvento {
@@ -87,7 +89,8 @@ void compliment(ProgramState& state) {
   state.console.pauseSeconds(3);
 }
 
-void announceRecord(ProgramState& state, const ResultRows& rows, float speed, int errors) {
+// True when the result entered the table of the ten best.
+bool announceRecord(ProgramState& state, const ResultRows& rows, float speed, int errors) {
   Console& console = state.console;
   if (!state.speech()) console.setColour(kBlinkingWhite, state.textColour(), kRed);
   Record record = recordOf(state, speed);
@@ -102,9 +105,27 @@ void announceRecord(ProgramState& state, const ResultRows& rows, float speed, in
     enterIntoTable(state, speed, errors);
   }
   if (state.settings.musicAfterScores == 1) playRandomTune(state);
+  return entered;
 }
 
-void saveAndPrompt(ProgramState& state, float speed) {
+HistoryEntry historyEntry(const ProgramState& state, const PhraseRun& run, double endTime,
+                          float speed, bool enteredTable) {
+  return {.date = state.todayText,
+          .time = timeOfDayText(endTime),
+          .lesson = state.lessonNumber,
+          .length = run.length,
+          .seconds = phraseSeconds(run.startTime, endTime),
+          .speed = static_cast<int>(speed),
+          .errors = run.errorCount,
+          .enteredTable = enteredTable,
+          .valid = isHumanSpeed(speed),
+          .review = false,
+          .pupilName = state.pupilName,
+          .wrongKeys = run.wrongKeys,
+          .phrase = run.phrase};
+}
+
+void saveAndPrompt(ProgramState& state, float speed, const HistoryEntry& entry) {
   Console& console = state.console;
   console.locate(kPromptRow, 2, false);
   if (state.speech())
@@ -113,6 +134,7 @@ void saveAndPrompt(ProgramState& state, float speed) {
     console.setColour(kWhite, kRed, kBlue);
   sortScoreTable(state.scoreTable);
   writeUserArchive(state);
+  appendToHistory(state, entry);
   if (state.settings.scoreSignals == 1) {
     console.playTune("P1 P1");
     playScoreSignals(state, speed);
@@ -139,10 +161,14 @@ Next awaitAnswer(ProgramState& state) {
 
 }  // namespace
 
-float phraseSpeed(int length, double startSeconds, double endSeconds) {
+double phraseSeconds(double startSeconds, double endSeconds) {
   double elapsed = endSeconds - startSeconds;
   if (elapsed < 0) elapsed += kSecondsPerDay;
-  if (elapsed < kClockStepSeconds) elapsed = kClockStepSeconds;
+  return elapsed < kClockStepSeconds ? kClockStepSeconds : elapsed;
+}
+
+float phraseSpeed(int length, double startSeconds, double endSeconds) {
+  double elapsed = phraseSeconds(startSeconds, endSeconds);
   // Keys times 60 over seconds: a whole speed comes out whole, where single-precision
   // minutes would make 30 keys in 18 seconds 99 a minute.
   return static_cast<float>(std::floor(length * 60.0 / elapsed));
@@ -160,8 +186,8 @@ Next showExerciseResult(ProgramState& state, const PhraseRun& run) {
   if (speed > state.dayBestSpeed) state.dayBestSpeed = speed;
   ResultRows rows = resultRows(state.settings);
   showSpeedAndErrors(state, rows, speed, run.errorCount);
-  announceRecord(state, rows, speed, run.errorCount);
-  saveAndPrompt(state, speed);
+  bool entered = announceRecord(state, rows, speed, run.errorCount);
+  saveAndPrompt(state, speed, historyEntry(state, run, endTime, speed, entered));
   return awaitAnswer(state);
 }
 

@@ -15,6 +15,8 @@ Next showExerciseResult(ProgramState& state, const PhraseRun& run);
 // Keystrokes a minute, whole: the clock counts from midnight, so a time below zero has
 // passed midnight; a time shorter than one clock step counts as one step.
 float phraseSpeed(int length, double startSeconds, double endSeconds);
+// The seconds the speed is measured over, by the same rules.
+double phraseSeconds(double startSeconds, double endSeconds);
 
 // Best first by speed; rows of equal speed keep their order, so a new result that ties
 // stays below the older ones.

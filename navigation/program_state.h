@@ -8,34 +8,13 @@
 
 #include "console/console.h"
 #include "keyboard/key_table.h"
+#include "pupil/scores_and_settings.h"
 
 namespace quarvento {
 
 enum class Variant { standard, speech };
 
-inline constexpr int kLessonCount = 28;
-inline constexpr int kScoreRows = 10;
 inline constexpr int kMaxPhrases = 40;
-
-struct ScoreEntry {
-  float speed = 0;
-  std::string date = "        ";
-  float errors = 0;
-  std::int16_t lesson = 0;
-  bool operator==(const ScoreEntry&) const = default;
-};
-
-using ScoreTable = std::array<ScoreEntry, kScoreRows>;  // row 1 (the best) first
-
-struct Settings {
-  std::int16_t colourMonitor = 0;  // also the colour number of ordinary text
-  std::int16_t fullScreen = 0;
-  float beepMode = 0;
-  std::int16_t musicAfterScores = 0;
-  std::int16_t scoreSignals = 0;
-  std::int16_t keyBlink = 0;
-  bool operator==(const Settings&) const = default;
-};
 
 struct LessonPhrases {
   std::vector<std::string> phrases;  // without their quotes, in file order; at most kMaxPhrases

@@ -20,6 +20,7 @@ void createUserArchive(ProgramState& state);
 namespace location {
 inline constexpr int kReadingArchive = 100;
 inline constexpr int kWritingArchive = 200;
+inline constexpr int kWritingHistory = 250;
 inline constexpr int kReadingPhrases = 300;
 inline constexpr int kWritingPhrases = 400;
 inline constexpr int kElsewhere = 900;
