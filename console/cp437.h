@@ -1,3 +1,3 @@
 #pragma once
-// The code page lives on the ground floor with the pupil's files, which are text in it.
-#include "pupil/cp437.h"
+// The code page sits below the console, with the pupil's files that are text in it too.
+#include "text/cp437.h"

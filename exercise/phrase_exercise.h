@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "navigation/navigation.h"
-#include "navigation/program_state.h"
 #include "pupil/history_format.h"
+#include "session/next_screen.h"
+#include "session/program_state.h"
 
 namespace quarvento {
 

@@ -134,11 +134,11 @@ class FieldReader {
 
 std::string scoreRowName(int row) { return " della riga " + plainNumber(row) + " dei record"; }
 
-void readSettings(FieldReader& reader, ArchiveContents& contents) {
-  Settings& settings = contents.settings;
+void readSettings(FieldReader& reader, PupilRecord& pupil) {
+  Settings& settings = pupil.settings;
   settings.beepMode = reader.real("il segnale acustico");
   settings.musicAfterScores = reader.whole("la scelta della musichetta");
-  contents.lessonNumber = reader.wholeWithin("il numero della lezione", 1, kLessonCount);
+  pupil.lessonNumber = reader.wholeWithin("il numero della lezione", 1, kLessonCount);
   settings.scoreSignals = reader.whole("la scelta dei segnali sonori");
   settings.keyBlink = reader.whole("la scelta del lampeggio dei tasti");
   settings.colourMonitor = reader.wholeWithin("il tipo di monitor", 0, 1);
@@ -147,30 +147,19 @@ void readSettings(FieldReader& reader, ArchiveContents& contents) {
 
 }  // namespace
 
-ArchiveContents newArchiveContents() {
-  return {.scoreTable = ScoreTable{},
-          .settings = Settings{.colourMonitor = 1,
-                               .fullScreen = 1,
-                               .beepMode = 2,
-                               .musicAfterScores = 0,
-                               .scoreSignals = 0,
-                               .keyBlink = 1},
-          .lessonNumber = 1};
-}
-
-ArchiveReading decodeArchive(std::string_view bytes, const ArchiveContents& before) {
-  ArchiveReading reading{.contents = before, .hasSettings = false, .fault = std::nullopt};
+ArchiveReading decodeArchive(std::string_view bytes, const PupilRecord& before) {
+  ArchiveReading reading{.pupil = before, .hasSettings = false, .fault = std::nullopt};
   FieldReader reader(bytes);
   try {
     for (int row = 1; row <= kScoreRows; ++row) {
-      ScoreEntry& entry = reading.contents.scoreTable[row - 1];
+      ScoreEntry& entry = reading.pupil.scoreTable[row - 1];
       entry.speed = reader.real("la velocità" + scoreRowName(row));
       entry.date = reader.text();
       entry.errors = reader.real("il numero di errori" + scoreRowName(row));
       entry.lesson = reader.wholeWithin("la lezione" + scoreRowName(row), 0, kLessonCount);
       if (reader.atEnd()) return reading;
     }
-    readSettings(reader, reading.contents);
+    readSettings(reader, reading.pupil);
     reading.hasSettings = true;
   } catch (FaultFound& found) {
     reading.fault = std::move(found.fault);
@@ -189,15 +178,15 @@ std::string archiveNumberText(double n) {
   return text;
 }
 
-std::vector<std::string> encodeArchive(const ArchiveContents& contents) {
+std::vector<std::string> encodeArchive(const PupilRecord& pupil) {
   std::vector<std::string> lines;
-  for (const ScoreEntry& entry : contents.scoreTable)
+  for (const ScoreEntry& entry : pupil.scoreTable)
     lines.push_back(archiveNumberText(entry.speed) + ",\"" + entry.date + "\"," +
                     archiveNumberText(entry.errors) + "," + archiveNumberText(entry.lesson));
-  const Settings& settings = contents.settings;
+  const Settings& settings = pupil.settings;
   for (double value : {static_cast<double>(settings.beepMode),
                        static_cast<double>(settings.musicAfterScores),
-                       static_cast<double>(contents.lessonNumber),
+                       static_cast<double>(pupil.lessonNumber),
                        static_cast<double>(settings.scoreSignals),
                        static_cast<double>(settings.keyBlink),
                        static_cast<double>(settings.colourMonitor),

@@ -9,19 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "pupil/scores_and_settings.h"
+#include "pupil/pupil_record.h"
 
 namespace quarvento {
-
-struct ArchiveContents {
-  ScoreTable scoreTable;
-  Settings settings;
-  std::int16_t lessonNumber = 0;
-  bool operator==(const ArchiveContents&) const = default;
-};
-
-// What a new archive holds.
-ArchiveContents newArchiveContents();
 
 struct ArchiveFault {
   enum class Kind {
@@ -35,18 +25,18 @@ struct ArchiveFault {
 };
 
 struct ArchiveReading {
-  ArchiveContents contents;
+  PupilRecord pupil;  // the table, the settings and the lesson read; the names as given
   // False when the file ends right after a score row: the rows after it, the settings and
   // the lesson are those given to the reading.
   bool hasSettings = false;
-  std::optional<ArchiveFault> fault;  // when set, contents is not to be used
+  std::optional<ArchiveFault> fault;  // when set, pupil is not to be used
 };
 
 // Reads the bytes of an archive; `before` supplies what a short file leaves unread.
-ArchiveReading decodeArchive(std::string_view bytes, const ArchiveContents& before);
+ArchiveReading decodeArchive(std::string_view bytes, const PupilRecord& before);
 
 // The 17 lines of the file, without their line ends.
-std::vector<std::string> encodeArchive(const ArchiveContents& contents);
+std::vector<std::string> encodeArchive(const PupilRecord& pupil);
 
 // A number as archives hold it: shortest form of the single-precision value, "0" for zero,
 // a fraction without its leading zero (.5).

@@ -7,7 +7,7 @@
 #include <system_error>
 
 #include "pupil/archive_format.h"
-#include "pupil/cp437.h"
+#include "text/cp437.h"
 #include "pupil/history_format.h"
 #include "pupil/result_validity.h"
 
@@ -52,16 +52,18 @@ void readArchive(PupilSummary& pupil, std::string_view bytes) {
     pupil.problems.push_back("l'archivio è vuoto");
     return;
   }
-  ArchiveReading reading = decodeArchive(bytes, newArchiveContents());
+  PupilRecord fresh;
+  startNewArchive(fresh);
+  ArchiveReading reading = decodeArchive(bytes, fresh);
   if (reading.fault) {
     pupil.problems.push_back("archivio danneggiato, " + describeFault(*reading.fault));
     return;
   }
   if (reading.hasSettings)
-    pupil.lesson = reading.contents.lessonNumber;
+    pupil.lesson = reading.pupil.lessonNumber;
   else
     pupil.problems.push_back("archivio di sole 10 righe (formato vecchio): la lezione non c'è");
-  pupil.best = bestValidResult(reading.contents.scoreTable);
+  pupil.best = bestValidResult(reading.pupil.scoreTable);
 }
 
 void findTrend(PupilSummary& pupil, const std::vector<int>& speeds) {

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "pupil/scores_and_settings.h"
+#include "pupil/pupil_record.h"
 
 namespace quarvento {
 

@@ -8,7 +8,7 @@
 
 #include "console/colours.h"
 #include "console/text_file.h"
-#include "navigation/lesson_phrases.h"
+#include "session/lesson_phrases.h"
 #include "userdata/user_archive.h"
 
 namespace quarvento {

@@ -1,7 +1,7 @@
 #pragma once
 // The pupil's history beside the archive: one line added after every phrase exercise.
 
-#include "navigation/program_state.h"
+#include "session/program_state.h"
 #include "pupil/history_format.h"
 
 namespace quarvento {

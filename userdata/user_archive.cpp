@@ -80,14 +80,12 @@ void greetPupil(ProgramState& state) {
 // before they can reach a table or a colour; a file that ends right after a score row
 // keeps the rest as it was.
 void readOpenArchive(ProgramState& state) {
-  ArchiveReading reading = decodeArchive(
-      state.console.readRest(), {.scoreTable = state.scoreTable, .settings = state.settings,
-                                 .lessonNumber = state.lessonNumber});
+  ArchiveReading reading = decodeArchive(state.console.readRest(), state);
   if (reading.fault)
     throw ConsoleError(errorNumberOf(*reading.fault), state.archiveFileName, reading.fault->detail);
-  state.scoreTable = reading.contents.scoreTable;
-  state.settings = reading.contents.settings;
-  state.lessonNumber = reading.contents.lessonNumber;
+  state.scoreTable = reading.pupil.scoreTable;
+  state.settings = reading.pupil.settings;
+  state.lessonNumber = reading.pupil.lessonNumber;
   state.console.closeText();
   state.console.clearScreen();
 }
@@ -123,10 +121,7 @@ void writeUserArchive(ProgramState& state) {
     // The console writes a temporary file and renames it over the archive on closing,
     // so a failure never leaves a half-written archive.
     console.openText('O', state.archiveFileName);
-    for (const std::string& line :
-         encodeArchive({.scoreTable = state.scoreTable, .settings = state.settings,
-                        .lessonNumber = state.lessonNumber}))
-      console.writeLine(line);
+    for (const std::string& line : encodeArchive(state)) console.writeLine(line);
     console.closeText();
   } catch (ConsoleError& failure) {
     failure.location = location::kWritingArchive;
@@ -135,10 +130,7 @@ void writeUserArchive(ProgramState& state) {
 }
 
 void createUserArchive(ProgramState& state) {
-  ArchiveContents fresh = newArchiveContents();
-  state.scoreTable = fresh.scoreTable;
-  state.settings = fresh.settings;
-  state.lessonNumber = fresh.lessonNumber;
+  startNewArchive(state);
   writeUserArchive(state);
 }
 

@@ -88,7 +88,8 @@ TEST(HistoryFile, NamedAfterTheArchive) {
 }
 
 TEST(ArchiveCodec, WritingAndReadingGiveBackEveryValue) {
-  ArchiveContents contents = newArchiveContents();
+  PupilRecord contents;
+  startNewArchive(contents);
   contents.scoreTable[0] = {.speed = 112, .date = "05/03/2026", .errors = 3, .lesson = 5};
   contents.scoreTable[1] = {.speed = 0.5f, .date = "        ", .errors = -1, .lesson = 28};
   contents.lessonNumber = 17;
@@ -103,7 +104,9 @@ TEST(ArchiveCodec, WritingAndReadingGiveBackEveryValue) {
   ArchiveReading reading = decodeArchive(bytes, {});
   EXPECT_FALSE(reading.fault);
   EXPECT_TRUE(reading.hasSettings);
-  EXPECT_EQ(reading.contents, contents);
+  EXPECT_EQ(reading.pupil.scoreTable, contents.scoreTable);
+  EXPECT_EQ(reading.pupil.settings, contents.settings);
+  EXPECT_EQ(reading.pupil.lessonNumber, 17);
 }
 
 TEST(ArchiveCodec, ADamagedArchiveSaysWhereAndWhat) {
@@ -123,10 +126,12 @@ TEST(ArchiveCodec, ADamagedArchiveSaysWhereAndWhat) {
     ASSERT_TRUE(reading.fault) << c.bytes;
     EXPECT_EQ(describeFault(*reading.fault), c.description);
   }
-  ArchiveReading oldFormat = decodeArchive(rows, newArchiveContents());
+  PupilRecord fresh;
+  startNewArchive(fresh);
+  ArchiveReading oldFormat = decodeArchive(rows, fresh);
   EXPECT_FALSE(oldFormat.fault);
   EXPECT_FALSE(oldFormat.hasSettings);
-  EXPECT_EQ(oldFormat.contents.lessonNumber, 1);
+  EXPECT_EQ(oldFormat.pupil.lessonNumber, 1);
 }
 
 }  // namespace

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "console/text_file.h"
-#include "navigation/lesson_phrases.h"
 #include "pupil/history_format.h"
+#include "session/lesson_phrases.h"
 #include "navigation/navigation.h"
 #include "tests/reliability/support.h"
 

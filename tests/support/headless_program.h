@@ -6,7 +6,7 @@
 
 #include "console/console.h"
 #include "console/headless_device.h"
-#include "navigation/program_state.h"
+#include "session/program_state.h"
 
 namespace quarvento::testing {
 

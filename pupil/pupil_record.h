@@ -1,5 +1,6 @@
 #pragma once
-// The pupil's values as plain data: the ten best results and the six preferences.
+// What a pupil's archive holds: plain values, free of the console, so that anything that
+// reads or lists archives can use them without the screens.
 
 #include <array>
 #include <cstdint>
@@ -9,6 +10,7 @@ namespace quarvento {
 
 inline constexpr int kLessonCount = 28;
 inline constexpr int kScoreRows = 10;
+inline constexpr int kMaxPhrases = 40;
 
 struct ScoreEntry {
   float speed = 0;
@@ -29,5 +31,17 @@ struct Settings {
   std::int16_t keyBlink = 0;
   bool operator==(const Settings&) const = default;
 };
+
+struct PupilRecord {
+  std::string pupilName;        // as typed, code page 437
+  std::string archiveFileName;  // the first 8 characters of the name, then ".rec"
+  std::int16_t lessonNumber = 0;
+  Settings settings;
+  ScoreTable scoreTable;
+};
+
+// A new archive: an empty table, lesson 1 and the preferences a pupil starts with; the
+// name and the file name stay.
+void startNewArchive(PupilRecord& pupil);
 
 }  // namespace quarvento

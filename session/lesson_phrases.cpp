@@ -1,10 +1,10 @@
-#include "navigation/lesson_phrases.h"
+#include "session/lesson_phrases.h"
 
 #include <algorithm>
 #include <charconv>
 
-#include "navigation/built_in_lessons.h"
-#include "userdata/user_archive.h"
+#include "data/built_in_lessons.h"
+#include "session/failure_location.h"
 
 namespace quarvento {
 namespace {

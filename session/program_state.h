@@ -1,37 +1,30 @@
 #pragma once
-// Everything the running program knows, in one record every screen reads and writes.
+// Everything the running program knows, in one record every screen reads and writes: the
+// pupil's record (what the archive holds) and the session around it.
 
 #include <array>
-#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "console/console.h"
-#include "keyboard/key_table.h"
-#include "pupil/scores_and_settings.h"
+#include "pupil/pupil_record.h"
+#include "session/key_table.h"
+#include "session/variant.h"
 
 namespace quarvento {
-
-enum class Variant { standard, speech };
-
-inline constexpr int kMaxPhrases = 40;
 
 struct LessonPhrases {
   std::vector<std::string> phrases;  // without their quotes, in file order; at most kMaxPhrases
   int phraseCount() const { return static_cast<int>(phrases.size()); }
 };
 
-struct ProgramState {
-  ProgramState(Console& console, Variant variant) : console(console), variant(variant) {}
+// What lasts only while the program runs, and is never saved in the archive.
+struct Session {
+  Session(Console& console, Variant variant) : console(console), variant(variant) {}
 
   Console& console;
   Variant variant;
 
-  std::string pupilName;        // as typed, code page 437
-  std::string archiveFileName;  // the first 8 characters of the name, then ".rec"
-  std::int16_t lessonNumber = 0;
-  Settings settings;
-  ScoreTable scoreTable;
   std::array<std::string, kLessonCount> lessonKeyNames;  // lesson n at n - 1
   KeyTable keyTable{};
   std::string todayText;  // dd/mm/yyyy
@@ -42,6 +35,13 @@ struct ProgramState {
   int announceLesson = 0;  // speech variant
 
   bool speech() const { return variant == Variant::speech; }
+};
+
+// The pupil's fields and the session's side by side, so a screen reads state.settings and
+// state.console alike, and what needs only the pupil takes a PupilRecord.
+struct ProgramState : PupilRecord, Session {
+  ProgramState(Console& console, Variant variant) : Session(console, variant) {}
+
   int textColour() const { return settings.colourMonitor; }
 };
 

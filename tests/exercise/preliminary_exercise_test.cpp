@@ -1,4 +1,4 @@
-#include "keyboard/preliminary_exercise.h"
+#include "exercise/preliminary_exercise.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 
 #include "console/cp437.h"
 #include "console/headless_device.h"
-#include "keyboard/key_table.h"
+#include "session/key_table.h"
 #include "keyboard/keyboard_picture.h"
 #include "navigation/main_menu.h"
 #include "navigation/startup.h"
