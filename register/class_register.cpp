@@ -1,10 +1,12 @@
 #include "register/class_register.h"
 
 #include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
 #include <system_error>
+#include <thread>
 
 #include "pupil/archive_format.h"
 #include "text/cp437.h"
@@ -17,6 +19,8 @@ namespace {
 constexpr std::string_view kArchiveExtension = ".rec";
 constexpr std::uintmax_t kLargestArchive = 64 * 1024;
 constexpr std::uintmax_t kLargestHistory = 4 * kHistoryLimitBytes;
+constexpr std::size_t kMostWorkers = 4;
+constexpr std::size_t kFewestPupilsAWorker = 8;
 
 std::string lowerAscii(std::string text) {
   for (char& c : text)
@@ -178,6 +182,22 @@ PupilSummary summarizeFiles(const std::filesystem::path& archive) {
   return pupil;
 }
 
+// Each pupil's files are read apart from the others': a class shares the work out.
+std::vector<PupilSummary> summarizeAll(const std::vector<std::filesystem::path>& archives) {
+  std::vector<PupilSummary> pupils(archives.size());
+  std::size_t workers = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, kMostWorkers);
+  workers = std::min(workers, (archives.size() + kFewestPupilsAWorker - 1) / kFewestPupilsAWorker);
+  std::atomic<std::size_t> next = 0;
+  auto work = [&] {
+    for (std::size_t i; (i = next++) < archives.size();) pupils[i] = summarizeFiles(archives[i]);
+  };
+  std::vector<std::thread> threads;
+  for (std::size_t w = 1; w < workers; ++w) threads.emplace_back(work);
+  work();
+  for (std::thread& thread : threads) thread.join();
+  return pupils;
+}
+
 void appendFolded(std::u32string& out, char32_t c) {
   static constexpr std::u32string_view kAccented =
       U"àáâäãåèéêëìíîïòóôöõùúûüçñÀÁÂÄÃÅÈÉÊËÌÍÎÏÒÓÔÖÕÙÚÛÜÇÑ";
@@ -245,7 +265,7 @@ ClassRegister buildClassRegister(const std::filesystem::path& folder) {
       archives.push_back(entry.path());
   }
   ClassRegister result;
-  for (const auto& archive : archives) result.pupils.push_back(summarizeFiles(archive));
+  result.pupils = summarizeAll(archives);
   std::sort(result.pupils.begin(), result.pupils.end(),
             [](const PupilSummary& a, const PupilSummary& b) {
               if (a.name != b.name) return comesBefore(a.name, b.name);
