@@ -26,9 +26,10 @@ std::string padded(const std::string& text, std::size_t width) {
 
 std::string wholeText(double value) { return std::to_string(static_cast<long>(std::lround(value))); }
 
-// Quoted when a separator, a quote, a line end or an edge blank would change the cell.
+// Quoted when a separator, a quote, a line end or an edge blank would change the cell; a
+// comma too, so that a sheet that also splits at commas keeps 2,7 and "e 3, a 2" whole.
 std::string csvField(const std::string& text) {
-  bool plain = text.find_first_of(";\"\r\n") == std::string::npos &&
+  bool plain = text.find_first_of(";,\"\r\n") == std::string::npos &&
                (text.empty() || (text.front() != ' ' && text.back() != ' '));
   if (plain) return text;
   std::string quoted = "\"";
