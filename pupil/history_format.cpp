@@ -164,7 +164,9 @@ std::optional<HistoryEntry> decodeHistoryLine(std::string_view line) {
       !parse(fields[7], entry.errors) || !parseFlag(fields[8], entry.enteredTable) ||
       !parseFlag(fields[9], entry.valid) || !parseFlag(fields[10], entry.review))
     return std::nullopt;
-  if (entry.lesson < 1 || entry.lesson > 28 || entry.length < 0 || !(entry.seconds >= 0) ||
+  // The clock counts one day: no phrase takes longer.
+  if (entry.lesson < 1 || entry.lesson > 28 || entry.length < 0 ||
+      !(entry.seconds >= 0 && entry.seconds <= 24 * 60 * 60) ||
       entry.speed < 0 || entry.errors < 0)
     return std::nullopt;
   auto name = unescaped(fields[11]);

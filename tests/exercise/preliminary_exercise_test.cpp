@@ -12,6 +12,7 @@
 
 #include "console/cp437.h"
 #include "console/headless_device.h"
+#include "console/posix_storage.h"
 #include "session/key_table.h"
 #include "keyboard/keyboard_picture.h"
 #include "navigation/main_menu.h"
@@ -67,7 +68,8 @@ struct Drill {
   }
 
   RecordingDevice device;
-  Console console{device, device};
+  PosixStorage directory;
+  Console console{device, device, directory};
   ProgramState state;
 };
 

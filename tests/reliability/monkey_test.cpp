@@ -110,7 +110,7 @@ class Monkey {
 
 bool isReadableLessonFile(const std::string& name) {
   try {
-    TextFile file = TextFile::open(TextFile::Mode::read, name);
+    TextFile file = TextFile::fromBytes(name, PosixStorage().readWhole(name));
     readPhrases(file);
     return true;
   } catch (const ConsoleError&) {
