@@ -172,7 +172,7 @@ PupilSummary summarizeFiles(const std::filesystem::path& archive) {
   std::optional<std::string> historyBytes;
   std::string historyProblem;
   std::error_code failure;
-  if (std::filesystem::is_regular_file(history, failure))
+  if (std::filesystem::is_regular_file(std::filesystem::symlink_status(history, failure)))
     historyBytes = fileBytes(history, kLargestHistory, historyProblem);
   PupilSummary pupil = summarizePupil(fileName, archiveBytes ? *archiveBytes : std::string_view(),
                                       historyBytes ? std::optional<std::string_view>(*historyBytes)
@@ -259,9 +259,11 @@ ClassRegister buildClassRegister(const std::filesystem::path& folder) {
                                   ? std::string("non esiste")
                                   : failure.message()));
   std::vector<std::filesystem::path> archives;
+  // Like the program, the register follows no symbolic link out of the folder.
   for (const auto& entry : entries) {
     std::error_code notRegular;
-    if (isArchiveName(entry.path()) && entry.is_regular_file(notRegular))
+    if (isArchiveName(entry.path()) &&
+        std::filesystem::is_regular_file(entry.symlink_status(notRegular)))
       archives.push_back(entry.path());
   }
   ClassRegister result;

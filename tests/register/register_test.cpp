@@ -245,6 +245,20 @@ TEST(ClassRegister, TwoHundredPupilsAreAllListedInItalianOrder) {
   EXPECT_EQ(result.pupils.front().lesson, 3);
 }
 
+TEST(ClassRegister, ALinkNamedLikeAnArchiveIsNotFollowed) {
+  std::filesystem::path folder = std::filesystem::temp_directory_path() / "registro-collegamenti";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder / "vero.rec", std::ios::binary) << "";
+  std::filesystem::create_symlink("/etc/passwd", folder / "altrove.rec");
+  std::filesystem::create_symlink("/etc/passwd", folder / "vero.sto");
+  ClassRegister result = buildClassRegister(folder);
+  std::filesystem::remove_all(folder);
+  ASSERT_EQ(result.pupils.size(), 1u);
+  EXPECT_EQ(result.pupils[0].fileName, "vero.rec");
+  EXPECT_EQ(result.pupils[0].problems, std::vector<std::string>{"l'archivio è vuoto"});
+}
+
 TEST(ClassRegister, ItalianOrderSetsCaseAndAccentsAside) {
   EXPECT_TRUE(comesBefore("anna", "Bruno"));
   EXPECT_TRUE(comesBefore("bruno", "Carla"));
