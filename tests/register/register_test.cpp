@@ -183,6 +183,13 @@ TEST(ClassRegister, NamesFromOutsideAreShownAsTextNeverAsMarkup) {
   EXPECT_NE(page.find("<h2>&lt;b&gt;x&amp;y</h2>"), std::string::npos);
 }
 
+// Speeds repeated: {count, speed} after each other.
+std::vector<int> withRuns(const std::vector<std::pair<int, int>>& runs) {
+  std::vector<int> speeds;
+  for (auto [count, speed] : runs) speeds.insert(speeds.end(), count, speed);
+  return speeds;
+}
+
 TEST(ClassRegister, InvalidResultsAndTrendFollowTheHistory) {
   std::string archive;
   for (int i = 0; i < 10; ++i) archive += "0,\"        \",0,0\r\n";
@@ -208,6 +215,8 @@ TEST(ClassRegister, InvalidResultsAndTrendFollowTheHistory) {
       {{100, 100, 100, 130, 130, 130}, Trend::rising, "in crescita (+30%)"},
       {{100, 100, 100, 100, 90, 90, 90}, Trend::falling, "in calo (-10%)"},
       {{104, 104, 104, 100, 100, 100}, Trend::steady, "stabile (-4%)"},
+      // At most the last 100 against the 100 before: the first 50 do not count.
+      {withRuns({{50, 10}, {100, 100}, {100, 120}}), Trend::rising, "in crescita (+20%)"},
   };
   for (const Case& c : cases) {
     std::string history;
