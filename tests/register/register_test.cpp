@@ -130,14 +130,17 @@ TEST(ClassRegister, TheSheetQuotesCellsThatHoldSeparatorsOrQuotes) {
   std::filesystem::create_directories(folder);
   std::ofstream(folder / "a;b.rec", std::ios::binary) << "";
   std::ofstream(folder / "c\"d.rec", std::ios::binary) << "";
+  std::ofstream(folder / ".rec", std::ios::binary) << "";  // a pupil who typed no name
   std::string sheet = registerCsv(buildClassRegister(folder));
   std::filesystem::remove_all(folder);
   std::vector<std::string> rows = linesOf(sheet.substr(3), "\r\n");
-  ASSERT_EQ(rows.size(), 3u);
-  EXPECT_TRUE(rows[1].starts_with("\"a;b\";")) << rows[1];
-  EXPECT_EQ(csvCells(rows[1])[0], "a;b");
-  EXPECT_EQ(csvCells(rows[2])[0], "c\"d");
-  EXPECT_EQ(csvCells(rows[2]).size(), 13u);
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(csvCells(rows[1])[0], "(senza nome)");
+  EXPECT_EQ(csvCells(rows[1])[12], ".rec");
+  EXPECT_TRUE(rows[2].starts_with("\"a;b\";")) << rows[2];
+  EXPECT_EQ(csvCells(rows[2])[0], "a;b");
+  EXPECT_EQ(csvCells(rows[3])[0], "c\"d");
+  EXPECT_EQ(csvCells(rows[3]).size(), 13u);
 }
 
 TEST(ClassRegister, ThePageHoldsTheTableAChartAndAKeyboardPerPupilAndNothingOutside) {
@@ -259,6 +262,7 @@ TEST(ClassRegister, ALinkNamedLikeAnArchiveIsNotFollowed) {
   std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder);
   std::ofstream(folder / "vero.rec", std::ios::binary) << "";
+  std::ofstream(folder / ".vero.rec.lck", std::ios::binary) << "";  // a session's lock
   std::filesystem::create_symlink("/etc/passwd", folder / "altrove.rec");
   std::filesystem::create_symlink("/etc/passwd", folder / "vero.sto");
   ClassRegister result = buildClassRegister(folder);
