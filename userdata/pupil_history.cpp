@@ -19,6 +19,9 @@ void appendToHistory(ProgramState& state, const HistoryEntry& entry) {
   // (archive_access.h) from the name to the exit, so the history is written under it too.
   Storage& storage = state.console.storage();
   std::string historyName = historyFileName(state.archiveFileName);
+  // A folder where no file can be made may still hold an archive written in place: the
+  // pupil works there, keeping the archive without a history.
+  if (!storage.exists(historyName) && !storage.canReplace(historyName)) return;
   try {
     std::size_t size = storage.append(historyName, encodeHistoryLine(entry), state.archiveFileName);
     if (size > kHistoryLimitBytes) keepNewestLines(storage, historyName);
