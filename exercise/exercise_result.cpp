@@ -7,6 +7,7 @@
 #include "console/colours.h"
 #include "exercise/tunes.h"
 #include "keyboard/keyboard_picture.h"
+#include "userdata/pupil_history.h"
 #include "userdata/user_archive.h"
 
 namespace quarvento {
@@ -92,7 +93,8 @@ void compliment(ProgramState& state) {
   state.console.pauseSeconds(3);
 }
 
-void announceRecord(ProgramState& state, const ResultRows& rows, float speed, int errors) {
+// True when the result entered the table of the ten best.
+bool announceRecord(ProgramState& state, const ResultRows& rows, float speed, int errors) {
   Console& console = state.console;
   if (!state.speech()) console.setColour(kBlinkingWhite, state.textColour(), kRed);
   Record record = recordOf(state, speed);
@@ -107,6 +109,7 @@ void announceRecord(ProgramState& state, const ResultRows& rows, float speed, in
     enterIntoTable(state, speed, errors);
   }
   if (state.settings.musicAfterScores == 1) playRandomTune(state);
+  return entered;
 }
 
 // In place of a record message; nothing is celebrated.
@@ -118,7 +121,24 @@ void announceNotValid(ProgramState& state, const ResultRows& rows) {
   if (state.speech()) console.pauseSeconds(3);
 }
 
-void saveAndPrompt(ProgramState& state, float speed) {
+HistoryEntry historyEntry(ProgramState& state, const PhraseRun& run, float speed,
+                          bool enteredTable) {
+  return {.date = state.todayText,
+          .time = timeOfDayText(state.console.clockSeconds()),
+          .lesson = state.lessonNumber,
+          .length = run.length,
+          .seconds = phraseSeconds(run.startTime, run.endTime),
+          .speed = static_cast<int>(speed),
+          .errors = run.errorCount,
+          .enteredTable = enteredTable,
+          .valid = isHumanResult(speed),
+          .review = false,
+          .pupilName = state.pupilName,
+          .wrongKeys = run.wrongKeys,
+          .phrase = run.phrase};
+}
+
+void saveAndPrompt(ProgramState& state, float speed, const HistoryEntry& entry) {
   Console& console = state.console;
   console.locate(kPromptRow, 2, false);
   if (state.speech())
@@ -127,6 +147,7 @@ void saveAndPrompt(ProgramState& state, float speed) {
     console.setColour(kWhite, kRed, kBlue);
   sortScoreTable(state.scoreTable);
   writeUserArchive(state);
+  appendToHistory(state, entry);
   if (state.settings.scoreSignals == 1 && isHumanResult(speed)) {
     console.playTune("P1 P1");
     playScoreSignals(state, speed);
@@ -149,11 +170,13 @@ Next awaitAnswer(ProgramState& state) {
 
 }  // namespace
 
-bool isHumanResult(float speed) { return speed <= kFastestHumanSpeed; }
+double phraseSeconds(double startSeconds, double endSeconds) {
+  double elapsed = endSeconds - startSeconds;
+  return elapsed >= kClockStepSeconds ? elapsed : kClockStepSeconds;
+}
 
 float phraseSpeed(int length, double startSeconds, double endSeconds) {
-  double elapsed = endSeconds - startSeconds;
-  if (!(elapsed >= kClockStepSeconds)) elapsed = kClockStepSeconds;
+  double elapsed = phraseSeconds(startSeconds, endSeconds);
   // Keys times 60 over seconds: a whole speed comes out whole, where single-precision
   // minutes would make 30 keys in 18 seconds 99 a minute.
   return static_cast<float>(std::floor(length * 60.0 / elapsed));
@@ -171,11 +194,12 @@ Next showExerciseResult(ProgramState& state, const PhraseRun& run) {
   if (valid && speed > state.dayBestSpeed) state.dayBestSpeed = speed;
   ResultRows rows = resultRows(state.settings);
   showSpeedAndErrors(state, rows, speed, run.errorCount);
+  bool entered = false;
   if (valid)
-    announceRecord(state, rows, speed, run.errorCount);
+    entered = announceRecord(state, rows, speed, run.errorCount);
   else
     announceNotValid(state, rows);
-  saveAndPrompt(state, speed);
+  saveAndPrompt(state, speed, historyEntry(state, run, speed, entered));
   return awaitAnswer(state);
 }
 

@@ -120,6 +120,18 @@ void takeNextCharacter(ProgramState& state, PhraseRun& run) {
   if (state.speech()) state.console.readWaitingKey();
 }
 
+// As the history writes keys: the character, or 0 and the scan code for a function key.
+std::string historyText(Key key) {
+  if (key.isScan()) return {'\0', key.scanCode()};
+  return std::string(1, key.character());
+}
+
+void countWrongKey(PhraseRun& run, Key key) {
+  ++run.errorCount;
+  if (run.wrongKeys.size() < kMaxWrongKeysKept)
+    run.wrongKeys.push_back({std::string(1, run.expected), historyText(key)});
+}
+
 void sayWrongKey(ProgramState& state) {
   if (state.settings.beepMode > 0) state.console.playKeyTone(kErrorTone);
 }
@@ -152,7 +164,7 @@ bool acceptCharacter(ProgramState& state, PhraseRun& run) {
 bool plainPoll(ProgramState& state, PhraseRun& run, Key key) {
   if (key.none()) return false;
   if (key == run.expected) return acceptCharacter(state, run);
-  ++run.errorCount;
+  countWrongKey(run, key);
   sayWrongKey(state);
   return false;
 }
@@ -168,7 +180,7 @@ bool guidedPoll(ProgramState& state, PhraseRun& run, Key key) {
   if (!key.none() && !right) {
     sayWrongKey(state);
     drawCharacterKey(state, keyIndex(key.character()), kBlinkingBlack);
-    ++run.errorCount;
+    countWrongKey(run, key);
   }
   drawExpectedKey(state, run);
   return right && acceptCharacter(state, run);
