@@ -7,7 +7,6 @@
 #include "console/colours.h"
 #include "exercise/tunes.h"
 #include "keyboard/keyboard_picture.h"
-#include "pupil/result_validity.h"
 #include "userdata/pupil_history.h"
 #include "userdata/user_archive.h"
 
@@ -62,6 +61,12 @@ void enterIntoTable(ProgramState& state, float speed, int errors) {
                                        .lesson = state.lessonNumber};
 }
 
+// The speed as the result row shows it; one no person types gives the bound it passed.
+std::string speedText(float speed) {
+  if (!isHumanResult(speed)) return "oltre " + formatNumberBare(kFastestHumanSpeed);
+  return formatNumber(speed);
+}
+
 void showSpeedAndErrors(ProgramState& state, const ResultRows& rows, float speed, int errors) {
   Console& console = state.console;
   bool speech = state.speech();
@@ -74,7 +79,7 @@ void showSpeedAndErrors(ProgramState& state, const ResultRows& rows, float speed
   console.locate(rows.speed, 2, false);
   console.setColour(speech ? kBlue : state.textColour(), kWhite, kBlue);
   console.print("velocit\x85: ");
-  console.print(formatNumber(speed));
+  console.print(speedText(speed));
   console.printLine(" battute al minuto");
   if (speech) console.pauseSeconds(4);
   console.locate(rows.errors, 2);
@@ -108,6 +113,15 @@ bool announceRecord(ProgramState& state, const ResultRows& rows, float speed, in
   return entered;
 }
 
+// In place of a record message; nothing is celebrated.
+void announceNotValid(ProgramState& state, const ResultRows& rows) {
+  Console& console = state.console;
+  console.locate(rows.record, 4);
+  console.setColour(state.speech() ? kBlue : kRed, kWhite, kBlue);
+  console.printLine("       RISULTATO NON VALIDO     ");
+  if (state.speech()) console.pauseSeconds(3);
+}
+
 HistoryEntry historyEntry(const ProgramState& state, const PhraseRun& run, double endTime,
                           float speed, bool enteredTable) {
   return {.date = state.todayText,
@@ -118,7 +132,7 @@ HistoryEntry historyEntry(const ProgramState& state, const PhraseRun& run, doubl
           .speed = static_cast<int>(speed),
           .errors = run.errorCount,
           .enteredTable = enteredTable,
-          .valid = isHumanSpeed(speed),
+          .valid = isHumanResult(speed),
           .review = false,
           .pupilName = state.pupilName,
           .wrongKeys = run.wrongKeys,
@@ -135,7 +149,7 @@ void saveAndPrompt(ProgramState& state, float speed, const HistoryEntry& entry) 
   sortScoreTable(state.scoreTable);
   writeUserArchive(state);
   appendToHistory(state, entry);
-  if (state.settings.scoreSignals == 1) {
+  if (state.settings.scoreSignals == 1 && isHumanResult(speed)) {
     console.playTune("P1 P1");
     playScoreSignals(state, speed);
   }
@@ -183,10 +197,15 @@ void sortScoreTable(ScoreTable& table) {
 Next showExerciseResult(ProgramState& state, const PhraseRun& run) {
   double endTime = state.console.clockSeconds();
   float speed = phraseSpeed(run.length, run.startTime, endTime);
-  if (speed > state.dayBestSpeed) state.dayBestSpeed = speed;
+  bool valid = isHumanResult(speed);
+  if (valid && speed > state.dayBestSpeed) state.dayBestSpeed = speed;
   ResultRows rows = resultRows(state.settings);
   showSpeedAndErrors(state, rows, speed, run.errorCount);
-  bool entered = announceRecord(state, rows, speed, run.errorCount);
+  bool entered = false;
+  if (valid)
+    entered = announceRecord(state, rows, speed, run.errorCount);
+  else
+    announceNotValid(state, rows);
   saveAndPrompt(state, speed, historyEntry(state, run, endTime, speed, entered));
   return awaitAnswer(state);
 }

@@ -3,6 +3,7 @@
 // ten best kept sorted and saved, the tune and signals, and the choice of what follows.
 
 #include "exercise/phrase_exercise.h"
+#include "pupil/result_validity.h"
 #include "session/next_screen.h"
 #include "session/program_state.h"
 

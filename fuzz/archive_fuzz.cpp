@@ -59,7 +59,7 @@ class InFolder {
 };
 
 struct Program {
-  Program() : console(device, device, storage), state(console, Variant::standard) {
+  Program() : console(device, device, files), state(console, Variant::standard) {
     state.pupilName = "Fuzz";
     state.archiveFileName = kArchive;
     state.lessonNumber = 1;
@@ -67,7 +67,7 @@ struct Program {
     state.settings.fullScreen = 1;
   }
   HeadlessDevice device;
-  PosixStorage storage;
+  PosixStorage files;
   Console console;
   ProgramState state;
 };

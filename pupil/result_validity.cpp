@@ -2,8 +2,6 @@
 
 namespace quarvento {
 
-// A whole phrase within one clock step gives at least 18 steps a second times its length a
-// minute: beyond the bound for any phrase longer than a key.
-bool isHumanSpeed(double keysPerMinute) { return keysPerMinute <= kFastestHumanSpeed; }
+bool isHumanResult(float speed) { return speed <= kFastestHumanSpeed; }
 
 }  // namespace quarvento

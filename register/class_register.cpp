@@ -46,7 +46,7 @@ std::string sortableDate(std::string_view date) {
 std::optional<ScoreEntry> bestValidResult(const ScoreTable& table) {
   std::optional<ScoreEntry> best;
   for (const ScoreEntry& entry : table)
-    if (entry.speed > 0 && isHumanSpeed(entry.speed) && (!best || entry.speed > best->speed))
+    if (entry.speed > 0 && isHumanResult(entry.speed) && (!best || entry.speed > best->speed))
       best = entry;
   return best;
 }
@@ -107,7 +107,7 @@ void readHistory(PupilSummary& pupil, std::string_view bytes) {
   int wrongByKey[256] = {};
   double seconds = 0;
   for (const HistoryEntry& entry : reading.entries) {
-    if (!entry.valid || !isHumanSpeed(entry.speed)) {
+    if (!entry.valid || !isHumanResult(static_cast<float>(entry.speed))) {
       ++pupil.invalidResults;
       continue;
     }

@@ -1,5 +1,6 @@
 #include "userdata/user_archive.h"
 
+#include <algorithm>
 #include <string>
 
 #include "keyboard/keyboard_picture.h"
@@ -41,10 +42,13 @@ bool pupilWantsNewArchive(ProgramState& state) {
   Console& console = state.console;
   if (state.speech()) {
     console.clearScreen();
+    const std::string missing = "Non esiste un archivio col nome " + state.pupilName;
     console.locate(11, 2);
-    console.printLine("Non esiste un archivio col nome " + state.pupilName);
+    console.printLine(missing);
     console.pauseSeconds(3);
-    console.locate(12, 2);
+    // A long name wraps: the question goes on the row after the one the name ends on.
+    int lastRow = 11 + static_cast<int>(missing.size()) / console.width();
+    console.locate(std::min(lastRow + 1, kRows), 2);
     console.printLine("Vuoi aprirne uno nuovo? (si / no)");
   } else {
     console.locate(11, 6);
@@ -85,7 +89,9 @@ void readOpenArchive(ProgramState& state) {
     throw ConsoleError(errorNumberOf(*reading.fault), state.archiveFileName, reading.fault->detail);
   state.scoreTable = reading.pupil.scoreTable;
   state.settings = reading.pupil.settings;
-  state.lessonNumber = reading.pupil.lessonNumber;
+  // An archive of only the score rows sets no lesson; a lesson never set is the first one.
+  state.lessonNumber =
+      reading.pupil.lessonNumber == 0 ? kFirstLesson : reading.pupil.lessonNumber;
   state.console.closeText();
   state.console.clearScreen();
 }
