@@ -21,7 +21,7 @@ KeyFigures figuresFrom(unsigned char key, const KeyTally& tally) {
 }  // namespace
 
 bool countsAsPersonsResult(const HistoryEntry& entry) {
-  return entry.valid && isHumanSpeed(entry.speed);
+  return entry.valid && isHumanResult(static_cast<float>(entry.speed));
 }
 
 bool isWeakKey(const KeyFigures& figures) {

@@ -23,7 +23,7 @@ namespace quarvento {
 
 inline constexpr int kFewestExpected = 5;
 inline constexpr int kFewestWrong = 2;
-inline constexpr double kWeakSmoothedRate = 0.08;
+inline constexpr double kWeakSmoothedRate = 0.1;
 
 struct KeyTally {
   int expected = 0;
