@@ -87,10 +87,11 @@ class Console {
   bool atEnd() const;
   void closeText();
   bool fileOpen() const { return file_.has_value(); }
-  // Where the files are, for what goes beyond one text file read or written whole.
-  Storage& storage() { return storage_; }
   // A whole file to read by itself, beside the one open file.
   TextFile readTextFile(std::string_view name);
+  // The files themselves, for what the field operations do not cover: locks, checks, the
+  // history's appends.
+  Storage& storage() { return storage_; }
 
   // Sends the screen to the front end; the console does so itself before every wait.
   void show();

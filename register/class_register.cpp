@@ -154,16 +154,18 @@ std::optional<std::string> fileBytes(const std::filesystem::path& path, std::uin
   return bytes;
 }
 
+// Any name ending in .rec, also ".rec" of a pupil who typed no name, or ".x.rec".
 bool isArchiveName(const std::filesystem::path& path) {
-  return lowerAscii(path.extension().string()) == kArchiveExtension && path.stem() != "";
+  std::string name = lowerAscii(path.filename().string());
+  return name.ends_with(kArchiveExtension);
 }
 
 PupilSummary summarizeFiles(const std::filesystem::path& archive) {
   std::string fileName = archive.filename().string();
   std::string problem;
   std::optional<std::string> archiveBytes = fileBytes(archive, kLargestArchive, problem);
-  std::filesystem::path history = archive;
-  history.replace_extension(kHistoryExtension);
+  std::filesystem::path history =
+      archive.parent_path() / (withoutArchiveExtension(fileName) + std::string(kHistoryExtension));
   std::optional<std::string> historyBytes;
   std::string historyProblem;
   std::error_code failure;
@@ -243,6 +245,7 @@ PupilSummary summarizePupil(std::string fileName, std::string_view archiveBytes,
                             std::optional<std::string_view> historyBytes) {
   PupilSummary pupil;
   pupil.name = withoutArchiveExtension(fileName);
+  if (pupil.name.empty()) pupil.name = "(senza nome)";
   pupil.fileName = std::move(fileName);
   readArchive(pupil, archiveBytes);
   if (historyBytes) readHistory(pupil, *historyBytes);

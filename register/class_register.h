@@ -63,9 +63,11 @@ std::string keyName(char cp437Key);
 // The same for a key as read: a function or cursor key is "tasto speciale".
 std::string pressedKeyName(std::string_view cp437Key);
 
-// The recent exercises counted against as many earlier ones; fewer than this give no trend.
+// The trend sets the average speed of the recent valid exercises (half of them, at most
+// the last 100, some ten days of practice) against as many before them; fewer than six
+// exercises give none, and a change within 5% is steady.
 inline constexpr int kFewestForTrend = 6;
-inline constexpr int kMostRecentForTrend = 20;
+inline constexpr int kMostRecentForTrend = 100;
 inline constexpr double kSteadyPercent = 5;
 
 }  // namespace quarvento

@@ -15,8 +15,8 @@ void keepNewestLines(Storage& storage, const std::string& historyName) {
 }  // namespace
 
 void appendToHistory(ProgramState& state, const HistoryEntry& entry) {
-  // The one place where the history is written: a lock shared with the archive belongs
-  // around this whole step.
+  // The one place where the history is written. The session holds the archive's lock
+  // (archive_access.h) from the name to the exit, so the history is written under it too.
   Storage& storage = state.console.storage();
   std::string historyName = historyFileName(state.archiveFileName);
   try {

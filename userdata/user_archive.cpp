@@ -5,6 +5,7 @@
 
 #include "keyboard/keyboard_picture.h"
 #include "pupil/archive_format.h"
+#include "userdata/archive_access.h"
 
 namespace quarvento {
 namespace {
@@ -100,8 +101,14 @@ void readOpenArchive(ProgramState& state) {
 
 bool readUserArchive(ProgramState& state) {
   Console& console = state.console;
+  if (!takeArchiveForSession(state)) return false;
   try {
-    if (!openArchive(state)) {
+    bool found = openArchive(state);
+    if (!archiveCanBeSaved(state)) {
+      console.closeText();
+      return false;
+    }
+    if (!found) {
       if (!pupilWantsNewArchive(state)) {
         console.clearScreen();
         return false;

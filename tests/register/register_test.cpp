@@ -165,14 +165,17 @@ TEST(ClassRegister, TheSheetQuotesCellsThatHoldSeparatorsOrQuotes) {
   std::filesystem::create_directories(folder);
   std::ofstream(folder / "a;b.rec", std::ios::binary) << "";
   std::ofstream(folder / "c\"d.rec", std::ios::binary) << "";
+  std::ofstream(folder / ".rec", std::ios::binary) << "";  // a pupil who typed no name
   std::string sheet = registerCsv(buildClassRegister(folder));
   std::filesystem::remove_all(folder);
   std::vector<std::string> rows = linesOf(sheet.substr(3), "\r\n");
-  ASSERT_EQ(rows.size(), 3u);
-  EXPECT_TRUE(rows[1].starts_with("\"a;b\";")) << rows[1];
-  EXPECT_EQ(csvCells(rows[1])[0], "a;b");
-  EXPECT_EQ(csvCells(rows[2])[0], "c\"d");
-  EXPECT_EQ(csvCells(rows[2]).size(), 13u);
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(csvCells(rows[1])[0], "(senza nome)");
+  EXPECT_EQ(csvCells(rows[1])[12], ".rec");
+  EXPECT_TRUE(rows[2].starts_with("\"a;b\";")) << rows[2];
+  EXPECT_EQ(csvCells(rows[2])[0], "a;b");
+  EXPECT_EQ(csvCells(rows[3])[0], "c\"d");
+  EXPECT_EQ(csvCells(rows[3]).size(), 13u);
 }
 
 TEST(ClassRegister, ThePageHoldsTheTableAChartAndAKeyboardPerPupilAndNothingOutside) {
@@ -218,6 +221,13 @@ TEST(ClassRegister, NamesFromOutsideAreShownAsTextNeverAsMarkup) {
   EXPECT_NE(page.find("<h2>&lt;b&gt;x&amp;y</h2>"), std::string::npos);
 }
 
+// Speeds repeated: {count, speed} after each other.
+std::vector<int> withRuns(const std::vector<std::pair<int, int>>& runs) {
+  std::vector<int> speeds;
+  for (auto [count, speed] : runs) speeds.insert(speeds.end(), count, speed);
+  return speeds;
+}
+
 TEST(ClassRegister, InvalidResultsAndTrendFollowTheHistory) {
   std::string archive;
   for (int i = 0; i < 10; ++i) archive += "0,\"        \",0,0\r\n";
@@ -243,6 +253,8 @@ TEST(ClassRegister, InvalidResultsAndTrendFollowTheHistory) {
       {{100, 100, 100, 130, 130, 130}, Trend::rising, "in crescita (+30%)"},
       {{100, 100, 100, 100, 90, 90, 90}, Trend::falling, "in calo (-10%)"},
       {{104, 104, 104, 100, 100, 100}, Trend::steady, "stabile (-4%)"},
+      // At most the last 100 against the 100 before: the first 50 do not count.
+      {withRuns({{50, 10}, {100, 100}, {100, 120}}), Trend::rising, "in crescita (+20%)"},
   };
   for (const Case& c : cases) {
     std::string history;
@@ -285,6 +297,7 @@ TEST(ClassRegister, ALinkNamedLikeAnArchiveIsNotFollowed) {
   std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder);
   std::ofstream(folder / "vero.rec", std::ios::binary) << "";
+  std::ofstream(folder / ".vero.rec.lck", std::ios::binary) << "";  // a session's lock
   std::filesystem::create_symlink("/etc/passwd", folder / "altrove.rec");
   std::filesystem::create_symlink("/etc/passwd", folder / "vero.sto");
   ClassRegister result = buildClassRegister(folder);

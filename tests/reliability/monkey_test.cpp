@@ -181,7 +181,7 @@ TEST_P(AnyKeys, NeverFailTheProgramAndLeaveEveryFileWhole) {
   EXPECT_EQ(readFileBytes("Luca.rec"), others);
   for (const auto& entry : std::filesystem::directory_iterator(".")) {
     std::string name = entry.path().filename().string();
-    if (name == kArchive || name == "Luca.rec") continue;
+    if (name == kArchive || name == "Luca.rec" || testing::isLockFile(name)) continue;
     if (name == historyFileName(kArchive)) {
       EXPECT_EQ(decodeHistory(readFileBytes(name)).damagedLines, 0) << readFileBytes(name);
       continue;
