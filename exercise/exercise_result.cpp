@@ -203,4 +203,17 @@ Next showExerciseResult(ProgramState& state, const PhraseRun& run) {
   return awaitAnswer(state);
 }
 
+// A review phrase measures the weak keys only: no record is looked for, so the table of
+// the ten best and the record of the day keep measuring ordinary phrases.
+Next showReviewResult(ProgramState& state, const PhraseRun& run, HistoryEntry& recorded) {
+  float speed = phraseSpeed(run.length, run.startTime, run.endTime);
+  ResultRows rows = resultRows(state.settings);
+  showSpeedAndErrors(state, rows, speed, run.errorCount);
+  if (!isHumanResult(speed)) announceNotValid(state, rows);
+  recorded = historyEntry(state, run, speed, false);
+  recorded.review = true;
+  saveAndPrompt(state, speed, recorded);
+  return awaitAnswer(state);
+}
+
 }  // namespace quarvento

@@ -31,4 +31,16 @@ void appendToHistory(ProgramState& state, const HistoryEntry& entry) {
   }
 }
 
+std::vector<HistoryEntry> readPupilHistory(ProgramState& state) {
+  Storage& storage = state.console.storage();
+  std::string historyName = historyFileName(state.archiveFileName);
+  try {
+    if (!storage.exists(historyName)) return {};
+    return decodeHistory(storage.readWhole(historyName)).entries;
+  } catch (ConsoleError& failure) {
+    failure.location = location::kReadingHistory;
+    throw;
+  }
+}
+
 }  // namespace quarvento
