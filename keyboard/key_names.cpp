@@ -109,7 +109,9 @@ std::string spacedKeys(std::string_view keys) {
   std::string spaced;
   for (char key : keys) {
     if (!spaced.empty()) spaced += ' ';
-    spaced += spokenKeyName(std::string_view(&key, 1));
+    auto code = static_cast<std::uint8_t>(key);
+    bool letter = isSmallLetter(code) || (code >= 0x80 && code <= 0x97);
+    spaced += letter ? std::string(1, key) : spokenKeyName(std::string_view(&key, 1));
   }
   return spaced;
 }

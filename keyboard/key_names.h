@@ -19,8 +19,8 @@ std::string spokenKeyWithArticle(std::string_view key);
 // punto"; empty when there are none.
 std::string spokenMarks(std::string_view phrase);
 
-// Keys written together ("asdfl\x95") spaced and named, so that they are read one by one
-// ("a s d f l o accentata").
+// Keys written together ("asdfl\x95,") spaced, so that they are read one by one, the signs
+// named ("a s d f l \x95 virgola"); letters stay letters, so that a lesson's keys fit in two rows.
 std::string spacedKeys(std::string_view keys);
 
 }  // namespace quarvento

@@ -60,9 +60,10 @@ void showSpeech(ProgramState& state) {
   console.printLine(key.empty() ? newKeyText(lesson) : spokenKeyName(key));
   console.setColour(kRed, kWhite);
   if (lesson > kLastLetterLesson) return;
-  console.printLine("");
-  console.print(kKnownLeadIn);
-  console.printLine(spacedKeys(knownKeys(lesson)));
+  // Spaced, the keys of the later lessons take two rows, the blank one included.
+  std::string known = std::string(kKnownLeadIn) + spacedKeys(knownKeys(lesson));
+  if (static_cast<int>(known.size()) < console.width()) console.printLine("");  // one row
+  console.printLine(known);
 }
 
 }  // namespace

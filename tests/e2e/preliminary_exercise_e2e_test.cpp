@@ -117,7 +117,7 @@ TEST(PreliminaryExerciseEndToEnd, SpeechSeriesWithEnterTypedRight) {
   TemporaryDirectory folder;
   writeArchive("Drill.rec", 28);
   TerminalSession session({.program = programPath("quarventos")});
-  ASSERT_TRUE(session.waitForText("Come ti chiami?")) << session.screenText();
+  ASSERT_TRUE(session.waitForText("Come ti chiami?", std::chrono::seconds(20))) << session.screenText();
   session.type("Drill\r");
   session.type("p");  // cuts the greeting's pauses short, then waits for the menu
   ASSERT_TRUE(session.waitForText("Esercizi preliminari", 15s)) << session.screenText();

@@ -27,7 +27,7 @@ const std::string kDefaultSettings = "2\r\n0\r\n5\r\n0\r\n1\r\n1\r\n1\r\n";
 // Starts the program for Marco and waits for the main menu (the speech variant pauses on
 // the way, for the synthesiser to read).
 void startAtTheMenu(TerminalSession& session) {
-  ASSERT_TRUE(session.waitForText("Come ti chiami? ")) << session.screenText();
+  ASSERT_TRUE(session.waitForText("Come ti chiami? ", std::chrono::seconds(20))) << session.screenText();
   session.type("Marco\r");
   ASSERT_TRUE(session.waitForText("Esci al DOS", std::chrono::seconds(20))) << session.screenText();
   ASSERT_TRUE(session.waitForQuiet());

@@ -68,6 +68,17 @@ std::optional<std::string> ScreenReaderSession::hearWhole(std::string_view text,
   return hearMatching([&](const std::string& said) { return said == text; }, timeout);
 }
 
+std::optional<std::string> ScreenReaderSession::hearInOrder(
+    std::initializer_list<std::string_view> texts, Duration timeout) {
+  bool first = true;
+  for (std::string_view text : texts) {
+    if (!first) --next_;  // the utterance that held the text before may hold this one too
+    first = false;
+    if (!hear(text, timeout)) return std::string(text);
+  }
+  return std::nullopt;
+}
+
 void ScreenReaderSession::listen(Duration duration) {
   terminal_.pump(duration);
   readLog();

@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -46,6 +47,11 @@ class ScreenReaderSession {
   std::optional<std::string> hearWhole(std::string_view text, Duration timeout = kHearingTimeout);
   std::optional<std::string> hearMatching(const std::function<bool(const std::string&)>& match,
                                           Duration timeout = kHearingTimeout);
+  // Waits for the texts in order, each in the utterance that held the one before it or in
+  // a later one (a screen drawn at once is read as one utterance). Answers the missing text,
+  // or nothing when all were heard.
+  std::optional<std::string> hearInOrder(std::initializer_list<std::string_view> texts,
+                                         Duration timeout = kHearingTimeout);
   // Takes in what is said for a while, for checks that something is not said.
   void listen(Duration duration);
 
