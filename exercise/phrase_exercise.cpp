@@ -116,6 +116,20 @@ void placeCursorAfterCopy(ProgramState& state, const PhraseRun& run) {
   if (state.speech()) state.console.locate(kCopyRow, run.position + 1, true);
 }
 
+// Speech variant: the last key is echoed on its own before the result is written, and the
+// lines below the copy go, or the result's rows would be read with what they left. The
+// pause does not count in the typing time.
+void clearSpeechLines(ProgramState& state, PhraseRun& run) {
+  Console& console = state.console;
+  double paused = console.clockSeconds();
+  console.sleepSeconds(kSpeechSettleSeconds);
+  for (int row = kSpeechErrorRow; row < kSpeechMarksRow + kSpeechMarksRows; ++row) {
+    console.locate(row, 1);
+    console.print(std::string(static_cast<std::size_t>(console.width()), ' '));
+  }
+  run.startTime += console.clockSeconds() - paused;
+}
+
 // Speech variant: the expected key named on a line of its own for a while, then cleared.
 // The pause does not count in the typing time.
 void tellExpectedKey(ProgramState& state, PhraseRun& run) {
@@ -226,7 +240,9 @@ bool guidedPoll(ProgramState& state, PhraseRun& run, const std::string& key) {
   run.keyColour = right ? kBlue : kBlinkingBlack;
   if (!key.empty() && !right) {
     sayWrongKey(state, run);
-    drawCharacterKey(state, keyIndex(key[0]), kBlinkingBlack);
+    // Told in words in the speech variant; drawn in the picture, it is read as a row of
+    // box lines.
+    if (!state.speech()) drawCharacterKey(state, keyIndex(key[0]), kBlinkingBlack);
     ++run.errorCount;
   }
   drawExpectedKey(state, run);
@@ -272,6 +288,7 @@ Next runPhraseExercise(ProgramState& state) {
   clearTopRows(state);
   presentPhrase(state, run);
   typePhrase(state, run);
+  if (state.speech()) clearSpeechLines(state, run);
   return showExerciseResult(state, run);
 }
 

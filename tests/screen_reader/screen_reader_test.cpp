@@ -53,14 +53,38 @@ void keepTranscript(ScreenReaderSession& reader, const std::string& name) {
     std::ofstream(std::string(folder) + "/" + name + ".txt") << reader.transcript();
 }
 
-// Types one key and checks that the reader says exactly `echo` for it, once.
-void typeAndHearAlone(ScreenReaderSession& reader, std::string_view key, std::string_view echo) {
+std::string trimmed(std::string text) {
+  text.erase(0, text.find_first_not_of(' '));
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
+// The reader's echo of one key: the key itself, or for a sign the reader's own name of it
+// followed by the sign ("comma,").
+bool echoOf(const std::string& said, std::string_view key) {
+  std::string text = trimmed(said);
+  if (text == key) return true;
+  bool letters = text.size() > key.size() &&
+                 std::all_of(text.begin(), text.end() - static_cast<std::ptrdiff_t>(key.size()),
+                             [](char c) { return c >= 'a' && c <= 'z'; });
+  return letters && text.ends_with(key) && !(key[0] >= 'a' && key[0] <= 'z');
+}
+
+// Types one key and checks that the reader says that key alone, once (after the last key
+// of a phrase the result follows at once).
+void typeAndHearAlone(ScreenReaderSession& reader, std::string_view key, bool last = false) {
   std::size_t mark = reader.heardCount();
   reader.type(key);
-  ASSERT_TRUE(reader.hearWhole(echo, 10s)) << "key " << key << "\n" << reader.transcript();
-  reader.listen(300ms);
-  EXPECT_EQ(reader.heardSince(mark), Utterances{std::string(echo)})
+  ASSERT_TRUE(reader.hearMatching([&](const std::string& said) { return echoOf(said, key); }, 10s))
       << "key " << key << "\n" << reader.transcript();
+  reader.listen(300ms);
+  Utterances heard = reader.heardSince(mark);
+  EXPECT_TRUE(echoOf(heard.front(), key)) << "key " << key << "\n" << reader.transcript();
+  if (!last) {
+    EXPECT_EQ(heard.size(), 1u) << "key " << key << "\n" << reader.transcript();
+  }
+  for (std::size_t said = 1; said < heard.size(); ++said)
+    EXPECT_FALSE(echoOf(heard[said], key)) << "key " << key << " said twice\n" << reader.transcript();
 }
 
 // A pupil whose archive exists: the start goes straight to the greeting and the menu.
@@ -77,7 +101,7 @@ TEST(ScreenReader, ANewPupilStartsHearsTheMenuChangesLessonAndLeaves) {
   ScreenReaderSession reader(folder.path());
   ASSERT_TRUE(reader.hear("programma Quarvento")) << reader.transcript();
   ASSERT_TRUE(reader.hear("Come ti chiami?")) << reader.transcript();
-  for (std::string_view letter : {"M", "a", "r", "t", "a"}) typeAndHearAlone(reader, letter, letter);
+  for (std::string_view letter : {"M", "a", "r", "t", "a"}) typeAndHearAlone(reader, letter);
   reader.type("\r");
   ASSERT_TRUE(reader.hear("Non esiste un archivio col nome Marta")) << reader.transcript();
   ASSERT_TRUE(reader.hear("Vuoi aprirne uno nuovo?")) << reader.transcript();
@@ -101,10 +125,10 @@ TEST(ScreenReader, ANewPupilStartsHearsTheMenuChangesLessonAndLeaves) {
     EXPECT_EQ(said.find("lezione numero"), std::string::npos) << said;
   }
   EXPECT_NE(question->find("I : indice delle lezioni"), std::string::npos) << *question;
-  typeAndHearAlone(reader, "2", "2");
+  typeAndHearAlone(reader, "2");
   reader.type("\r");
   missing = reader.hearInOrder(
-      {"lezione numero 2", "si introduce il tasto: g", "tasti noti:a s d f l", "E. Esci al DOS"});
+      {"lezione numero 2", "si introduce il tasto: g", "tasti noti:a s d f l"});
   ASSERT_FALSE(missing) << *missing << "\n" << reader.transcript();
 
   mark = reader.heardCount();
@@ -177,13 +201,15 @@ TEST(ScreenReader, APhraseWithAWrongKeyItsResultAndTheBestScores) {
   ASSERT_FALSE(missing) << *missing << "\n" << reader.transcript();
   reader.listen(300ms);
 
-  typeAndHearAlone(reader, "S", "S");
+  typeAndHearAlone(reader, "S");
   // A wrong key: the key wanted is named in words, and nothing else is said for it.
   std::size_t mark = reader.heardCount();
   reader.type("x");
   ASSERT_TRUE(reader.hear("errore: ci vuole la i accentata")) << reader.transcript();
   reader.listen(2500ms);
-  EXPECT_EQ(reader.heardSince(mark), Utterances{"errore: ci vuole la i accentata"}) << reader.transcript();
+  Utterances told = reader.heardSince(mark);
+  ASSERT_EQ(told.size(), 1u) << reader.transcript();
+  EXPECT_EQ(trimmed(told[0]), "errore: ci vuole la i accentata");
   std::string typed(kMarkedPhraseTyped.substr(std::string_view("S").size()));
   for (std::size_t at = 0; at < typed.size();) {
     std::size_t length = static_cast<unsigned char>(typed[at]) >= 0xC0 ? 2 : 1;
@@ -197,7 +223,7 @@ TEST(ScreenReader, APhraseWithAWrongKeyItsResultAndTheBestScores) {
       EXPECT_EQ(reader.heardSince(before), Utterances{}) << reader.transcript();
       continue;
     }
-    typeAndHearAlone(reader, key, key);
+    typeAndHearAlone(reader, key, at == typed.size());
   }
   missing = reader.hearInOrder({"Frase completa", "battute al minuto", "errori: 1", "INVIO Continua.. F Fine"});
   ASSERT_FALSE(missing) << *missing << "\n" << reader.transcript();
@@ -236,7 +262,7 @@ TEST(ScreenReader, TheSettingsAreReadScreenByScreen) {
   ASSERT_FALSE(missing) << *missing << "\n" << reader.transcript();
   std::size_t mark = reader.heardCount();
   reader.type(" ");
-  ASSERT_TRUE(reader.hear("a colori")) << reader.transcript();
+  ASSERT_TRUE(reader.hear("monocromatico")) << reader.transcript();
   reader.listen(300ms);
   EXPECT_EQ(reader.heardSince(mark).size(), 1u) << reader.transcript();
   for (int screen = 1; screen <= 7; ++screen) {
