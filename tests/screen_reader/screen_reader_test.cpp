@@ -265,11 +265,12 @@ TEST(ScreenReader, TheSettingsAreReadScreenByScreen) {
   ASSERT_TRUE(reader.hear("monocromatico")) << reader.transcript();
   reader.listen(300ms);
   EXPECT_EQ(reader.heardSince(mark).size(), 1u) << reader.transcript();
-  for (int screen = 1; screen <= 7; ++screen) {
-    mark = reader.heardCount();
+  // Each Enter confirms a screen; the next one is read from its question.
+  for (std::string_view question :
+       {"Schermo intero o mezzo schermo?", "Regola il segnale acustico", "Scegli se far suonare una musichetta",
+        "Scegli se far sentire i punteggi", "Scegli se attivare o disattivare", "lezione numero 1"}) {
     reader.type("\r");
-    if (reader.hear("E. Esci al DOS", 3s)) break;
-    EXPECT_TRUE(reader.hear("INVIO")) << reader.transcript();
+    ASSERT_TRUE(reader.hear(question)) << question << "\n" << reader.transcript();
   }
   expectNoNoise(reader.heardSince(0), reader.transcript());
   keepTranscript(reader, "settings");
