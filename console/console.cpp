@@ -44,7 +44,8 @@ std::string formatNumber(double n) {
   return (bare[0] == '-' ? "" : " ") + bare + " ";
 }
 
-Console::Console(Device& device, SoundOutput& sound) : device_(device), sound_(sound) {
+Console::Console(Device& device, SoundOutput& sound, Storage& storage)
+    : device_(device), sound_(sound), storage_(storage) {
   clearScreen();
 }
 
@@ -177,7 +178,11 @@ std::string Console::awaitKey() {
 
 std::string Console::readWaitingKey() { return device_.waitingKey(); }
 
-std::string Console::readEchoedLine() {
+std::string Console::readEchoedLine(int lastColumn) {
+  // A typed line shows where the next character goes.
+  screen_.cursorVisible = true;
+  settleWrap();
+  const int firstRow = screen_.cursorRow;
   std::string line;
   std::vector<std::pair<int, int>> places;  // where each typed character stands
   for (;;) {
@@ -195,6 +200,8 @@ std::string Console::readEchoedLine() {
     }
     if (!isTypedCharacter(key) || line.size() >= kMaxTypedLine) continue;
     settleWrap();
+    if (lastColumn > 0 && (screen_.cursorColumn > lastColumn || screen_.cursorRow != firstRow))
+      continue;
     places.emplace_back(screen_.cursorRow, screen_.cursorColumn);
     line += key;
     putCharacter(static_cast<std::uint8_t>(key[0]));
@@ -203,13 +210,13 @@ std::string Console::readEchoedLine() {
   return line;
 }
 
-std::string Console::inputLine(std::string_view prompt) {
+std::string Console::inputLine(std::string_view prompt, int lastColumn) {
   print(prompt);
   print("? ");
-  return trimBlanks(readEchoedLine());
+  return trimBlanks(readEchoedLine(lastColumn));
 }
 
-std::string Console::readTypedLine() { return readEchoedLine(); }
+std::string Console::readTypedLine() { return readEchoedLine(0); }
 
 void Console::pauseSeconds(double seconds) {
   show();
@@ -242,9 +249,11 @@ TextFile& Console::openFile() {
 void Console::openText(char mode, std::string_view name) {
   if (file_) throw ConsoleError(error::kFileAlreadyOpen, file_->name());
   switch (mode) {
-    case 'I': file_ = TextFile::open(TextFile::Mode::read, name); break;
-    case 'O': file_ = TextFile::open(TextFile::Mode::write, name); break;
-    case 'A': file_ = TextFile::open(TextFile::Mode::append, name); break;
+    case 'I': file_ = readTextFile(name); break;
+    case 'O':
+      requireSafeFileName(name);
+      file_ = TextFile::toWrite(name);
+      break;
     default: throw ConsoleError(error::kIllegalFunctionCall, std::string(name));
   }
 }
@@ -283,7 +292,11 @@ void Console::closeText() {
   if (!file_) return;
   TextFile file = std::move(*file_);
   file_.reset();
-  file.close();
+  if (file.writing()) storage_.replaceWhole(file.name(), file.content());
+}
+
+TextFile Console::readTextFile(std::string_view name) {
+  return TextFile::fromBytes(name, storage_.readWhole(name));
 }
 
 }  // namespace quarvento

@@ -87,23 +87,30 @@ std::vector<std::string> marksLines(const std::string& marks, int cells) {
   return lines;
 }
 
+// The Enter that lesson 28 appends is typed, not shown.
+std::string shownPart(const std::string& phrase) {
+  if (!phrase.empty() && phrase.back() == kEnter) return phrase.substr(0, phrase.size() - 1);
+  return phrase;
+}
+
 void presentPhrase(ProgramState& state, const PhraseRun& run) {
   Console& console = state.console;
+  const std::string shown = shownPart(run.phrase);
   if (!state.speech()) {
     console.locate(2, 2);
     console.setColour(kBlue, kWhite, kBlue);
-    console.printLine(run.phrase);
+    console.printLine(shown);
     return;
   }
   showOnFirstRow(state, "Questa \x8A la frase da riscrivere.", 3);
-  showOnFirstRow(state, run.phrase, 4);
+  showOnFirstRow(state, shown, 4);
   showOnFirstRow(state, "Ripeto", 2);
   console.locate(1, 1);
   console.setColour(kBlue, kWhite, kBlue);
-  console.printLine(run.phrase);
+  console.printLine(shown);
   // Capitals, accents and punctuation must be typed, yet a synthesiser reading the phrase
   // does not say them.
-  std::vector<std::string> lines = marksLines(spokenMarks(run.phrase), console.width() - 1);
+  std::vector<std::string> lines = marksLines(spokenMarks(shown), console.width() - 1);
   for (std::size_t line = 0; line < lines.size(); ++line) {
     console.locate(kSpeechMarksRow + static_cast<int>(line), 1);
     console.printLine(lines[line]);
@@ -197,7 +204,7 @@ void takeNextCharacter(ProgramState& state, PhraseRun& run) {
 }
 
 void sayWrongKey(ProgramState& state, PhraseRun& run) {
-  if (state.settings.beepMode > 0) state.console.playTune(kErrorTone);
+  if (state.settings.beepMode > 0) state.console.playKeyTone(kErrorTone);
   if (state.speech()) tellExpectedKey(state, run);
 }
 

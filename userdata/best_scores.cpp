@@ -59,13 +59,13 @@ std::string scoreSentence(int rowNumber, const ScoreEntry& entry) {
 
 // The speech variant reads the filled rows only, each a sentence: a table of bare numbers
 // with its empty rows is a long string of noughts for the synthesiser.
-void printScoreSentences(ProgramState& state) {
+void printScoreSentences(ProgramState& state, int firstRow) {
   Console& console = state.console;
   int shown = 0;
   for (int row = 1; row <= kScoreRows; ++row) {
     const ScoreEntry& entry = state.scoreTable[row - 1];
     if (!filled(entry)) continue;
-    console.locate(3 + shown++, 1);
+    console.locate(firstRow + shown++, 1);
     console.printLine(scoreSentence(row, entry));
   }
   if (shown == 0) console.printLine("Nessun risultato per ora.");
@@ -80,11 +80,13 @@ void showBestScores(ProgramState& state) {
   console.setColour(kBlack, kWhite, kBlue);
   console.clearScreen();
   console.print("MIGLIORI PUNTEGGI DI ");
-  console.printLine(state.pupilName);
-  // A name that fills row 1 moves the cursor on by itself; the table keeps its rows.
-  console.locate(3, 1);
+  console.print(state.pupilName);
+  // An empty row after the name, however many rows it takes: a name that fills its last
+  // row has moved the cursor on by itself.
+  int lastNameRow = console.cursorColumn() == 1 ? console.cursorRow() - 1 : console.cursorRow();
+  console.locate(lastNameRow + 2, 1);
   if (state.speech()) {
-    printScoreSentences(state);
+    printScoreSentences(state, lastNameRow + 2);
   } else {
     printHeading(console);
     for (int row = 1; row <= kScoreRows; ++row)

@@ -1,10 +1,11 @@
-#include "navigation/lesson_phrases.h"
+#include "session/lesson_phrases.h"
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 
-#include "navigation/built_in_lessons.h"
-#include "userdata/user_archive.h"
+#include "data/built_in_lessons.h"
+#include "session/failure_location.h"
 
 namespace quarvento {
 namespace {
@@ -17,15 +18,27 @@ std::string withoutOuterCharacters(const std::string& line) {
 }
 
 // The lesson's file in the current directory, or else the built-in copy.
-TextFile openPhraseFile(const std::string& name) {
+TextFile openPhraseFile(Console& console, const std::string& name) {
   try {
-    return TextFile::open(TextFile::Mode::read, name);
+    return console.readTextFile(name);
   } catch (const ConsoleError& failure) {
     if (failure.errorNumber != error::kFileNotFound) throw;
     std::optional<std::string_view> builtIn = builtInLessonFile(name);
     if (!builtIn) throw;
     return TextFile::fromBytes(name, std::string(*builtIn));
   }
+}
+
+// The number written at the start of a text, 0 when there is none.
+double leadingNumber(std::string_view text) {
+  std::size_t start = text.find_first_not_of(' ');
+  if (start == std::string_view::npos) return 0;
+  text.remove_prefix(start);
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  double value = 0;
+  auto result = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
+  if (result.ec != std::errc{} || !std::isfinite(value)) return 0;
+  return value;
 }
 
 }  // namespace
@@ -46,17 +59,28 @@ LessonPhrases readPhrases(TextFile& file) {
   return read;
 }
 
-void loadLessonPhrases(ProgramState& state) {
-  state.phraseFileName = phraseFileNameFor(state.lessonNumber);
+LessonPhrases readLessonPhrases(Console& console, int lesson) {
+  std::string name = phraseFileNameFor(lesson);
   try {
-    TextFile file = openPhraseFile(state.phraseFileName);
-    state.lessonPhrases = readPhrases(file);
+    TextFile file = openPhraseFile(console, name);
+    return readPhrases(file);
   } catch (ConsoleError& failure) {
     if (failure.errorNumber == error::kInputPastEnd) failure.detail = "nessuna frase nel file";
     if (failure.errorNumber == error::kFileNotFound) failure.detail = "manca il file delle frasi";
     failure.location = location::kReadingPhrases;
     throw;
   }
+}
+
+void loadLessonPhrases(ProgramState& state) {
+  state.phraseFileName = phraseFileNameFor(state.lessonNumber);
+  state.lessonPhrases = readLessonPhrases(state.console, state.lessonNumber);
+}
+
+std::optional<int> lessonFromAnswer(std::string_view answer) {
+  double lesson = std::round(leadingNumber(answer));
+  if (lesson < 1 || lesson > kLessonCount) return std::nullopt;
+  return static_cast<int>(lesson);
 }
 
 int chosenPhraseIndex(double randomUnit, int phraseCount) {

@@ -1,4 +1,4 @@
-#include "keyboard/preliminary_exercise.h"
+#include "exercise/preliminary_exercise.h"
 
 #include <algorithm>
 #include <string_view>
@@ -6,8 +6,8 @@
 #include "console/colours.h"
 #include "exercise/tunes.h"
 #include "keyboard/key_names.h"
-#include "keyboard/key_table.h"
 #include "keyboard/keyboard_picture.h"
+#include "session/key_table.h"
 
 namespace quarvento {
 
@@ -24,9 +24,6 @@ constexpr int kCountsKeyFlash = 500;
 constexpr int kCountsShiftFlash = 600;
 
 constexpr std::size_t kLettersOfKeyOrder = 21;
-// In lesson 26 the capitals of the keys up to this column, typed with the right Shift;
-// in lesson 27 those beyond it.
-constexpr int kLastRightShiftColumn = 20;
 
 constexpr int kLowerToCapital = 32;
 constexpr std::string_view kEnterCell = "\x01";    // ☺
@@ -115,7 +112,7 @@ void showTarget(ProgramState& state, const DrillRun& run) {
 
 void markWrongKey(ProgramState& state, DrillRun& run, const std::string& key) {
   Console& console = state.console;
-  console.playTune(kErrorTone);
+  console.playKeyTone(kErrorTone);
   ++run.drillErrors;
   if (state.speech()) {
     std::string told = "errore, hai premuto " + spokenKeyName(key);
@@ -282,9 +279,9 @@ std::string chooseDrillTarget(ProgramState& state, const DrillRun& run) {
   bool roundsToZero = console.randomUnit() <= 0.5;
   if (!roundsToZero) return target;
   if (lesson == kEnterLesson) return std::string(1, kEnter);
-  int column = keyPlace(state.keyTable, static_cast<unsigned char>(target[0])).column;
-  bool capital =
-      lesson == kLeftShiftLesson ? column > kLastRightShiftColumn : column <= kLastRightShiftColumn;
+  // Lesson 26 asks the capitals typed with the right Shift, lesson 27 those with the left.
+  bool leftShift = pairsWithLeftShift(keyPlace(state.keyTable, static_cast<unsigned char>(target[0])));
+  bool capital = leftShift == (lesson == kLeftShiftLesson);
   if (capital) target[0] = static_cast<char>(target[0] - kLowerToCapital);
   return target;
 }
