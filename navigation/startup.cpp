@@ -1,5 +1,6 @@
 #include "navigation/startup.h"
 
+#include <algorithm>
 #include <array>
 
 #include "console/colours.h"
@@ -32,6 +33,7 @@ constexpr std::string_view kSpeechProgramHint = "Per la sintesi vocale: quarvent
 // Long enough for a screen reader to read the whole title screen up to the program's
 // name; a key ends it early and is taken as typed.
 constexpr double kSpeechTitleSeconds = 4;
+constexpr int kSpeechNameRow = 12, kSpeechNameColumn = 6;
 
 void fillRows(Console& console, int first, int last) {
   for (int row = first; row <= last; ++row) {
@@ -89,9 +91,12 @@ std::string askNameSpeech(ProgramState& state) {
   console.pauseSeconds(kSpeechTitleSeconds);
   std::string name;
   while (name.empty()) {
-    console.locate(12, 6);
+    console.locate(kSpeechNameRow, kSpeechNameColumn);
     console.setColour(kBlue, kWhite, kBlue);
     name = console.inputLine(kNamePrompt);
+    // Back after the answer: on the row below, a reader would read the frame's sides.
+    int afterAnswer = kSpeechNameColumn + static_cast<int>(kNamePrompt.size() + 2 + name.size());
+    console.locate(kSpeechNameRow, std::min(afterAnswer, console.width()));
   }
   return name;
 }
