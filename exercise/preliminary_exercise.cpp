@@ -230,9 +230,10 @@ void endSeries(ProgramState& state, const DrillRun& run) {
     console.setColour(kBlue, kWhite, kBlue);
     return;
   }
+  // The cursor goes to the blank row only with the text: alone there, it is read as "blank".
+  console.pauseSeconds(1);
   console.locate(kPromptRow, 1);
   console.setColour(kBlue, kWhite, kBlue);
-  console.pauseSeconds(1);
   console.print("Esercizio completo, errori " + errorCountText(run.drillErrors));
   console.pauseSeconds(4);
   console.locate(kPromptRow, 1);
