@@ -138,20 +138,21 @@ void clearSpeechLines(ProgramState& state, PhraseRun& run) {
 }
 
 // Speech variant: the expected key named on a line of its own for a while, then cleared.
-// The pause does not count in the typing time.
+// The next key ends the while, so it costs the pupil no time; only the settling of the
+// cleared line is left out of the typing time.
 void tellExpectedKey(ProgramState& state, PhraseRun& run) {
   Console& console = state.console;
   std::string text = "errore: ci vuole " + spokenKeyWithArticle(run.expected);
   console.locate(kSpeechErrorRow, 1);
   console.printLine(text);
   placeCursorAfterCopy(state, run);
-  double paused = console.clockSeconds();
   console.pauseSeconds(kSpeechErrorSeconds);
   console.locate(kSpeechErrorRow, 1);
   console.printLine(std::string(text.size(), ' '));
   placeCursorAfterCopy(state, run);
+  double settling = console.clockSeconds();
   console.sleepSeconds(kSpeechSettleSeconds);
-  run.startTime += console.clockSeconds() - paused;
+  run.startTime += console.clockSeconds() - settling;
 }
 
 void drawShiftFor(ProgramState& state, const KeyPlace& place) {
