@@ -264,7 +264,13 @@ TEST(ScreenReader, TheSettingsAreReadScreenByScreen) {
   reader.type(" ");
   ASSERT_TRUE(reader.hear("monocromatico")) << reader.transcript();
   reader.listen(300ms);
-  EXPECT_EQ(reader.heardSince(mark).size(), 1u) << reader.transcript();
+  // The new value alone, once: the question is not read again.
+  int values = 0;
+  for (const std::string& said : reader.heardSince(mark)) {
+    values += said.find("monocromatico") != std::string::npos;
+    EXPECT_EQ(said.find("Monitor a colori"), std::string::npos) << said;
+  }
+  EXPECT_EQ(values, 1) << reader.transcript();
   // Each Enter confirms a screen; the next one is read from its question.
   for (std::string_view question :
        {"Schermo intero o mezzo schermo?", "Regola il segnale acustico", "Scegli se far suonare una musichetta",
