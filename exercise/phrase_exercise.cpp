@@ -204,6 +204,11 @@ void takeNextCharacter(ProgramState& state, PhraseRun& run) {
   if (state.speech()) state.console.readWaitingKey();
 }
 
+void countWrongKey(PhraseRun& run, const std::string& key) {
+  ++run.errorCount;
+  if (run.wrongKeys.size() < kMaxWrongKeysKept) run.wrongKeys.push_back({run.expected, key});
+}
+
 void sayWrongKey(ProgramState& state, PhraseRun& run) {
   if (state.settings.beepMode > 0) state.console.playKeyTone(kErrorTone);
   if (state.speech()) tellExpectedKey(state, run);
@@ -233,7 +238,7 @@ bool acceptCharacter(ProgramState& state, PhraseRun& run) {
 bool plainPoll(ProgramState& state, PhraseRun& run, const std::string& key) {
   if (key.empty()) return false;
   if (key == run.expected) return acceptCharacter(state, run);
-  ++run.errorCount;
+  countWrongKey(run, key);
   sayWrongKey(state, run);
   return false;
 }
@@ -251,7 +256,7 @@ bool guidedPoll(ProgramState& state, PhraseRun& run, const std::string& key) {
     // Told in words in the speech variant; drawn in the picture, it is read as a row of
     // box lines.
     if (!state.speech()) drawCharacterKey(state, keyIndex(key[0]), kBlinkingBlack);
-    ++run.errorCount;
+    countWrongKey(run, key);
   }
   drawExpectedKey(state, run);
   return right && acceptCharacter(state, run);
