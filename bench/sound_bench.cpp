@@ -15,6 +15,7 @@
 
 #include "bench/figures.h"
 #include "console/music.h"
+#include "console/note_sequencer.h"
 #include "console/sdl_sound.h"
 #include "exercise/tunes.h"
 
@@ -59,7 +60,10 @@ void benchParseAndRender(const std::string& tuneName, int tune) {
   std::vector<double> times;
   for (int run = 0; run < kRenderRuns; ++run) {
     Clock::time_point start = Clock::now();
-    renderNotes(notesOf(tune), SdlSound::kSampleRate);
+    NoteSequencer sequencer(SdlSound::kSampleRate);
+    sequencer.queue(Voice::music, notesOf(tune));
+    std::vector<float> buffer(SdlSound::kBufferFrames);
+    while (sequencer.queuedFrames() > 0) sequencer.render(buffer.data(), buffer.size());
     times.push_back(millisecondsSince(start));
   }
   printFigure("sound", "parse and render " + tuneName + ", median of " + std::to_string(kRenderRuns),
@@ -75,7 +79,7 @@ void benchQueueAndPlaying(const std::string& tuneName, int tune) {
     SdlSound sound;
     audible = audible && sound.audible();
     Clock::time_point start = Clock::now();
-    sound.queueNotes(notesOf(tune));
+    sound.queueNotes(Voice::music, notesOf(tune));
     times.push_back(millisecondsSince(start));
     if (run + 1 < kQueueRuns) continue;
     double cpuStart = processCpuSeconds();

@@ -57,7 +57,16 @@ class Console {
   std::string readTypedLine();
 
   // Sound, time, chance.
+  // Music strings queue one behind the other; in the foreground mode the call returns when
+  // everything queued has sounded, in the background mode at once.
   void playTune(std::string_view music);
+  // A new tune: the music still sounding from an earlier one (and what was queued behind
+  // it) stops, and this string plays at once.
+  void playTuneInstead(std::string_view music);
+  // The feedback on a key, on its own voice over the music: it sounds at once, in place of
+  // any feedback still sounding. In the foreground mode the call returns when it has sounded.
+  void playKeyTone(std::string_view music);
+  // A short tone for a right key, on the keys' voice; never waited for.
   void beep();
   void pauseSeconds(double seconds);
   // A pause that no key cuts short; keys pressed meanwhile stay waiting.
@@ -88,6 +97,7 @@ class Console {
   void settleWrap();
   std::string readEchoedLine();
   TextFile& openFile();
+  void playOn(Voice voice, bool replacing, std::string_view music);
 
   Device& device_;
   SoundOutput& sound_;

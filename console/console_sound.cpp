@@ -10,13 +10,24 @@ constexpr Note kBeep{.frequencyHz = 800, .soundMs = 50, .silenceMs = 0};
 
 }  // namespace
 
+void Console::playTune(std::string_view music) { playOn(Voice::music, false, music); }
+
+void Console::playTuneInstead(std::string_view music) { playOn(Voice::music, true, music); }
+
+void Console::playKeyTone(std::string_view music) { playOn(Voice::keys, true, music); }
+
+void Console::beep() { sound_.replaceNotes(Voice::keys, {kBeep}); }
+
 // The notes before a faulty character still sound (and, in foreground, are waited for)
 // before the error travels on.
-void Console::playTune(std::string_view music) {
+void Console::playOn(Voice voice, bool replacing, std::string_view music) {
   ParsedMusic parsed = parseMusic(music, music_);
-  if (!parsed.notes.empty()) sound_.queueNotes(parsed.notes);
+  if (replacing)
+    sound_.replaceNotes(voice, parsed.notes);
+  else if (!parsed.notes.empty())
+    sound_.queueNotes(voice, parsed.notes);
   if (!music_.background) {
-    double remaining = sound_.queuedSeconds();
+    double remaining = sound_.queuedSeconds(voice);
     if (remaining > 0) sleepSeconds(remaining);
   }
   if (parsed.errorPosition >= 0)
@@ -24,8 +35,5 @@ void Console::playTune(std::string_view music) {
         error::kIllegalFunctionCall, {},
         "musica non valida al carattere " + formatNumberBare(parsed.errorPosition + 1));
 }
-
-// Never waited for, whatever the mode: the keystroke loop goes on while it sounds.
-void Console::beep() { sound_.queueNotes({kBeep}); }
 
 }  // namespace quarvento

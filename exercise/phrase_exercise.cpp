@@ -114,7 +114,7 @@ void takeNextCharacter(ProgramState& state, PhraseRun& run) {
 }
 
 void sayWrongKey(ProgramState& state) {
-  if (state.settings.beepMode > 0) state.console.playTune(kErrorTone);
+  if (state.settings.beepMode > 0) state.console.playKeyTone(kErrorTone);
 }
 
 int copyColour(const ProgramState& state, const PhraseRun& run) {

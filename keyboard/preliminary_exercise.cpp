@@ -119,7 +119,7 @@ std::string readableKey(std::string key) {
 
 void markWrongKey(ProgramState& state, DrillRun& run, const std::string& key) {
   Console& console = state.console;
-  console.playTune(kErrorTone);
+  console.playKeyTone(kErrorTone);
   ++run.drillErrors;
   if (state.speech()) {
     console.locate(kSpeechErrorRow, 1);
