@@ -8,6 +8,9 @@ namespace {
 // long enough to be heard as a tone.
 constexpr Note kBeep{.frequencyHz = 800, .soundMs = 50, .silenceMs = 0};
 
+// A foreground string returns this close to the end of its last note.
+constexpr double kCloseEnoughSeconds = 0.001;
+
 }  // namespace
 
 void Console::playTune(std::string_view music) { playOn(Voice::music, false, music); }
@@ -26,10 +29,11 @@ void Console::playOn(Voice voice, bool replacing, std::string_view music) {
     sound_.replaceNotes(voice, parsed.notes);
   else if (!parsed.notes.empty())
     sound_.queueNotes(voice, parsed.notes);
-  if (!music_.background) {
-    double remaining = sound_.queuedSeconds(voice);
-    if (remaining > 0) sleepSeconds(remaining);
-  }
+  // Asked again after each wait: a device that was still opening starts a little late.
+  if (!music_.background)
+    for (double remaining = sound_.queuedSeconds(voice); remaining > kCloseEnoughSeconds;
+         remaining = sound_.queuedSeconds(voice))
+      sleepSeconds(remaining);
   if (parsed.errorPosition >= 0)
     throw ConsoleError(
         error::kIllegalFunctionCall, {},

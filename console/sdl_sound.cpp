@@ -11,7 +11,9 @@
 #include <condition_variable>
 #include <csignal>
 #include <cstdint>
+#include <cstdlib>
 #include <mutex>
+#include <string_view>
 
 #include "console/note_sequencer.h"
 
@@ -47,6 +49,10 @@ void ignoreSdlMessage(void*, int, SDL_LogPriority, const char*) {}
 // keeps it loaded, so that its messages go nowhere.
 void silenceAudioLibraries() {
   SDL_LogSetOutputFunction(ignoreSdlMessage, nullptr);
+  // A driver chosen by name other than ALSA never loads it: no need to pay for it.
+  if (const char* driver = std::getenv("SDL_AUDIODRIVER");
+      driver != nullptr && *driver != '\0' && std::string_view(driver) != "alsa")
+    return;
   using AlsaHandler = void (*)(const char*, int, const char*, int, const char*, ...);
   void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
   if (alsa == nullptr) return;
@@ -186,6 +192,7 @@ bool SdlSound::audible() {
 
 void SdlSound::keepDevice(const std::shared_ptr<Shared>& shared) {
   blockSignals();
+  pthread_setname_np(pthread_self(), "suono");
   Shared& s = *shared;
   SilentClock silentClock;
   std::thread opener;
@@ -275,12 +282,14 @@ void SdlSound::keepDevice(const std::shared_ptr<Shared>& shared) {
     lock.lock();
     if (!s.abandoned) SDL_QuitSubSystem(SDL_INIT_AUDIO);
   }
+  if (!s.abandoned) SDL_TLSCleanup();  // what SDL keeps for this thread (its error text)
   s.keeperDone = true;
   s.changed.notify_all();
 }
 
 void SdlSound::openDevice(const std::shared_ptr<Shared>& shared) {
   blockSignals();
+  pthread_setname_np(pthread_self(), "apertura suono");
   static std::once_flag quietened;
   std::call_once(quietened, [] {
     silenceAudioLibraries();
@@ -305,6 +314,7 @@ void SdlSound::openDevice(const std::shared_ptr<Shared>& shared) {
   }
   std::lock_guard lock(shared->mutex);
   if (shared->abandoned) return;  // the program is ending: SDL is left alone
+  SDL_TLSCleanup();
   shared->openedDevice = device;
   shared->openFinished = true;
   shared->changed.notify_all();

@@ -406,12 +406,12 @@ TEST(SdlSound, AHangingDeviceDelaysOnlyTheFirstSound) {
 
 // The program's end does not wait for a driver that hangs, and the thread left in it
 // calls SDL no more when it comes back: the device stays as it was, SDL stays initialised.
-TEST(SdlSound, TheEndLeavesAHangingDriverAlone) {
-  TemporaryDirectory directory;
-  std::filesystem::path fifo = directory.path() / "sound.fifo";
-  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  ScopedVariable driver("SDL_AUDIODRIVER", "disk");
-  ScopedVariable output("SDL_DISKAUDIOFILE", fifo.string());
+// In a child process that ends as a program does: what that thread holds is never freed.
+void endWithAHangingDriver(const std::filesystem::path& fifo) {
+  auto fail = [](const char* what) {
+    std::fprintf(stderr, "%s\n", what);
+    std::_Exit(1);
+  };
   Clock::time_point end;
   {
     SdlSound sound;
@@ -419,15 +419,25 @@ TEST(SdlSound, TheEndLeavesAHangingDriverAlone) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     end = Clock::now();
   }
-  EXPECT_LT(secondsSince(end), 3.0);
+  if (secondsSince(end) > 3.0) fail("the end waited for the driver");
   // The driver comes back: its device opens, and nobody closes it or quits SDL's audio.
   int file = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
-  ASSERT_GE(file, 0);
-  EXPECT_TRUE(within(2, [] { return SDL_WasInit(SDL_INIT_AUDIO) != 0 && audioThreads() == 1; }));
+  if (file < 0) fail("the stream cannot be read");
+  if (!within(2, [] { return SDL_WasInit(SDL_INIT_AUDIO) != 0 && audioThreads() == 1; }))
+    fail("the device never opened");
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  EXPECT_NE(SDL_WasInit(SDL_INIT_AUDIO), 0u);
-  EXPECT_EQ(audioThreads(), 1);
-  // The stream stays open for reading: the device still writes to it until the test ends.
+  if (SDL_WasInit(SDL_INIT_AUDIO) == 0 || audioThreads() != 1)
+    fail("the abandoned thread called SDL");
+  std::_Exit(0);  // the stream stays open: the device still writes to it
+}
+
+TEST(SdlSound, TheEndLeavesAHangingDriverAlone) {
+  TemporaryDirectory directory;
+  std::filesystem::path fifo = directory.path() / "sound.fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  ScopedVariable driver("SDL_AUDIODRIVER", "disk");
+  ScopedVariable output("SDL_DISKAUDIOFILE", fifo.string());
+  EXPECT_EXIT(endWithAHangingDriver(fifo), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(SdlSound, WithoutADeviceItIsSilentButKeepsTime) {
