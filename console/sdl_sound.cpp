@@ -96,25 +96,36 @@ struct SdlSound::Shared {
 
 namespace {
 
-// Pulls the frames a sound card would have taken since `from`, into nothing.
+// Pulls the frames a sound card would have taken since `from`, into nothing. Notes that
+// come after the queue ran empty start when they come, not at the last pull before.
 class SilentClock {
  public:
-  void restart(Clock::time_point at) { from_ = at; }
+  void restart(Clock::time_point at) {
+    from_ = at;
+    idle_ = false;
+  }
   template <typename Shared>
   void pullUntil(Shared& shared, Clock::time_point now) {
-    auto frames = static_cast<std::int64_t>(std::chrono::duration<double>(now - from_).count() *
-                                            SdlSound::kSampleRate);
-    from_ += std::chrono::duration_cast<Clock::duration>(
-        std::chrono::duration<double>(static_cast<double>(frames) / SdlSound::kSampleRate));
-    while (frames > 0) {
-      std::size_t step = std::min<std::size_t>(scratch_.size(), static_cast<std::size_t>(frames));
-      shared.pull(scratch_.data(), step);
-      frames -= static_cast<std::int64_t>(step);
+    if (idle_) {
+      restart(now);
+    } else {
+      auto frames = static_cast<std::int64_t>(
+          std::chrono::duration<double>(now - from_).count() * SdlSound::kSampleRate);
+      from_ += std::chrono::duration_cast<Clock::duration>(
+          std::chrono::duration<double>(static_cast<double>(frames) / SdlSound::kSampleRate));
+      while (frames > 0) {
+        std::size_t step =
+            std::min<std::size_t>(scratch_.size(), static_cast<std::size_t>(frames));
+        shared.pull(scratch_.data(), step);
+        frames -= static_cast<std::int64_t>(step);
+      }
     }
+    idle_ = shared.sequencer.queuedFrames() == 0;
   }
 
  private:
   Clock::time_point from_{};
+  bool idle_ = false;
   std::array<float, SdlSound::kBufferFrames> scratch_{};
 };
 
@@ -227,7 +238,8 @@ void SdlSound::keepDevice(const std::shared_ptr<Shared>& shared) {
           s.changed.notify_all();
         } else {
           if (now - openingStarted >= kOpeningGrace) silentClock.pullUntil(s, now);
-          s.changed.wait_for(lock, kSilentStep, [&s] { return s.stopping || s.openFinished; });
+          s.changed.wait_for(lock, kSilentStep,
+                             [&s] { return s.stopping || s.soundQueued || s.openFinished; });
         }
         break;
       case DeviceState::unavailable:
@@ -237,7 +249,7 @@ void SdlSound::keepDevice(const std::shared_ptr<Shared>& shared) {
         }
         if (queuedFrames > 0) {
           silentClock.pullUntil(s, now);
-          s.changed.wait_for(lock, kSilentStep, [&s] { return s.stopping; });
+          s.changed.wait_for(lock, kSilentStep, [&s] { return s.stopping || s.soundQueued; });
         } else {
           s.changed.wait(lock, asked);
           silentClock.restart(Clock::now());

@@ -37,6 +37,18 @@ using testing::TemporaryDirectory;
 
 constexpr int kRate = SdlSound::kSampleRate;
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
 class ScopedVariable {
  public:
   ScopedVariable(const char* name, const std::string& value) : name_(name) {
@@ -327,6 +339,7 @@ TEST(SdlSound, ForegroundStringsFollowOneAnotherOnTime) {
 // now and then a wrong key, the tune and the score signals after every result. Memory
 // stays where the first tune left it, and the music left queued is one result's.
 TEST(SdlSound, MemoryStaysFlatOverAMorningOfTunes) {
+  if (kAddressSanitizer) GTEST_SKIP() << "AddressSanitizer keeps freed memory back from reuse";
   ScopedVariable driver("SDL_AUDIODRIVER", "dummy");
   SdlSound sound;
   HeadlessDevice screen;
