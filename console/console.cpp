@@ -44,7 +44,8 @@ std::string formatNumber(double n) {
   return (bare[0] == '-' ? "" : " ") + bare + " ";
 }
 
-Console::Console(Device& device, SoundOutput& sound) : device_(device), sound_(sound) {
+Console::Console(Device& device, SoundOutput& sound, Storage& storage)
+    : device_(device), sound_(sound), storage_(storage) {
   clearScreen();
 }
 
@@ -242,9 +243,11 @@ TextFile& Console::openFile() {
 void Console::openText(char mode, std::string_view name) {
   if (file_) throw ConsoleError(error::kFileAlreadyOpen, file_->name());
   switch (mode) {
-    case 'I': file_ = TextFile::open(TextFile::Mode::read, name); break;
-    case 'O': file_ = TextFile::open(TextFile::Mode::write, name); break;
-    case 'A': file_ = TextFile::open(TextFile::Mode::append, name); break;
+    case 'I': file_ = readTextFile(name); break;
+    case 'O':
+      requireSafeFileName(name);
+      file_ = TextFile::toWrite(name);
+      break;
     default: throw ConsoleError(error::kIllegalFunctionCall, std::string(name));
   }
 }
@@ -283,7 +286,11 @@ void Console::closeText() {
   if (!file_) return;
   TextFile file = std::move(*file_);
   file_.reset();
-  file.close();
+  if (file.writing()) storage_.replaceWhole(file.name(), file.content());
+}
+
+TextFile Console::readTextFile(std::string_view name) {
+  return TextFile::fromBytes(name, storage_.readWhole(name));
 }
 
 }  // namespace quarvento

@@ -1,7 +1,7 @@
 #pragma once
 // The console run time: a 25-row text screen of 40 or 80 columns, the keyboard, sound,
-// the clock, chance and text files in the current directory. Every screen of the program
-// talks to it; front ends (terminal, headless) sit behind the Device seam.
+// the clock, chance and text files. Every screen of the program talks to it; front ends
+// (terminal, headless) sit behind the Device seam, the files behind Storage.
 // Text is code page 437 throughout; rows and columns are 1-based.
 
 #include <cstdint>
@@ -16,6 +16,7 @@
 #include "console/device.h"
 #include "console/music.h"
 #include "console/screen.h"
+#include "console/storage.h"
 #include "console/text_file.h"
 
 namespace quarvento {
@@ -25,7 +26,7 @@ using FieldValue = std::variant<double, std::string_view>;
 
 class Console {
  public:
-  Console(Device& device, SoundOutput& sound);
+  Console(Device& device, SoundOutput& sound, Storage& storage);
 
   // Screen.
   void setWidth(int columns);
@@ -76,7 +77,8 @@ class Console {
   void randomize(double seed);
   double randomUnit();
 
-  // Files, one open at a time, in the current directory.
+  // Files, one open at a time: 'I' to read it whole, 'O' to write it anew. What is written
+  // replaces the file whole on closing, so a failure never leaves a half-written file.
   void openText(char mode, std::string_view name);
   void writeFields(std::initializer_list<FieldValue> values);
   std::string readField();
@@ -86,6 +88,8 @@ class Console {
   bool atEnd() const;
   void closeText();
   bool fileOpen() const { return file_.has_value(); }
+  // A whole file to read by itself, beside the one open file.
+  TextFile readTextFile(std::string_view name);
 
   // Sends the screen to the front end; the console does so itself before every wait.
   void show();
@@ -101,6 +105,7 @@ class Console {
 
   Device& device_;
   SoundOutput& sound_;
+  Storage& storage_;
   Screen screen_;
   int foreground_ = 7;
   int background_ = 0;

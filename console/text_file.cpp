@@ -1,136 +1,20 @@
 #include "console/text_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdlib>
-
 #include "console/console_error.h"
-#include "console/cp437.h"
 
 namespace quarvento {
 namespace {
 
 constexpr char kQuote = '"';
-constexpr std::size_t kMaxFileBytes = 16 * 1024 * 1024;
-
-int errorNumberFor(int systemError) {
-  switch (systemError) {
-    case ENOENT: return error::kFileNotFound;
-    case EACCES:
-    case EPERM:
-    case EROFS: return error::kPermissionDenied;
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG: return error::kDiskFull;
-    case ENAMETOOLONG:
-    case EINVAL: return error::kBadFileName;
-    case EISDIR:
-    case ENOTDIR:
-    case ELOOP: return error::kPathFileAccessError;
-    default: return error::kDeviceIoError;
-  }
-}
-
-[[noreturn]] void fail(int systemError, std::string_view name) {
-  throw ConsoleError(errorNumberFor(systemError), std::string(name));
-}
-
-bool writeAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
-}
-
-mode_t newFileMode() {
-  mode_t mask = ::umask(0);
-  ::umask(mask);
-  return 0666 & ~mask;
-}
-
-std::string readWholeFile(const std::string& path, std::string_view name) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) fail(errno, name);
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    ::close(fd);
-    throw ConsoleError(error::kPathFileAccessError, std::string(name), "non è un file ordinario");
-  }
-  std::string content;
-  char buffer[8192];
-  for (;;) {
-    ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      int saved = errno;
-      ::close(fd);
-      fail(saved, name);
-    }
-    if (got == 0) break;
-    content.append(buffer, static_cast<std::size_t>(got));
-    if (content.size() > kMaxFileBytes) {
-      ::close(fd);
-      throw ConsoleError(error::kDeviceIoError, std::string(name), "il file è troppo grande");
-    }
-  }
-  ::close(fd);
-  return content;
-}
-
-void replaceWhole(const std::string& path, std::string_view content, std::string_view name) {
-  std::string temporary = "." + path + ".XXXXXX";
-  int fd = ::mkstemp(temporary.data());
-  if (fd < 0) fail(errno, name);
-  bool written = ::fchmod(fd, newFileMode()) == 0 && writeAll(fd, content) && ::fsync(fd) == 0;
-  int saved = errno;
-  if (::close(fd) != 0 && written) {
-    written = false;
-    saved = errno;
-  }
-  if (!written || ::rename(temporary.c_str(), path.c_str()) != 0) {
-    if (written) saved = errno;
-    ::unlink(temporary.c_str());
-    fail(saved, name);
-  }
-}
-
-void appendTo(const std::string& path, std::string_view content, std::string_view name) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0666);
-  if (fd < 0) fail(errno, name);
-  bool written = writeAll(fd, content);
-  int saved = errno;
-  ::close(fd);
-  if (!written) fail(saved, name);
-}
 
 }  // namespace
 
-bool isUnsafeInFileName(unsigned char c) { return c < 32 || c == 127 || c == '/' || c == '\\'; }
-
-bool isSafeFileName(std::string_view name) {
-  if (name.empty() || name == "." || name == ".." || name.size() > 255) return false;
-  for (unsigned char c : name)
-    if (isUnsafeInFileName(c)) return false;
-  return true;
-}
-
-TextFile TextFile::open(Mode mode, std::string_view cp437Name) {
-  if (!isSafeFileName(cp437Name)) throw ConsoleError(error::kBadFileName, std::string(cp437Name));
-  TextFile file(mode, std::string(cp437Name));
-  if (mode == Mode::read) file.content_ = readWholeFile(cp437::toUtf8(cp437Name), cp437Name);
-  return file;
+TextFile TextFile::toWrite(std::string_view cp437Name) {
+  return TextFile(true, std::string(cp437Name));
 }
 
 TextFile TextFile::fromBytes(std::string_view cp437Name, std::string content) {
-  TextFile file(Mode::read, std::string(cp437Name));
+  TextFile file(false, std::string(cp437Name));
   file.content_ = std::move(content);
   return file;
 }
@@ -190,13 +74,6 @@ std::string TextFile::readField() {
 void TextFile::writeLine(std::string_view line) {
   content_.append(line);
   content_.append("\r\n");
-}
-
-void TextFile::close() {
-  std::string path = cp437::toUtf8(name_);
-  if (mode_ == Mode::write) replaceWhole(path, content_, name_);
-  if (mode_ == Mode::append) appendTo(path, content_, name_);
-  content_.clear();
 }
 
 }  // namespace quarvento

@@ -1,5 +1,6 @@
 #pragma once
-// One text file of the current directory, read or written whole.
+// One text file, read or written whole: the fields and lines of its bytes. Where the bytes
+// come from and go to is the storage's business (console/storage.h).
 
 #include <cstddef>
 #include <string>
@@ -9,42 +10,32 @@ namespace quarvento {
 
 class TextFile {
  public:
-  enum class Mode { read, write, append };
-
-  // Throws ConsoleError (53 missing, 64 bad name, 70 no permission, ...).
-  static TextFile open(Mode mode, std::string_view cp437Name);
-  // A file to read whose bytes the program already holds (its built-in data), read by the
-  // same rules as one on disk.
+  // A file to read, from its bytes: as storage gave them, or built into the program.
   static TextFile fromBytes(std::string_view cp437Name, std::string content);
+  // A file to write, empty until lines are written.
+  static TextFile toWrite(std::string_view cp437Name);
 
   // Reading.
   std::string readField();
   std::string readLine();
   bool atEnd() const { return position_ >= content_.size(); }
 
-  // Writing: the line is kept until close.
+  // Writing: the line is kept, to be stored whole when the writing ends.
   void writeLine(std::string_view cp437Line);
-  // Writing ends here: a new file replaces the old one whole, through a temporary file
-  // and a rename, so a failure never leaves a half-written file behind.
-  void close();
+  bool writing() const { return writing_; }
+  const std::string& content() const { return content_; }
 
   const std::string& name() const { return name_; }
 
  private:
-  TextFile(Mode mode, std::string name) : mode_(mode), name_(std::move(name)) {}
+  TextFile(bool writing, std::string name) : writing_(writing), name_(std::move(name)) {}
   void requireMore() const;
   void skipLineEnd();
 
-  Mode mode_;
+  bool writing_;
   std::string name_;      // code page 437
   std::string content_;   // read: the whole file; write: what is to be written
   std::size_t position_ = 0;
 };
-
-// Characters that could take a name out of the current directory or hide in it.
-bool isUnsafeInFileName(unsigned char cp437Character);
-
-// Whether a name stays a plain file of the current directory.
-bool isSafeFileName(std::string_view cp437Name);
 
 }  // namespace quarvento

@@ -17,7 +17,7 @@ foreach(input IN LISTS INPUTS)
 endforeach()
 
 file(WRITE ${OUTPUT}.new "// Generated at build time from data/LIV*.FRA; do not edit.
-#include \"navigation/built_in_lessons.h\"
+#include \"data/built_in_lessons.h\"
 
 #include <array>
 #include <cstddef>

@@ -3,8 +3,8 @@
 // ten best kept sorted and saved, the tune and signals, and the choice of what follows.
 
 #include "exercise/phrase_exercise.h"
-#include "navigation/navigation.h"
-#include "navigation/program_state.h"
+#include "session/next_screen.h"
+#include "session/program_state.h"
 
 namespace quarvento {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "navigation/navigation.h"
-#include "navigation/program_state.h"
+#include "session/next_screen.h"
+#include "session/program_state.h"
 
 namespace quarvento {
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "navigation/program_state.h"
+#include "session/program_state.h"
 
 namespace quarvento {
 

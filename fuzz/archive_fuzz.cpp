@@ -11,7 +11,7 @@
 
 #include "console/console.h"
 #include "console/headless_device.h"
-#include "navigation/program_state.h"
+#include "session/program_state.h"
 #include "userdata/user_archive.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include "console/console_error.h"
 #include "console/text_file.h"
-#include "navigation/lesson_phrases.h"
+#include "session/lesson_phrases.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string bytes(reinterpret_cast<const char*>(data), size);

@@ -1,7 +1,7 @@
 #pragma once
 // The lines of the main menu that tell which key the lesson introduces and which are known.
 
-#include "navigation/program_state.h"
+#include "session/program_state.h"
 
 namespace quarvento {
 

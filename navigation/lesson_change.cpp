@@ -6,7 +6,7 @@
 
 #include "console/colours.h"
 #include "keyboard/keyboard_picture.h"
-#include "navigation/lesson_phrases.h"
+#include "session/lesson_phrases.h"
 #include "navigation/main_menu.h"
 #include "userdata/user_archive.h"
 

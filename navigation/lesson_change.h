@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "navigation/navigation.h"
-#include "navigation/program_state.h"
+#include "session/program_state.h"
 
 namespace quarvento {
 

@@ -2,7 +2,7 @@
 // The main menu: the hub every screen comes back to, and the end-of-work confirmation.
 
 #include "navigation/navigation.h"
-#include "navigation/program_state.h"
+#include "session/program_state.h"
 
 namespace quarvento {
 

@@ -1,17 +1,10 @@
 #pragma once
-// The program as a loop of screens: each screen returns the screen that follows, so the
-// call stack stays flat however many phrases a pupil types.
+// The program's loop of screens, from start-up to the confirmed exit.
 
-#include "navigation/program_state.h"
+#include "session/next_screen.h"
+#include "session/program_state.h"
 
 namespace quarvento {
-
-enum class Next {
-  mainMenu,        // draw the menu from its banner at row 1, column 12
-  resumeMainMenu,  // draw the menu from where the cursor stands
-  phraseExercise,  // draw a phrase and run the exercise
-  endProgram,      // the pupil confirmed the exit
-};
 
 // Start-up, then the screens in turn until the pupil confirms the exit.
 void runProgram(ProgramState& state);

@@ -1,6 +1,6 @@
 #include "console/colours.h"
 #include "keyboard/keyboard_picture.h"
-#include "navigation/lesson_phrases.h"
+#include "session/lesson_phrases.h"
 #include "navigation/main_menu.h"
 #include "navigation/navigation.h"
 #include "navigation/startup.h"

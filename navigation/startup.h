@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "navigation/program_state.h"
+#include "session/program_state.h"
 
 namespace quarvento {
 

@@ -5,6 +5,7 @@
 
 #include "console/console.h"
 #include "console/cp437.h"
+#include "console/posix_storage.h"
 #include "console/sdl_sound.h"
 #include "console/terminal_device.h"
 #include "programs/command_line.h"
@@ -44,15 +45,20 @@ int runQuarvento(Variant variant, const std::vector<std::string_view>& arguments
     printError(std::string(unavailable.what()) + "\n");
     return 1;
   }
-  SdlSound sound;  // opens the audio device on its own thread: the title screen does not wait
-  Console console(*terminal, sound);
-  ProgramState state(console, variant);
+  PosixStorage directory;
+  // Built inside the try, so that a sound that cannot start still gives the terminal back.
+  std::optional<SdlSound> sound;
+  std::optional<Console> console;
+  std::optional<ProgramState> state;
   try {
-    runProgram(state);
+    sound.emplace();  // opens the audio device on its own thread: the title screen does not wait
+    console.emplace(*terminal, *sound, directory);
+    state.emplace(*console, variant);
+    runProgram(*state);
     terminal->restore();
     return 0;
   } catch (const ConsoleError& failure) {
-    fatalError(state, failure);
+    if (state) fatalError(*state, failure);
     terminal->restore();
     printError(failureReport(failure));
     return 1;

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "navigation/program_state.h"
+#include "session/program_state.h"
 
 namespace quarvento {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The pupil's ten best results on an 80-column screen.
 
-#include "navigation/program_state.h"
+#include "session/program_state.h"
 
 namespace quarvento {
 

@@ -8,7 +8,7 @@
 
 #include "console/colours.h"
 #include "console/text_file.h"
-#include "navigation/lesson_phrases.h"
+#include "session/lesson_phrases.h"
 #include "userdata/user_archive.h"
 
 namespace quarvento {
@@ -111,7 +111,7 @@ std::vector<std::string> phrasesBeyondTheTable(const ProgramState& state) {
   if (state.lessonPhrases.phraseCount() < kMaxPhrases) return {};
   std::vector<std::string> beyond;
   try {
-    TextFile file = TextFile::open(TextFile::Mode::read, state.phraseFileName);
+    TextFile file = state.console.readTextFile(state.phraseFileName);
     readPhrases(file);  // the part the table holds
     while (!file.atEnd()) {
       LessonPhrases more = readPhrases(file);

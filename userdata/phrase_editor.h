@@ -2,7 +2,8 @@
 // The editor of the lesson phrase files: adding phrases at the end, correcting them one by
 // one; the lesson file is written whole after every pass.
 
-#include "navigation/navigation.h"
+#include "session/next_screen.h"
+#include "session/program_state.h"
 
 namespace quarvento {
 

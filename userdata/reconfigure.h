@@ -1,7 +1,7 @@
 #pragma once
 // The pupil's six preferences, one screen each, saved in the archive at the end.
 
-#include "navigation/program_state.h"
+#include "session/program_state.h"
 
 namespace quarvento {
 

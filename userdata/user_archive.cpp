@@ -10,10 +10,6 @@
 namespace quarvento {
 namespace {
 
-constexpr float kNewBeepMode = 2;
-constexpr std::int16_t kNewMusicAfterScores = 0, kNewLessonNumber = 1, kNewScoreSignals = 0,
-                       kNewKeyBlink = 1, kNewColourMonitor = 1, kNewFullScreen = 1;
-
 constexpr int kSmallest16Bit = -32768, kLargest16Bit = 32767;
 
 // A value as the file holds it, also one too large for the program's numbers.
@@ -217,14 +213,7 @@ void writeUserArchive(ProgramState& state) {
 }
 
 void createUserArchive(ProgramState& state) {
-  state.scoreTable = ScoreTable{};
-  state.settings = Settings{.colourMonitor = kNewColourMonitor,
-                            .fullScreen = kNewFullScreen,
-                            .beepMode = kNewBeepMode,
-                            .musicAfterScores = kNewMusicAfterScores,
-                            .scoreSignals = kNewScoreSignals,
-                            .keyBlink = kNewKeyBlink};
-  state.lessonNumber = kNewLessonNumber;
+  startNewArchive(state);
   writeUserArchive(state);
 }
 

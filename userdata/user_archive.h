@@ -5,7 +5,8 @@
 #include <array>
 #include <string>
 
-#include "navigation/program_state.h"
+#include "session/failure_location.h"
+#include "session/program_state.h"
 
 namespace quarvento {
 
@@ -15,15 +16,6 @@ bool readUserArchive(ProgramState& state);
 
 void writeUserArchive(ProgramState& state);
 void createUserArchive(ProgramState& state);
-
-// Places in the program that a failure is reported from ("alla riga n.").
-namespace location {
-inline constexpr int kReadingArchive = 100;
-inline constexpr int kWritingArchive = 200;
-inline constexpr int kReadingPhrases = 300;
-inline constexpr int kWritingPhrases = 400;
-inline constexpr int kElsewhere = 900;
-}  // namespace location
 
 // The two lines of the failure path, code page 437: " errore n. 61 " and "alla riga n. 200 ".
 std::array<std::string, 2> failureLines(const ConsoleError& failure);

@@ -224,7 +224,8 @@ TEST(SdlSound, DiskDriverGetsTheErrorToneWhileABackgroundStringHasReturned) {
     SdlSound sound;
     ASSERT_TRUE(sound.audible());
     HeadlessDevice screen;
-    Console console(screen, sound);
+    MemoryStorage files;
+    Console console(screen, sound, files);
 
     Clock::time_point start = Clock::now();
     console.playTune("MB O1L4C");

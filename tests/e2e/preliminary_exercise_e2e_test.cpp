@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "keyboard/key_table.h"
+#include "session/key_table.h"
 #include "tests/e2e/terminal_session.h"
 #include "tests/support/headless_program.h"
 

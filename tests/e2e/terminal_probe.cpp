@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "console/memory_storage.h"
 #include "console/terminal_device.h"
 
 namespace quarvento {
@@ -68,7 +69,8 @@ void keepBusy(std::chrono::seconds duration) {
 int runProbe(TerminalStyle style) {
   TerminalDevice device(style);
   NoSound sound;
-  Console console(device, sound);
+  MemoryStorage files;  // the probe touches no file
+  Console console(device, sound, files);
   console.setWidth(40);
   drawProbeScreen(console);
   double lastEmptyPoll = console.clockSeconds();

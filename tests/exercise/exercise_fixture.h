@@ -8,7 +8,7 @@
 
 #include "exercise/exercise_result.h"
 #include "exercise/phrase_exercise.h"
-#include "keyboard/key_table.h"
+#include "session/key_table.h"
 #include "tests/support/headless_program.h"
 
 namespace quarvento::testing {

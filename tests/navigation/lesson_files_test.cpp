@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "console/cp437.h"
-#include "keyboard/key_table.h"
+#include "session/key_table.h"
 #include "keyboard/keyboard_picture.h"
-#include "navigation/built_in_lessons.h"
-#include "navigation/lesson_phrases.h"
+#include "data/built_in_lessons.h"
+#include "session/lesson_phrases.h"
 #include "tests/support/headless_program.h"
 
 namespace quarvento {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "navigation/built_in_lessons.h"
-#include "navigation/lesson_phrases.h"
+#include "data/built_in_lessons.h"
+#include "session/lesson_phrases.h"
 #include "tests/reliability/support.h"
 #include "userdata/best_scores.h"
 #include "userdata/user_archive.h"

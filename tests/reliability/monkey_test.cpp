@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "console/text_file.h"
-#include "navigation/lesson_phrases.h"
+#include "session/lesson_phrases.h"
 #include "navigation/navigation.h"
 #include "tests/reliability/support.h"
 
@@ -109,7 +109,7 @@ class Monkey {
 
 bool isReadableLessonFile(const std::string& name) {
   try {
-    TextFile file = TextFile::open(TextFile::Mode::read, name);
+    TextFile file = TextFile::fromBytes(name, PosixStorage().readWhole(name));
     readPhrases(file);
     return true;
   } catch (const ConsoleError&) {

@@ -9,7 +9,7 @@
 #include <iostream>
 #include <string>
 
-#include "keyboard/preliminary_exercise.h"
+#include "exercise/preliminary_exercise.h"
 #include "navigation/navigation.h"
 #include "tests/reliability/support.h"
 

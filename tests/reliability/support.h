@@ -63,7 +63,8 @@ class ReadingPupil : public HeadlessDevice {
 struct ReadingProgram {
   explicit ReadingProgram(Variant variant = Variant::standard) : state(console, variant) {}
   ReadingPupil pupil;
-  Console console{pupil, pupil};
+  PosixStorage directory;
+  Console console{pupil, pupil, directory};
   ProgramState state;
   std::string row(int number) const { return console.screen().rowText(number); }
 };

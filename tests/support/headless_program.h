@@ -6,15 +6,19 @@
 
 #include "console/console.h"
 #include "console/headless_device.h"
-#include "navigation/program_state.h"
+#include "console/memory_storage.h"
+#include "console/posix_storage.h"
+#include "session/program_state.h"
 
 namespace quarvento::testing {
 
+// Its files are those of the current directory, or those of `files` when given.
 struct HeadlessProgram {
-  explicit HeadlessProgram(Variant variant = Variant::standard)
-      : console(device, device), state(console, variant) {}
+  explicit HeadlessProgram(Variant variant = Variant::standard, Storage* files = nullptr)
+      : console(device, device, files != nullptr ? *files : directory), state(console, variant) {}
 
   HeadlessDevice device;
+  PosixStorage directory;
   Console console;
   ProgramState state;
 

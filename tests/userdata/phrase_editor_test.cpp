@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "console/cp437.h"
-#include "navigation/lesson_phrases.h"
+#include "session/lesson_phrases.h"
 #include "tests/support/headless_program.h"
 
 namespace quarvento {

@@ -6,7 +6,7 @@
 #include <functional>
 #include <optional>
 
-#include "keyboard/key_table.h"
+#include "session/key_table.h"
 #include "tests/support/headless_program.h"
 
 namespace quarvento {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "navigation/built_in_lessons.h"
+#include "data/built_in_lessons.h"
 #include "navigation/navigation.h"
 #include "tests/support/headless_program.h"
 

@@ -1,11 +1,11 @@
-#include "navigation/lesson_phrases.h"
+#include "session/lesson_phrases.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <set>
 
-#include "navigation/built_in_lessons.h"
+#include "data/built_in_lessons.h"
 #include "tests/support/headless_program.h"
 #include "userdata/user_archive.h"
 

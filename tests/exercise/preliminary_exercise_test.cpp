@@ -1,4 +1,4 @@
-#include "keyboard/preliminary_exercise.h"
+#include "exercise/preliminary_exercise.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,8 @@
 
 #include "console/cp437.h"
 #include "console/headless_device.h"
-#include "keyboard/key_table.h"
+#include "console/posix_storage.h"
+#include "session/key_table.h"
 #include "keyboard/keyboard_picture.h"
 #include "navigation/main_menu.h"
 #include "navigation/startup.h"
@@ -67,7 +68,8 @@ struct Drill {
   }
 
   RecordingDevice device;
-  Console console{device, device};
+  PosixStorage directory;
+  Console console{device, device, directory};
   ProgramState state;
 };
 

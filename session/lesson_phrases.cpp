@@ -1,10 +1,10 @@
-#include "navigation/lesson_phrases.h"
+#include "session/lesson_phrases.h"
 
 #include <algorithm>
 #include <charconv>
 
-#include "navigation/built_in_lessons.h"
-#include "userdata/user_archive.h"
+#include "data/built_in_lessons.h"
+#include "session/failure_location.h"
 
 namespace quarvento {
 namespace {
@@ -17,9 +17,9 @@ std::string withoutOuterCharacters(const std::string& line) {
 }
 
 // The lesson's file in the current directory, or else the built-in copy.
-TextFile openPhraseFile(const std::string& name) {
+TextFile openPhraseFile(Console& console, const std::string& name) {
   try {
-    return TextFile::open(TextFile::Mode::read, name);
+    return console.readTextFile(name);
   } catch (const ConsoleError& failure) {
     if (failure.errorNumber != error::kFileNotFound) throw;
     std::optional<std::string_view> builtIn = builtInLessonFile(name);
@@ -49,7 +49,7 @@ LessonPhrases readPhrases(TextFile& file) {
 void loadLessonPhrases(ProgramState& state) {
   state.phraseFileName = phraseFileNameFor(state.lessonNumber);
   try {
-    TextFile file = openPhraseFile(state.phraseFileName);
+    TextFile file = openPhraseFile(state.console, state.phraseFileName);
     state.lessonPhrases = readPhrases(file);
   } catch (ConsoleError& failure) {
     if (failure.errorNumber == error::kInputPastEnd) failure.detail = "nessuna frase nel file";

@@ -1,4 +1,4 @@
-#include "keyboard/key_table.h"
+#include "session/key_table.h"
 
 #include <gtest/gtest.h>
 

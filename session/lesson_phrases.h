@@ -4,7 +4,7 @@
 #include <string>
 
 #include "console/text_file.h"
-#include "navigation/program_state.h"
+#include "session/program_state.h"
 
 namespace quarvento {
 

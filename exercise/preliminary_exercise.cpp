@@ -1,10 +1,10 @@
-#include "keyboard/preliminary_exercise.h"
+#include "exercise/preliminary_exercise.h"
 
 #include <string_view>
 
 #include "console/colours.h"
 #include "exercise/tunes.h"
-#include "keyboard/key_table.h"
+#include "session/key_table.h"
 #include "keyboard/keyboard_picture.h"
 
 namespace quarvento {

@@ -1,0 +1,170 @@
+#include "console/posix_storage.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <random>
+
+#include "console/console_error.h"
+#include "console/cp437.h"
+
+namespace quarvento {
+namespace {
+
+constexpr std::size_t kMaxFileBytes = 16 * 1024 * 1024;
+// The mode of a new file before the umask, which the kernel applies as it creates it.
+constexpr mode_t kNewFileMode = 0666;
+constexpr int kTemporaryNameTries = 100;
+
+int errorNumberFor(int systemError) {
+  switch (systemError) {
+    case ENOENT: return error::kFileNotFound;
+    case EACCES:
+    case EPERM:
+    case EROFS: return error::kPermissionDenied;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: return error::kDiskFull;
+    case ENAMETOOLONG:
+    case EINVAL: return error::kBadFileName;
+    case EISDIR:
+    case ENOTDIR:
+    case ELOOP: return error::kPathFileAccessError;
+    default: return error::kDeviceIoError;
+  }
+}
+
+[[noreturn]] void fail(int systemError, std::string_view name) {
+  throw ConsoleError(errorNumberFor(systemError), std::string(name));
+}
+
+// Closes on every way out of the scope that opened it.
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  ~FileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  int get() const { return fd_; }
+  // Closes now, for a caller who must know whether the close failed.
+  bool close() {
+    int fd = fd_;
+    fd_ = -1;
+    return ::close(fd) == 0;
+  }
+
+ private:
+  int fd_;
+};
+
+bool writeAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return true;
+}
+
+std::string randomSuffix() {
+  static constexpr std::string_view kLetters =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  thread_local std::mt19937 generator{std::random_device{}()};
+  std::uniform_int_distribution<std::size_t> pick(0, kLetters.size() - 1);
+  std::string suffix(6, ' ');
+  for (char& c : suffix) c = kLetters[pick(generator)];
+  return suffix;
+}
+
+// A new hidden file beside `path`, created with the mode of a new file: the kernel applies
+// the umask, which the program never changes (other threads may be creating files too).
+int createTemporary(const std::string& path, std::string& temporary) {
+  for (int tries = 0; tries < kTemporaryNameTries; ++tries) {
+    temporary = "." + path + "." + randomSuffix();
+    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
+                    kNewFileMode);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+class FlockLock : public StorageLock {
+ public:
+  explicit FlockLock(int fd) : fd_(fd) {}
+
+ private:
+  FileDescriptor fd_;  // closing it gives the lock back
+};
+
+}  // namespace
+
+std::string PosixStorage::readWhole(std::string_view name) {
+  requireSafeFileName(name);
+  FileDescriptor file(::open(cp437::toUtf8(name).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+  if (file.get() < 0) fail(errno, name);
+  struct stat info {};
+  if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode))
+    throw ConsoleError(error::kPathFileAccessError, std::string(name), "non è un file ordinario");
+  std::string content;
+  char buffer[8192];
+  for (;;) {
+    ssize_t got = ::read(file.get(), buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) fail(errno, name);
+    if (got == 0) break;
+    content.append(buffer, static_cast<std::size_t>(got));
+    if (content.size() > kMaxFileBytes)
+      throw ConsoleError(error::kDeviceIoError, std::string(name), "il file è troppo grande");
+  }
+  return content;
+}
+
+void PosixStorage::replaceWhole(std::string_view name, std::string_view bytes) {
+  requireSafeFileName(name);
+  std::string path = cp437::toUtf8(name);
+  std::string temporary;
+  FileDescriptor file(createTemporary(path, temporary));
+  if (file.get() < 0) fail(errno, name);
+  bool written = writeAll(file.get(), bytes) && ::fsync(file.get()) == 0;
+  int saved = errno;
+  if (!file.close() && written) {
+    written = false;
+    saved = errno;
+  }
+  if (!written || ::rename(temporary.c_str(), path.c_str()) != 0) {
+    if (written) saved = errno;
+    ::unlink(temporary.c_str());
+    fail(saved, name);
+  }
+}
+
+bool PosixStorage::exists(std::string_view name) {
+  if (!isSafeFileName(name)) return false;
+  struct stat info {};
+  return ::lstat(cp437::toUtf8(name).c_str(), &info) == 0;
+}
+
+std::unique_ptr<StorageLock> PosixStorage::tryLock(std::string_view lockName) {
+  requireSafeFileName(lockName);
+  int fd = ::open(cp437::toUtf8(lockName).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW,
+                  kNewFileMode);
+  if (fd < 0) fail(errno, lockName);
+  auto lock = std::make_unique<FlockLock>(fd);
+  while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EINTR) continue;
+    if (errno == EWOULDBLOCK) return nullptr;
+    fail(errno, lockName);
+  }
+  return lock;
+}
+
+}  // namespace quarvento

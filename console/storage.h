@@ -1,0 +1,49 @@
+#pragma once
+// Where the program's files live: the current directory of a real machine, or memory in
+// tests. Files are read whole and replaced whole; nothing is ever written in place.
+// Names are code page 437 and stand for plain files of the one folder, never a path.
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace quarvento {
+
+// Held while it lives; destroying it gives the lock back.
+class StorageLock {
+ public:
+  virtual ~StorageLock() = default;
+};
+
+class Storage {
+ public:
+  virtual ~Storage() = default;
+
+  // The bytes of a file. Throws ConsoleError: 53 missing, 64 bad name, 70 no permission,
+  // 75 not a plain file, 57 unreadable or too large.
+  virtual std::string readWhole(std::string_view cp437Name) = 0;
+
+  // Puts `bytes` in place of the file (creating it): a reader at any moment finds the old
+  // file or the new one, never a part, and a failure leaves the old one untouched.
+  // Throws ConsoleError: 61 disk full, 64 bad name, 70 no permission, 57 otherwise.
+  virtual void replaceWhole(std::string_view cp437Name, std::string_view bytes) = 0;
+
+  virtual bool exists(std::string_view cp437Name) = 0;
+
+  // Takes the advisory lock named `cp437LockName` without waiting, and holds it until the
+  // lock is destroyed; empty when someone else holds it. Only those who ask for the same
+  // lock see it: reading and replacing files ignore locks. Throws ConsoleError when the
+  // lock cannot be asked for at all (64 bad name, 70 no permission, ...).
+  virtual std::unique_ptr<StorageLock> tryLock(std::string_view cp437LockName) = 0;
+};
+
+// Characters that could take a name out of the current directory or hide in it.
+bool isUnsafeInFileName(unsigned char cp437Character);
+
+// Whether a name stays a plain file of the current directory.
+bool isSafeFileName(std::string_view cp437Name);
+
+// Error 64 for a name that is not a plain file of the current directory.
+void requireSafeFileName(std::string_view cp437Name);
+
+}  // namespace quarvento

@@ -1,0 +1,12 @@
+#pragma once
+// Places in the program that a failure is reported from ("alla riga n.").
+
+namespace quarvento::location {
+
+inline constexpr int kReadingArchive = 100;
+inline constexpr int kWritingArchive = 200;
+inline constexpr int kReadingPhrases = 300;
+inline constexpr int kWritingPhrases = 400;
+inline constexpr int kElsewhere = 900;
+
+}  // namespace quarvento::location

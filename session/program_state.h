@@ -1,0 +1,48 @@
+#pragma once
+// Everything the running program knows, in one record every screen reads and writes: the
+// pupil's record (what the archive holds) and the session around it.
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "pupil/pupil_record.h"
+#include "session/key_table.h"
+#include "session/variant.h"
+
+namespace quarvento {
+
+struct LessonPhrases {
+  std::vector<std::string> phrases;  // without their quotes, in file order; at most kMaxPhrases
+  int phraseCount() const { return static_cast<int>(phrases.size()); }
+};
+
+// What lasts only while the program runs, and is never saved in the archive.
+struct Session {
+  Session(Console& console, Variant variant) : console(console), variant(variant) {}
+
+  Console& console;
+  Variant variant;
+
+  std::array<std::string, kLessonCount> lessonKeyNames;  // lesson n at n - 1
+  KeyTable keyTable{};
+  std::string todayText;  // dd/mm/yyyy
+  LessonPhrases lessonPhrases;
+  std::string phraseFileName;
+  std::string currentPhrase;
+  float dayBestSpeed = 0;
+  int announceLesson = 0;  // speech variant
+
+  bool speech() const { return variant == Variant::speech; }
+};
+
+// The pupil's fields and the session's side by side, so a screen reads state.settings and
+// state.console alike, and what needs only the pupil takes a PupilRecord.
+struct ProgramState : PupilRecord, Session {
+  ProgramState(Console& console, Variant variant) : Session(console, variant) {}
+
+  int textColour() const { return settings.colourMonitor; }
+};
+
+}  // namespace quarvento
