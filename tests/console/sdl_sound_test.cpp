@@ -22,10 +22,11 @@
 
 #include "console/console.h"
 #include "console/headless_device.h"
+#include "console/memory_storage.h"
 #include "console/music.h"
 #include "console/note_sequencer.h"
 #include "exercise/tunes.h"
-#include "navigation/program_state.h"
+#include "session/program_state.h"
 #include "tests/support/headless_program.h"
 
 namespace quarvento {
@@ -263,7 +264,8 @@ TEST(SdlSound, KeySoundsAreHeardAtTheKeysWhileATunePlays) {
   {
     SdlSound sound;
     HeadlessDevice screen;
-    Console console(screen, sound);
+    MemoryStorage files;
+    Console console(screen, sound, files);
     console.playTuneInstead(tune);
     tuneStart = firstPull(sound, sound.queuedSeconds(Voice::music));
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
@@ -317,7 +319,8 @@ TEST(SdlSound, ForegroundStringsFollowOneAnotherOnTime) {
   {
     SdlSound sound;
     RealTimeDevice screen;
-    Console console(screen, sound);
+    MemoryStorage files;
+    Console console(screen, sound, files);
     Clock::time_point start = Clock::now();
     for (int i = 0; i < 4; ++i) console.playTune("O3 L4 G. P2");  // a score signal's ten
     // 4 x 1.75 s of music and the device's opening; a buffer late each would add 50 ms.
@@ -344,7 +347,8 @@ TEST(SdlSound, MemoryStaysFlatOverAMorningOfTunes) {
   ScopedVariable driver("SDL_AUDIODRIVER", "dummy");
   SdlSound sound;
   HeadlessDevice screen;
-  Console console(screen, sound);
+  MemoryStorage files;
+  Console console(screen, sound, files);
   ProgramState state(console, Variant::standard);
   auto phrase = [&](int number) {
     for (int key = 0; key < 40; ++key) console.beep();
@@ -395,7 +399,8 @@ TEST(SdlSound, AHangingDeviceDelaysOnlyTheFirstSound) {
   {
     SdlSound sound;
     RealTimeDevice screen;
-    Console console(screen, sound);
+    MemoryStorage files;
+    Console console(screen, sound, files);
     Clock::time_point start = Clock::now();
     console.playTune("L64 C");  // 31 ms in the foreground
     EXPECT_LT(secondsSince(start), 0.5);
