@@ -108,8 +108,8 @@ void benchFirstNoteAfterSilence() {
   for (int run = 0; run < kSilenceRuns; ++run) {
     std::this_thread::sleep_for(kDeviceClosed);
     Clock::time_point start = Clock::now();
-    sound.replaceNotes(Voice::keys, {kBeep});
-    while (sound.queuedSeconds(Voice::keys) >= 0.0499 && millisecondsSince(start) < 2000)
+    sound.replaceNotes(Voice::beep, {kBeep});
+    while (sound.queuedSeconds(Voice::beep) >= 0.0499 && millisecondsSince(start) < 2000)
       std::this_thread::sleep_for(std::chrono::microseconds(200));
     times.push_back(millisecondsSince(start));
   }

@@ -53,7 +53,8 @@ class Console {
   std::string awaitKey();
   // The key already waiting, or "" without any wait.
   std::string readWaitingKey();
-  std::string inputLine(std::string_view prompt);
+  // Typing beyond lastColumn (when given) is not taken, so that an answer stays in its box.
+  std::string inputLine(std::string_view prompt, int lastColumn = 0);
   // A typed line as it is, with no prompt and no "? ".
   std::string readTypedLine();
 
@@ -64,10 +65,11 @@ class Console {
   // A new tune: the music still sounding from an earlier one (and what was queued behind
   // it) stops, and this string plays at once.
   void playTuneInstead(std::string_view music);
-  // The feedback on a key, on its own voice over the music: it sounds at once, in place of
-  // any feedback still sounding. In the foreground mode the call returns when it has sounded.
+  // The tone that answers a wrong key, on its own voice over the music: it sounds at once.
+  // While the one before still sounds none is added, and in foreground mode the hold ends
+  // at the next key (which stays waiting): keys pressed in a burst never queue a hold each.
   void playKeyTone(std::string_view music);
-  // A short tone for a right key, on the keys' voice; never waited for.
+  // A short tone for a right key, on its own voice over the rest; never waited for.
   void beep();
   void pauseSeconds(double seconds);
   // A pause that no key cuts short; keys pressed meanwhile stay waiting.
@@ -99,9 +101,10 @@ class Console {
   void lineEnd();
   void scrollUp();
   void settleWrap();
-  std::string readEchoedLine();
+  std::string readEchoedLine(int lastColumn);
+  ParsedMusic queueMusic(Voice voice, bool replacing, std::string_view music);
+  void waitUntilSounded(Voice voice);
   TextFile& openFile();
-  void playOn(Voice voice, bool replacing, std::string_view music);
 
   Device& device_;
   SoundOutput& sound_;
@@ -112,6 +115,8 @@ class Console {
   int screenMode_ = 0;
   bool wrapPending_ = false;  // the last write filled the last cell of row 25
   MusicState music_;
+  double keyToneStart_ = 0;  // clock readings: when the last key tone began and will end
+  double keyToneEnd_ = 0;
   std::mt19937 random_;
   std::optional<TextFile> file_;
 };

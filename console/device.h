@@ -57,9 +57,11 @@ struct Note {
 // No note lasts longer: music strings refuse longer ones, and sound output cuts them there.
 inline constexpr double kLongestNoteMs = 60000;
 
-// Two voices mixed into one sound: the music, and the feedback on the pupil's keys, which
-// sounds at the key press whatever music plays.
-enum class Voice { music, keys };
+// Voices mixed into one sound: the music, and the answers to the pupil's keys (the tone
+// for a wrong key, the beep for a right one), which sound at the key press whatever else
+// plays, each without cutting the others short.
+enum class Voice { music, keyTone, beep };
+inline constexpr int kVoiceCount = 3;
 
 class SoundOutput {
  public:

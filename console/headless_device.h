@@ -68,7 +68,7 @@ class HeadlessDevice : public Device, public SoundOutput {
   std::string date_ = "12-23-2026";
   double& soundEnd(Voice voice) { return soundEnd_[static_cast<std::size_t>(voice)]; }
 
-  double soundEnd_[2] = {0, 0};
+  double soundEnd_[kVoiceCount] = {};
   Screen shown_;
   std::vector<PlayedNote> played_;
 };

@@ -8,7 +8,7 @@ namespace quarvento {
 
 namespace {
 
-constexpr float kAmplitude = 0.25f;  // per voice: the two together never clip
+constexpr float kAmplitude = 0.25f;  // per voice: all of them together never clip
 constexpr double kRampMs = 3;
 
 // Band-limited step (polyBLEP): rounds the square's edges so that high notes do not alias.
@@ -108,7 +108,10 @@ std::int64_t NoteSequencer::queuedFrames(Voice voice) const {
 }
 
 std::int64_t NoteSequencer::queuedFrames() const {
-  return queuedFrames(Voice::music) + queuedFrames(Voice::keys);
+  std::int64_t frames = 0;
+  for (int voice = 0; voice < kVoiceCount; ++voice)
+    frames += queuedFrames(static_cast<Voice>(voice));
+  return frames;
 }
 
 double NoteSequencer::queuedSeconds(Voice voice) const {

@@ -91,7 +91,7 @@ class NoteSequencer {
 
   int sampleRate_;
   std::int64_t rampFrames_;
-  std::array<VoiceQueue, 2> voices_;
+  std::array<VoiceQueue, kVoiceCount> voices_;
 };
 
 }  // namespace quarvento

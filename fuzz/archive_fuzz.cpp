@@ -11,6 +11,7 @@
 
 #include "console/console.h"
 #include "console/headless_device.h"
+#include "console/posix_storage.h"
 #include "session/program_state.h"
 #include "userdata/user_archive.h"
 
@@ -58,7 +59,7 @@ class InFolder {
 };
 
 struct Program {
-  Program() : console(device, device), state(console, Variant::standard) {
+  Program() : console(device, device, files), state(console, Variant::standard) {
     state.pupilName = "Fuzz";
     state.archiveFileName = kArchive;
     state.lessonNumber = 1;
@@ -66,6 +67,7 @@ struct Program {
     state.settings.fullScreen = 1;
   }
   HeadlessDevice device;
+  PosixStorage files;
   Console console;
   ProgramState state;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 
 #include "data/built_in_lessons.h"
 #include "session/failure_location.h"
@@ -28,6 +29,18 @@ TextFile openPhraseFile(Console& console, const std::string& name) {
   }
 }
 
+// The number written at the start of a text, 0 when there is none.
+double leadingNumber(std::string_view text) {
+  std::size_t start = text.find_first_not_of(' ');
+  if (start == std::string_view::npos) return 0;
+  text.remove_prefix(start);
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  double value = 0;
+  auto result = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
+  if (result.ec != std::errc{} || !std::isfinite(value)) return 0;
+  return value;
+}
+
 }  // namespace
 
 std::string phraseFileNameFor(int lesson) {
@@ -46,17 +59,28 @@ LessonPhrases readPhrases(TextFile& file) {
   return read;
 }
 
-void loadLessonPhrases(ProgramState& state) {
-  state.phraseFileName = phraseFileNameFor(state.lessonNumber);
+LessonPhrases readLessonPhrases(Console& console, int lesson) {
+  std::string name = phraseFileNameFor(lesson);
   try {
-    TextFile file = openPhraseFile(state.console, state.phraseFileName);
-    state.lessonPhrases = readPhrases(file);
+    TextFile file = openPhraseFile(console, name);
+    return readPhrases(file);
   } catch (ConsoleError& failure) {
     if (failure.errorNumber == error::kInputPastEnd) failure.detail = "nessuna frase nel file";
     if (failure.errorNumber == error::kFileNotFound) failure.detail = "manca il file delle frasi";
     failure.location = location::kReadingPhrases;
     throw;
   }
+}
+
+void loadLessonPhrases(ProgramState& state) {
+  state.phraseFileName = phraseFileNameFor(state.lessonNumber);
+  state.lessonPhrases = readLessonPhrases(state.console, state.lessonNumber);
+}
+
+std::optional<int> lessonFromAnswer(std::string_view answer) {
+  double lesson = std::round(leadingNumber(answer));
+  if (lesson < 1 || lesson > kLessonCount) return std::nullopt;
+  return static_cast<int>(lesson);
 }
 
 int chosenPhraseIndex(double randomUnit, int phraseCount) {

@@ -1,6 +1,5 @@
 #include "userdata/phrase_editor.h"
 
-#include <charconv>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,15 +19,6 @@ namespace {
 constexpr std::size_t kMaxTypedPhrase = 35;
 constexpr std::string_view kTooLong = "troppo lunga";
 
-// A whole number from 1 to 28; anything else (a word, 0, nothing) is no lesson.
-std::optional<std::int16_t> lessonFromAnswer(std::string_view answer) {
-  int lesson = 0;
-  auto [end, failure] = std::from_chars(answer.data(), answer.data() + answer.size(), lesson);
-  if (failure != std::errc{} || end != answer.data() + answer.size()) return std::nullopt;
-  if (lesson < 1 || lesson > kLessonCount) return std::nullopt;
-  return static_cast<std::int16_t>(lesson);
-}
-
 // Asked again, on a cleared screen, until the answer is a lesson.
 std::int16_t askLesson(Console& console) {
   for (;;) {
@@ -37,7 +27,7 @@ std::int16_t askLesson(Console& console) {
     console.printLine("  CORREZIONE/AGGIUNTA  ARCHIVIO FRASI ");
     console.printLine();
     if (auto lesson = lessonFromAnswer(console.inputLine("LEZIONE NUMERO (max.28)")))
-      return *lesson;
+      return static_cast<std::int16_t>(*lesson);
   }
 }
 

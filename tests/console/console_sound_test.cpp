@@ -48,8 +48,8 @@ std::vector<PlayedNote> playedOn(const HeadlessDevice& device, Voice voice) {
   return notes;
 }
 
-// The wrong-key tone and the beep sound at the key, over the music, each cutting short the
-// key sound before it; the music goes on untouched.
+// The wrong-key tone and the beep sound at their keys, over the music and over each
+// other; nothing is cut short.
 TEST(ConsoleSound, KeySoundsStartAtTheKeyOverTheMusic) {
   HeadlessProgram p;
   double start = p.console.clockSeconds();
@@ -60,16 +60,31 @@ TEST(ConsoleSound, KeySoundsStartAtTheKeyOverTheMusic) {
   p.console.sleepSeconds(0.1);
   p.console.beep();
 
-  std::vector<PlayedNote> keys = playedOn(p.device, Voice::keys);
-  ASSERT_EQ(keys.size(), 2u);
-  EXPECT_NEAR(keys[0].note.frequencyHz, kErrorToneHz, 0.5);
-  EXPECT_NEAR(keys[0].startSeconds, start + 0.2, 1e-9);
-  EXPECT_NEAR(keys[0].note.soundMs, 100, 1e-6);  // cut by the beep
-  EXPECT_NEAR(keys[1].startSeconds, start + 0.3, 1e-9);
+  std::vector<PlayedNote> tones = playedOn(p.device, Voice::keyTone);
+  ASSERT_EQ(tones.size(), 1u);
+  EXPECT_NEAR(tones[0].note.frequencyHz, kErrorToneHz, 0.5);
+  EXPECT_NEAR(tones[0].startSeconds, start + 0.2, 1e-9);
+  EXPECT_NEAR(tones[0].note.soundMs, 437.5, 1e-9);
+  std::vector<PlayedNote> beeps = playedOn(p.device, Voice::beep);
+  ASSERT_EQ(beeps.size(), 1u);
+  EXPECT_NEAR(beeps[0].startSeconds, start + 0.3, 1e-9);
   std::vector<PlayedNote> music = playedOn(p.device, Voice::music);
   ASSERT_EQ(music.size(), 3u);
   EXPECT_NEAR(music[2].startSeconds, start + 1.0, 1e-9);
   EXPECT_NEAR(music[2].note.soundMs, 437.5, 1e-9);
+}
+
+// Beeps come faster than they last in a burst of right keys: each starts at its key.
+TEST(ConsoleSound, EachBeepStartsAtItsKey) {
+  HeadlessProgram p;
+  double start = p.console.clockSeconds();
+  p.console.beep();
+  p.console.sleepSeconds(0.02);
+  p.console.beep();
+  std::vector<PlayedNote> beeps = playedOn(p.device, Voice::beep);
+  ASSERT_EQ(beeps.size(), 2u);
+  EXPECT_NEAR(beeps[0].note.soundMs, 20, 1e-6);  // cut by the next
+  EXPECT_NEAR(beeps[1].startSeconds, start + 0.02, 1e-9);
 }
 
 // In the foreground the wrong-key tone holds the program while it sounds, as long as
@@ -131,7 +146,7 @@ TEST(ConsoleSound, BeepIsAShortToneThatNeverHoldsTheProgram) {
   EXPECT_DOUBLE_EQ(p.console.clockSeconds(), start);
   ASSERT_EQ(p.device.played().size(), 1u);
   EXPECT_EQ(p.device.played()[0].note, (Note{.frequencyHz = 800, .soundMs = 50, .silenceMs = 0}));
-  EXPECT_EQ(p.device.played()[0].voice, Voice::keys);
+  EXPECT_EQ(p.device.played()[0].voice, Voice::beep);
 }
 
 // A fast typist, 600 keystrokes a minute with a beep after each: the keystroke loop must

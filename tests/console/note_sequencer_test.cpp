@@ -76,7 +76,7 @@ TEST(NoteSequencer, QueuedTimeIsWhatIsLeftToPull) {
   EXPECT_NEAR(sequencer.queuedSeconds(Voice::music), total, 1.0 / kRate);
   pull(sequencer, kRate);
   EXPECT_NEAR(sequencer.queuedSeconds(Voice::music), total - 1, 1.0 / kRate);
-  EXPECT_EQ(sequencer.queuedSeconds(Voice::keys), 0);
+  EXPECT_EQ(sequencer.queuedSeconds(Voice::beep), 0);
 }
 
 // The key voice sounds from the very next frame pulled, the music going on under it.
@@ -89,9 +89,9 @@ TEST(NoteSequencer, KeyFeedbackIsMixedOverTheMusicAtOnce) {
   pull(mixed, 10000);
   pull(musicAlone, 10000);
 
-  mixed.queue(Voice::keys, {beep});
-  beepAlone.queue(Voice::keys, {beep});
-  EXPECT_NEAR(mixed.queuedSeconds(Voice::keys), 0.05, 1.0 / kRate);
+  mixed.queue(Voice::beep, {beep});
+  beepAlone.queue(Voice::beep, {beep});
+  EXPECT_NEAR(mixed.queuedSeconds(Voice::beep), 0.05, 1.0 / kRate);
   std::vector<float> both = pull(mixed, framesOf(100));
   std::vector<float> under = pull(musicAlone, framesOf(100));
   std::vector<float> over = pull(beepAlone, framesOf(100));

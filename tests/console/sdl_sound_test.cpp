@@ -375,15 +375,15 @@ TEST(SdlSound, AtRestNoAudioThreadRunsAndTheNextNoteStartsPromptly) {
   EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
 
   Note beep{.frequencyHz = 800, .soundMs = 50, .silenceMs = 0};
-  sound.replaceNotes(Voice::keys, {beep});
+  sound.replaceNotes(Voice::beep, {beep});
   EXPECT_TRUE(within(2, [] { return audioThreads() == 1; }));
   // About a second after the last sound the device closes, and SDL's audio with it.
   EXPECT_TRUE(
       within(5, [] { return audioThreads() == 0 && SDL_WasInit(SDL_INIT_AUDIO) == 0; }));
 
   Clock::time_point queued = Clock::now();
-  sound.replaceNotes(Voice::keys, {beep});
-  ASSERT_TRUE(within(2, [&] { return sound.queuedSeconds(Voice::keys) < 0.0495; }));
+  sound.replaceNotes(Voice::beep, {beep});
+  ASSERT_TRUE(within(2, [&] { return sound.queuedSeconds(Voice::beep) < 0.0495; }));
   EXPECT_LT(secondsSince(queued), 0.2);  // 30 ms on a quiet machine: see the benchmark
 }
 

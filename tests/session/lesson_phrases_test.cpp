@@ -196,5 +196,22 @@ TEST_F(DrawFixture, AnEmptyPhraseIsDrawnEmptyAndALoneEnterInLessonTwentyEight) {
   EXPECT_EQ(program.state.currentPhrase, "\r");
 }
 
+// The lesson-change dialog and the editor read a lesson answer by this one rule.
+TEST(LessonFromAnswer, TakesTheNumberAtTheStartRounded) {
+  struct Case {
+    const char* answer;
+    std::optional<int> lesson;
+  };
+  const Case cases[] = {
+      {"5", 5},       {"  12", 12},     {"12  ", 12},     {"3.6", 4},          {"3.4", 3},
+      {"2.5", 3},     {".6", 1},        {"+7", 7},        {"28.4", 28},        {"12abc", 12},
+      {"7 8", 7},     {"1e3", 1},       {"3,6", 3},       {"0", std::nullopt}, {"0.4", std::nullopt},
+      {"28.5", std::nullopt}, {"29", std::nullopt},      {"-1", std::nullopt}, {"", std::nullopt},
+      {"abc", std::nullopt},  {"- 5", std::nullopt},     {"inf", std::nullopt},
+      {"99999999999999999999999", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(lessonFromAnswer(c.answer), c.lesson) << '"' << c.answer << '"';
+}
+
 }  // namespace
 }  // namespace quarvento

@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 
+#include "console/cp437.h"
 #include "session/key_table.h"
 #include "tests/support/headless_program.h"
 
@@ -290,6 +291,26 @@ TEST_F(SpeechArchive, TheDialogClearsTheScreenAndTheNewArchiveIsAnnouncedAndGree
                       std::string(11, '\n'));
   EXPECT_EQ(p.device.shown().at(8, 1).foreground, 1);
   EXPECT_EQ(p.screen().toText(), std::string(25, '\n'));
+}
+
+// The synthesiser reads row by row: the question never shares a row with the name's end.
+TEST_F(SpeechArchive, TheQuestionStandsOnItsOwnRowAfterALongName) {
+  struct Case {
+    std::string name;
+    int questionRow;
+  };
+  for (const Case& c : {Case{"Ugolino", 12}, Case{"Francesca", 13}, Case{std::string(255, 'n'), 19}}) {
+    HeadlessProgram q(Variant::speech);
+    q.console.setWidth(40);
+    q.state.pupilName = c.name;
+    q.state.archiveFileName = "Nuovo.rec";
+    q.device.type("n");
+    EXPECT_FALSE(readUserArchive(q.state));
+    const Screen& seen = q.device.shown();  // while the answer was awaited
+    EXPECT_EQ(cp437::toUtf8(seen.rowText(c.questionRow)).substr(0, 34),
+              " Vuoi aprirne uno nuovo? (si / no)") << c.name;
+    EXPECT_EQ(seen.rowText(c.questionRow - 1).find("Vuoi"), std::string::npos) << c.name;
+  }
 }
 
 TEST_F(SpeechArchive, AnExistingArchiveIsGreetedWithPauses) {
