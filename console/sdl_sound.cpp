@@ -46,10 +46,11 @@ void ignoreSdlMessage(void*, int, SDL_LogPriority, const char*) {}
 
 // The audio libraries report missing cards and chosen drivers on standard error, which is
 // the pupil's screen. ALSA is loaded by SDL on demand; this loads the same copy first and
-// keeps it loaded, so that its messages go nowhere.
-void silenceAudioLibraries() {
-  SDL_LogSetOutputFunction(ignoreSdlMessage, nullptr);
-  // A driver chosen by name other than ALSA never loads it: no need to pay for it.
+// keeps it loaded, so that its messages go nowhere. A driver chosen by name other than
+// ALSA never loads it: then there is no need to pay for it (yet).
+void silenceAlsa() {
+  static bool silenced = false;  // only ever touched by one opening at a time
+  if (silenced) return;
   if (const char* driver = std::getenv("SDL_AUDIODRIVER");
       driver != nullptr && *driver != '\0' && std::string_view(driver) != "alsa")
     return;
@@ -59,6 +60,7 @@ void silenceAudioLibraries() {
   auto setHandler =
       reinterpret_cast<int (*)(AlsaHandler)>(dlsym(alsa, "snd_lib_error_set_handler"));
   if (setHandler != nullptr) setHandler(ignoreAlsaMessage);
+  silenced = true;
 }
 
 // Signals meant for the program (terminal resize, end) must reach its main thread, also
@@ -304,10 +306,11 @@ void SdlSound::openDevice(const std::shared_ptr<Shared>& shared) {
   pthread_setname_np(pthread_self(), "apertura suono");
   static std::once_flag quietened;
   std::call_once(quietened, [] {
-    silenceAudioLibraries();
+    SDL_LogSetOutputFunction(ignoreSdlMessage, nullptr);
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Quarvento");
   });
+  silenceAlsa();
   SDL_AudioDeviceID device = 0;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
     SDL_AudioSpec wanted{};
