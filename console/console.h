@@ -92,6 +92,8 @@ class Console {
   bool fileOpen() const { return file_.has_value(); }
   // A whole file to read by itself, beside the one open file.
   TextFile readTextFile(std::string_view name);
+  // The files themselves, for what the field operations do not cover: locks, checks.
+  Storage& storage() { return storage_; }
 
   // Sends the screen to the front end; the console does so itself before every wait.
   void show();

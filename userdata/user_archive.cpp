@@ -7,6 +7,7 @@
 #include <string>
 
 #include "keyboard/keyboard_picture.h"
+#include "userdata/archive_access.h"
 
 namespace quarvento {
 namespace {
@@ -173,8 +174,14 @@ void readOpenArchive(ProgramState& state) {
 
 bool readUserArchive(ProgramState& state) {
   Console& console = state.console;
+  if (!takeArchiveForSession(state)) return false;
   try {
-    if (!openArchive(state)) {
+    bool found = openArchive(state);
+    if (!archiveCanBeSaved(state)) {
+      console.closeText();
+      return false;
+    }
+    if (!found) {
       if (!pupilWantsNewArchive(state)) {
         console.clearScreen();
         return false;

@@ -59,8 +59,23 @@ TEST(LoadLessonPhrases, FollowsTheReadingRules) {
       {"the outer characters go whatever they are", "[ab]\r\n'cd'\r\n", {"ab", "cd"}},
       {"a single character leaves an empty phrase", "x\r\n\"ab\"\r\n", {"", "ab"}},
       {"code page 437 letters stay as they are", "\"perch\x8A pu\x95\"\r\n", {"perch\x8A pu\x95"}},
+      // Files a teacher saved with an ordinary editor.
+      {"UTF-8 letters become code page 437", "\"però è\"\r\n\"più\"\r\n", {"per\x95 \x8A", "pi\x97"}},
+      {"a UTF-8 mark and typographic quotes become plain keys",
+       "\xEF\xBB\xBF\"l’anno – “sì”…\"\r\n", {"l'anno - \"s\x8D\"..."}},
+      {"Latin-1 letters become code page 437", "\"per\xF2 citt\xE0\"\r\n", {"per\x95 citt\x85"}},
   };
   for (const Case& c : cases) EXPECT_EQ(loadFromDisk(3, c.bytes), c.expected) << c.what;
+}
+
+// A character no key types would keep the pupil in the exercise for ever.
+TEST(DrawPhrase, ShowsWhatNoKeyTypesAsAQuestionMark) {
+  HeadlessProgram program;
+  program.state.lessonNumber = 3;
+  program.state.lessonPhrases.phrases = {"sole \x01 al\xB0 mare \x95"};
+  drawPhrase(program.state);
+  EXPECT_EQ(program.state.currentPhrase, "sole ? al? mare \x95");
+  EXPECT_EQ(program.state.lessonPhrases.phrases[0], "sole \x01 al\xB0 mare \x95") << "the held phrase stays";
 }
 
 TEST(LoadLessonPhrases, HoldsTheFirstFortyOfALongerFileAndLeavesItUntouched) {

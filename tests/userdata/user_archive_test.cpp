@@ -96,7 +96,7 @@ TEST_F(Archive, DecliningLeavesNoFileAndAClearScreen) {
     p.state.settings = kSomeSettings;
     p.device.type(std::string("q") + answer);
     EXPECT_FALSE(readUserArchive(p.state)) << answer;
-    EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << answer;
+    EXPECT_TRUE(testing::holdsNoFiles(dir.path())) << answer;
     EXPECT_EQ(p.screen().toText(), std::string(25, '\n')) << answer;
     EXPECT_EQ(p.state.settings, kSomeSettings) << answer;
     EXPECT_TRUE(p.device.scriptEmpty());
@@ -325,7 +325,7 @@ TEST_F(SpeechArchive, AnExistingArchiveIsGreetedWithPauses) {
 TEST_F(SpeechArchive, DecliningReturnsToTheTitleScreenWithNoFile) {
   p.device.type("N");
   EXPECT_FALSE(readUserArchive(p.state));
-  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+  EXPECT_TRUE(testing::holdsNoFiles(dir.path()));
 }
 
 TEST(FatalError, PrintsTheNumberAndThePlaceAtTheCursorInTheColoursInForce) {
