@@ -116,6 +116,8 @@ void readAndWriteBack(const std::string& bytes) {
   if (!writable(read.state)) return;
 
   writeUserArchive(read.state);
+  // One program at a time holds an archive: the first gives it back before the second reads.
+  read.state.archiveLock.reset();
   Program again;
   require(readUserArchive(again.state));
   require(again.state.scoreTable == read.state.scoreTable);
