@@ -55,15 +55,29 @@ DeviceEvent HeadlessDevice::waitForEvent(double deadline) {
   return DeviceEvent::timedOut();
 }
 
-void HeadlessDevice::queueNotes(const std::vector<Note>& notes) {
-  double start = std::max(steady_, soundEnd_);
+void HeadlessDevice::queueNotes(Voice voice, const std::vector<Note>& notes) {
+  double start = std::max(steady_, soundEnd(voice));
   for (const Note& note : notes) {
-    played_.push_back(PlayedNote{.note = note, .startSeconds = start});
+    played_.push_back(PlayedNote{.note = note, .startSeconds = start, .voice = voice});
     start += (note.soundMs + note.silenceMs) / 1000;
   }
-  soundEnd_ = start;
+  soundEnd(voice) = start;
 }
 
-double HeadlessDevice::queuedSeconds() { return std::max(0.0, soundEnd_ - steady_); }
+void HeadlessDevice::replaceNotes(Voice voice, const std::vector<Note>& notes) {
+  std::erase_if(played_, [&](const PlayedNote& played) {
+    return played.voice == voice && played.startSeconds >= steady_;
+  });
+  for (PlayedNote& played : played_) {
+    double soundedMs = (steady_ - played.startSeconds) * 1000;
+    if (played.voice != voice || soundedMs >= played.note.soundMs + played.note.silenceMs) continue;
+    played.note.soundMs = std::min(played.note.soundMs, soundedMs);
+    played.note.silenceMs = soundedMs - played.note.soundMs;
+  }
+  soundEnd(voice) = std::min(soundEnd(voice), steady_);
+  queueNotes(voice, notes);
+}
+
+double HeadlessDevice::queuedSeconds(Voice voice) { return std::max(0.0, soundEnd(voice) - steady_); }
 
 }  // namespace quarvento

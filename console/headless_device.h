@@ -3,7 +3,8 @@
 // the scripted clock when they come; the clock moves only when the script or a wait moves
 // it; sounds are recorded with the time they would start. Once the script is used up, a
 // wait until a deadline lets the time pass (the pupil sits still), but a wait without a
-// deadline, or a look at what has come (every key call starts with one), ends the input.
+// deadline, or a look at what has come (every key call starts with one), ends the input. A note cut short
+// by a replacing sound is recorded as far as it sounded.
 
 #include <deque>
 #include <string>
@@ -22,6 +23,7 @@ using ScriptEnded = InputEnded;
 struct PlayedNote {
   Note note;
   double startSeconds = 0;  // on the steady clock
+  Voice voice = Voice::music;
 };
 
 class HeadlessDevice : public Device, public SoundOutput {
@@ -59,8 +61,9 @@ class HeadlessDevice : public Device, public SoundOutput {
   bool blinksByRedraw() const override { return blinksByRedraw_; }
 
   // SoundOutput
-  void queueNotes(const std::vector<Note>& notes) override;
-  double queuedSeconds() override;
+  void queueNotes(Voice voice, const std::vector<Note>& notes) override;
+  void replaceNotes(Voice voice, const std::vector<Note>& notes) override;
+  double queuedSeconds(Voice voice) override;
 
  private:
   struct Elapse {
@@ -78,7 +81,9 @@ class HeadlessDevice : public Device, public SoundOutput {
   double wallClock_ = 10 * 3600;
   std::string date_ = "12-23-2026";
   bool blinksByRedraw_ = false;
-  double soundEnd_ = 0;
+  double& soundEnd(Voice voice) { return soundEnd_[static_cast<std::size_t>(voice)]; }
+
+  double soundEnd_[kVoiceCount] = {};
   Screen shown_;
   std::vector<PlayedNote> played_;
 };

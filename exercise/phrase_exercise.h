@@ -21,6 +21,8 @@ struct PhraseRun {
   char expected = 0;        // the character at position
   double startTime = 0;     // when the first key was typed, in steady seconds
   double endTime = 0;       // when the last key was typed
+  double settleStart = 0;   // speech: a cleared line settling, left out of the typing time
+  double settleEnd = 0;
   bool keySeen = false;     // a key has been read since the phrase was shown
   int errorCount = 0;
   std::vector<WrongKey> wrongKeys;  // the first kMaxWrongKeysKept, for the pupil's history

@@ -1,11 +1,13 @@
 #include "exercise/preliminary_exercise.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "console/colours.h"
 #include "exercise/tunes.h"
-#include "session/key_table.h"
+#include "keyboard/key_names.h"
 #include "keyboard/keyboard_picture.h"
+#include "session/key_table.h"
 
 namespace quarvento {
 
@@ -93,11 +95,12 @@ void announceTarget(ProgramState& state, const DrillRun& run) {
     console.pauseSeconds(1);
     return;
   }
-  console.printLine(std::string(26, ' '));
+  // The whole prompt row: a longer name left a letter behind, which the reader would say.
+  console.printLine(std::string(36, ' '));
   console.pauseSeconds(1);
   console.locate(kSpeechPromptRow, kSpeechPromptColumn);
   console.setColour(kBlue, kWhite);
-  console.printLine("Premi il tasto: " + run.target);
+  console.printLine("Premi il tasto: " + spokenKeyName(run.target));
   console.pauseSeconds(1);
 }
 
@@ -110,28 +113,24 @@ void showTarget(ProgramState& state, const DrillRun& run) {
   state.console.printLine(targetIsEnter(run) ? kEnterInBox : std::string_view(run.target));
 }
 
-// A key as the pupil pressed it; a cursor or function key shows as a blank and its scan code.
-std::string readableKey(Key key) {
-  if (key.isScan()) return {' ', key.scanCode()};
-  return std::string(1, key.character());
-}
-
 void markWrongKey(ProgramState& state, DrillRun& run, Key key) {
   Console& console = state.console;
   console.playKeyTone(kErrorTone);
   ++run.drillErrors;
   if (state.speech()) {
+    std::string told = "errore, hai premuto " + spokenKeyName(key);
     console.locate(kSpeechErrorRow, 1);
-    console.printLine("errore, hai premuto " + readableKey(key));
+    console.printLine(told);
     console.pauseSeconds(4);
     console.locate(kSpeechErrorRow, 1);
-    console.printLine(std::string(28, ' '));
+    console.printLine(std::string(std::max<std::size_t>(28, told.size()), ' '));
+    announceTarget(state, run);
+    return;
   }
   console.locate(kCellRow, kStripColumn + run.trial);
   console.setColour(kBlinkingBlack, kWhite, kBlue);
   console.printLine(run.cellChar);
   setTextColour(state);
-  if (state.speech()) announceTarget(state, run);
 }
 
 // One flash of the target's key, and of its Shift when it needs one.
@@ -184,6 +183,10 @@ void awaitTarget(ProgramState& state, DrillRun& run) {
 // The trial's cell: black on white when typed right at once, white on black after errors.
 void markTrialDone(ProgramState& state, const DrillRun& run) {
   Console& console = state.console;
+  if (state.speech()) {
+    console.beep();
+    return;
+  }
   int column = kStripColumn + run.trial;
   bool withoutErrors = console.charAt(kCellRow, column) == ' ';
   console.locate(kCellRow, column);
@@ -220,7 +223,7 @@ void endSeries(ProgramState& state, const DrillRun& run) {
   Console& console = state.console;
   if (run.drillErrors == 0) {
     console.setColour(kBlinkingRed, kWhite, kBlue);
-    drawStrip(state);
+    if (!state.speech()) drawStrip(state);
     if (state.settings.musicAfterScores == 1) playRandomTune(state);
   }
   if (!state.speech()) {
@@ -230,9 +233,10 @@ void endSeries(ProgramState& state, const DrillRun& run) {
     console.setColour(kBlue, kWhite, kBlue);
     return;
   }
+  // The cursor goes to the blank row only with the text: alone there, it is read as "blank".
+  console.pauseSeconds(1);
   console.locate(kPromptRow, 1);
   console.setColour(kBlue, kWhite, kBlue);
-  console.pauseSeconds(1);
   console.print("Esercizio completo, errori " + errorCountText(run.drillErrors));
   console.pauseSeconds(4);
   console.locate(kPromptRow, 1);
@@ -286,6 +290,9 @@ Next runPreliminaryExercise(ProgramState& state) {
     console.clearScreen();
     console.setColour(kBlue, kWhite);
     console.printLine("Esercizi preliminari");
+    // The picture comes with the title, or the reader would read its lines on their own.
+    setTextColour(state);
+    drawKeys(state);
     console.pauseSeconds(2);
   }
   DrillRun run = startDrill(state.lessonNumber);
@@ -296,7 +303,8 @@ Next runPreliminaryExercise(ProgramState& state) {
 
   for (;;) {
     console.setColour(kRed, kWhite, kBlue);
-    drawStrip(state);
+    // The strip of trials is a picture; read, it would be a made-up word after each trial.
+    if (!state.speech()) drawStrip(state);
     for (run.trial = 1; run.trial <= kTrialsPerSeries; ++run.trial) runTrial(state, run);
     endSeries(state, run);
     if (!askAnotherSeries(state)) break;

@@ -84,6 +84,11 @@ std::string spokenKeyName(std::string_view key) {
   return "il carattere di codice " + std::to_string(code);
 }
 
+std::string spokenKeyName(Key key) {
+  char character = key.character();
+  return key.isCharacter() ? spokenKeyName(std::string_view(&character, 1)) : spokenKeyName("\0\0");
+}
+
 std::string spokenKeyWithArticle(std::string_view key) {
   if (key.size() == 1) {
     auto code = static_cast<std::uint8_t>(key[0]);

@@ -5,11 +5,14 @@
 #include <string>
 #include <string_view>
 
+#include "console/key.h"
+
 namespace quarvento {
 
 // "d", "A maiuscola", "o accentata", "virgola", "spazio", "invio"; a key of two characters
 // (a cursor or function key) as "un tasto speciale". The key is as read (code page 437).
 std::string spokenKeyName(std::string_view key);
+std::string spokenKeyName(Key key);
 
 // The name with its article, to follow "ci vuole": "la d", "il punto", "l'apostrofo".
 std::string spokenKeyWithArticle(std::string_view key);

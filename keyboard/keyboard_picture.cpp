@@ -185,9 +185,12 @@ void clearBottomRows(ProgramState& state) { clearRows(state, kBottomAreaFirst, k
 
 void drawMessageBox(ProgramState& state) {
   Console& console = state.console;
-  if (state.speech())
+  // The reader reads whole rows: what the box leaves uncovered beside it would be read
+  // with the question.
+  if (state.speech()) {
     console.setColour(kBlue, kWhite, kBlue);
-  else
+    clearRows(state, kBoxTop, kBoxTop + 3);
+  } else
     console.setColour(kWhite, state.textColour(), kBlue);
   console.locate(kBoxTop, kBoxLeft);
   console.printLine(edgeLine(kDownRight, kAcross, kBoxInnerWidth, kDownLeft));

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "console/colours.h"
+#include "keyboard/key_names.h"
 
 namespace quarvento {
 
@@ -43,23 +44,26 @@ void showStandard(ProgramState& state) {
   if (lesson <= kLastLetterLesson) keysLine(kKnownLeadIn, knownKeys(lesson));
 }
 
-// Plain lines for the synthesiser; the new key in blue while the lesson is announced.
+// Plain lines for the synthesiser, keys named or spaced so that none is read as a word;
+// the new key in blue while the lesson is announced.
 void showSpeech(ProgramState& state) {
   Console& console = state.console;
   int lesson = state.lessonNumber;
   if (lesson == 1) {
     console.print(kFirstLessonLeadIn);
-    console.printLine("a sdfl spazio");
+    console.printLine(spacedKeys(knownKeys(1)) + " spazio");
     return;
   }
   console.setColour(state.announceLesson == 1 ? kBlue : kRed, kWhite);
   console.print(kOneKeyLeadIn);
-  console.printLine(newKeyText(lesson));
+  std::string key = newKey(lesson);
+  console.printLine(key.empty() ? newKeyText(lesson) : spokenKeyName(key));
   console.setColour(kRed, kWhite);
   if (lesson > kLastLetterLesson) return;
-  console.printLine("");
-  console.print(kKnownLeadIn);
-  console.printLine(knownKeys(lesson));
+  // Spaced, the keys of the later lessons take two rows, the blank one included.
+  std::string known = std::string(kKnownLeadIn) + spacedKeys(knownKeys(lesson));
+  if (static_cast<int>(known.size()) < console.width()) console.printLine("");  // one row
+  console.printLine(known);
 }
 
 }  // namespace

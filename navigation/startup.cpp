@@ -1,5 +1,6 @@
 #include "navigation/startup.h"
 
+#include <algorithm>
 #include <array>
 
 #include "console/colours.h"
@@ -28,6 +29,11 @@ constexpr std::size_t kArchiveNameLength = 8;
 constexpr std::string_view kNamePrompt = "Come ti chiami";
 // The speech variant's credit line: 15 characters, row 25 from column 23.
 constexpr std::string_view kSpeechCredit = "Quarvento  2026";
+constexpr std::string_view kSpeechProgramHint = "Per la sintesi vocale: quarventos";
+// Long enough for a screen reader to read the whole title screen up to the program's
+// name; a key ends it early and is taken as typed.
+constexpr double kSpeechTitleSeconds = 4;
+constexpr int kSpeechNameRow = 12, kSpeechNameColumn = 6;
 
 void fillRows(Console& console, int first, int last) {
   for (int row = first; row <= last; ++row) {
@@ -61,6 +67,9 @@ std::string askNameStandard(ProgramState& state) {
   console.print("Marvisco");
   console.locate(24, 16);
   console.print("Selvarda");
+  // For a teacher who sees the screen: this program is not the one for a screen reader.
+  console.locate(25, 3);
+  console.print(kSpeechProgramHint);
   console.locate(9, 6);
   console.setColour(state.textColour(), kWhite, kBlue);
   return console.inputLine(kNamePrompt);
@@ -79,12 +88,15 @@ std::string askNameSpeech(ProgramState& state) {
   console.locate(10, 6);
   console.setColour(kBlue, kWhite, kBlue);
   console.printLine("programma Quarvento");
-  console.pauseSeconds(2);
+  console.pauseSeconds(kSpeechTitleSeconds);
   std::string name;
   while (name.empty()) {
-    console.locate(12, 6);
+    console.locate(kSpeechNameRow, kSpeechNameColumn);
     console.setColour(kBlue, kWhite, kBlue);
     name = console.inputLine(kNamePrompt);
+    // Back after the answer: on the row below, a reader would read the frame's sides.
+    int afterAnswer = kSpeechNameColumn + static_cast<int>(kNamePrompt.size() + 2 + name.size());
+    console.locate(kSpeechNameRow, std::min(afterAnswer, console.width()));
   }
   return name;
 }

@@ -1,5 +1,8 @@
 #include "userdata/best_scores.h"
 
+#include <array>
+#include <string>
+
 #include "console/colours.h"
 
 namespace quarvento {
@@ -32,6 +35,42 @@ void printHeading(Console& console) {
   console.printLine("ERRORI");
 }
 
+bool filled(const ScoreEntry& entry) { return entry.speed > 0; }
+
+// "23/12/2026" as "23 dicembre 2026": read as it is, the slashes are said aloud.
+std::string dateInWords(const std::string& date) {
+  static constexpr std::array<const char*, 12> kMonths = {
+      "gennaio", "febbraio", "marzo", "aprile", "maggio", "giugno",
+      "luglio", "agosto", "settembre", "ottobre", "novembre", "dicembre"};
+  if (date.size() != 10 || date[2] != '/' || date[5] != '/') return date;
+  int month = (date[3] - '0') * 10 + (date[4] - '0');
+  if (month < 1 || month > 12) return date;
+  std::string day = date[0] == '0' ? date.substr(1, 1) : date.substr(0, 2);
+  return day + " " + kMonths[static_cast<std::size_t>(month - 1)] + " " + date.substr(6);
+}
+
+// One result as a sentence: "1: 212 battute al minuto, 3 errori, lezione 5, il 23 dicembre
+// 2026".
+std::string scoreSentence(int rowNumber, const ScoreEntry& entry) {
+  std::string errors = entry.errors == 1 ? "1 errore" : formatNumberBare(entry.errors) + " errori";
+  return formatNumberBare(rowNumber) + ": " + formatNumberBare(entry.speed) + " battute al minuto, " +
+         errors + ", lezione " + formatNumberBare(entry.lesson) + ", il " + dateInWords(entry.date);
+}
+
+// The speech variant reads the filled rows only, each a sentence: a table of bare numbers
+// with its empty rows is a long string of noughts for the synthesiser.
+void printScoreSentences(ProgramState& state, int firstRow) {
+  Console& console = state.console;
+  int shown = 0;
+  for (int row = 1; row <= kScoreRows; ++row) {
+    const ScoreEntry& entry = state.scoreTable[row - 1];
+    if (!filled(entry)) continue;
+    console.locate(firstRow + shown++, 1);
+    console.printLine(scoreSentence(row, entry));
+  }
+  if (shown == 0) console.printLine("Nessun risultato per ora.");
+}
+
 }  // namespace
 
 void showBestScores(ProgramState& state) {
@@ -46,9 +85,13 @@ void showBestScores(ProgramState& state) {
   // row has moved the cursor on by itself.
   int lastNameRow = console.cursorColumn() == 1 ? console.cursorRow() - 1 : console.cursorRow();
   console.locate(lastNameRow + 2, 1);
-  printHeading(console);
-  for (int row = 1; row <= kScoreRows; ++row)
-    printScoreRow(console, row, state.scoreTable[row - 1]);
+  if (state.speech()) {
+    printScoreSentences(state, lastNameRow + 2);
+  } else {
+    printHeading(console);
+    for (int row = 1; row <= kScoreRows; ++row)
+      printScoreRow(console, row, state.scoreTable[row - 1]);
+  }
   console.printLine();
   console.printLine("PREMI UN TASTO PER CONTINUARE");
 

@@ -30,17 +30,27 @@ bool cellDone(const ConsoleView& view, int trial) {
   return cell.text != " " && cell.foreground == 0 && cell.background == 7;
 }
 
+// The speech variant has no strip: a trial is done once its prompt has gone (the next
+// one comes after it).
+std::function<bool(const ConsoleView&, int)> promptGone() {
+  return [gone = 0](const ConsoleView& view, int trial) mutable {
+    if (gone < trial && view.text(4, 10, 16) != "Premi il tasto: ") gone = trial;
+    return gone >= trial;
+  };
+}
+
 // Runs the menu's P and types the ten targets as they come, each read by `readTarget`
 // (which gives "" while no target shows); returns what was typed.
 std::vector<std::string> typeSeries(
-    TerminalSession& session, const std::function<std::string(const ConsoleView&)>& readTarget) {
+    TerminalSession& session, const std::function<std::string(const ConsoleView&)>& readTarget,
+    std::function<bool(const ConsoleView&, int)> trialDone = cellDone) {
   std::vector<std::string> typed;
   for (int trial = 1; trial <= kTrials; ++trial) {
     std::string target;
     bool shown = session.waitUntil(
         [&] {
           ConsoleView view = session.console(kWidth);
-          if (trial > 1 && !cellDone(view, trial - 1)) return false;
+          if (trial > 1 && !trialDone(view, trial - 1)) return false;
           target = readTarget(view);
           return !target.empty();
         },
@@ -118,7 +128,7 @@ TEST(PreliminaryExerciseEndToEnd, SpeechSeriesWithEnterTypedRight) {
   TemporaryDirectory folder;
   writeArchive("Drill.rec", 28);
   TerminalSession session({.program = programPath("quarventos")});
-  ASSERT_TRUE(session.waitForText("Come ti chiami?")) << session.screenText();
+  ASSERT_TRUE(session.waitForText("Come ti chiami?", std::chrono::seconds(20))) << session.screenText();
   session.type("Drill\r");
   session.type("p");  // cuts the greeting's pauses short, then waits for the menu
   ASSERT_TRUE(session.waitForText("Esercizi preliminari", 15s)) << session.screenText();
@@ -133,14 +143,13 @@ TEST(PreliminaryExerciseEndToEnd, SpeechSeriesWithEnterTypedRight) {
     }
     if (view.cell(10, 32).blink) return std::string("\r");
     return std::string();
-  });
+  }, promptGone());
   ASSERT_EQ(typed.size(), 10u);
   ASSERT_TRUE(session.waitForText("Esercizio completo, errori  0", 10s)) << session.screenText();
   ASSERT_TRUE(session.waitForText("INVIO. CONTINUA  ... Z. STOP", 10s)) << session.screenText();
 
   ConsoleView view = session.console(kWidth);
-  EXPECT_EQ(view.text(21, 15, 10), cellsOf(typed));
-  EXPECT_TRUE(view.cell(20, 14).blink);
+  EXPECT_EQ(view.line(21), "") << "no strip: read aloud, it would be a made-up word";
   EXPECT_FALSE(view.cell(10, 32).blink);
 
   session.type("z");

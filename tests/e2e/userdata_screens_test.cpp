@@ -27,7 +27,7 @@ const std::string kDefaultSettings = "2\r\n0\r\n5\r\n0\r\n1\r\n1\r\n1\r\n";
 // Starts the program for Marco and waits for the main menu (the speech variant pauses on
 // the way, for the synthesiser to read).
 void startAtTheMenu(TerminalSession& session) {
-  ASSERT_TRUE(session.waitForText("Come ti chiami? ")) << session.screenText();
+  ASSERT_TRUE(session.waitForText("Come ti chiami? ", std::chrono::seconds(20))) << session.screenText();
   session.type("Marco\r");
   ASSERT_TRUE(session.waitForText("Esci al DOS", std::chrono::seconds(20))) << session.screenText();
   ASSERT_TRUE(session.waitForQuiet());
@@ -58,16 +58,23 @@ TEST(UserdataScreens, TShowsTheTableOnEightyColumnsAndComesBack) {
     ASSERT_TRUE(session.waitForQuiet());
     ConsoleView table = session.console(80);
     EXPECT_EQ(table.line(1), "MIGLIORI PUNTEGGI DI Marco");
-    EXPECT_EQ(table.text(3, 15, 4), "DATA");
-    EXPECT_EQ(table.text(3, 57, 6), "ERRORI");
-    EXPECT_EQ(table.text(4, 1, 14), " 1            ");
-    EXPECT_EQ(table.text(4, 15, 10), "23/12/2026");
-    EXPECT_EQ(table.text(4, 29, 4), " 5  ");
-    EXPECT_EQ(table.text(4, 43, 5), " 212 ");
-    EXPECT_EQ(table.text(4, 57, 3), " 3 ");
-    EXPECT_EQ(table.text(13, 1, 14), " 10           ");
-    EXPECT_EQ(table.cell(4, 15).foreground, 0);
-    EXPECT_EQ(table.cell(4, 15).background, 7);
+    if (std::string_view(program) == "quarvento") {
+      EXPECT_EQ(table.text(3, 15, 4), "DATA");
+      EXPECT_EQ(table.text(3, 57, 6), "ERRORI");
+      EXPECT_EQ(table.text(4, 1, 14), " 1            ");
+      EXPECT_EQ(table.text(4, 15, 10), "23/12/2026");
+      EXPECT_EQ(table.text(4, 29, 4), " 5  ");
+      EXPECT_EQ(table.text(4, 43, 5), " 212 ");
+      EXPECT_EQ(table.text(4, 57, 3), " 3 ");
+      EXPECT_EQ(table.text(13, 1, 14), " 10           ");
+      EXPECT_EQ(table.cell(4, 15).foreground, 0);
+      EXPECT_EQ(table.cell(4, 15).background, 7);
+    } else {
+      // Read aloud: the filled row as a sentence, the empty ones not at all.
+      EXPECT_EQ(table.line(3), "1: 212 battute al minuto, 3 errori, lezione 5, il 23 dicembre 2026");
+      EXPECT_EQ(table.line(4), "");
+      EXPECT_EQ(table.line(5), "PREMI UN TASTO PER CONTINUARE");
+    }
 
     session.type(keys::kF1);
     ASSERT_TRUE(session.waitForText("Esci al DOS", std::chrono::seconds(10))) << session.screenText();

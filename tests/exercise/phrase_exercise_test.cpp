@@ -369,6 +369,43 @@ TEST(PhraseExercise, SpeechVariantPresentsThePhraseWithPausesAndLeavesItOnTheFir
   EXPECT_EQ(p.line(2), "");
 }
 
+// What a screen reader needs: the signs named below the phrase, a wrong key told in words
+// on a line of its own that goes again, the cursor right after the copy throughout.
+TEST(PhraseExercise, SpeechVariantNamesTheSignsAndTellsAWrongKeyInWords) {
+  // (The screen-reader suite hears the wrong key's line; here it is gone by the end.)
+  ExerciseProgram p(Variant::speech);
+  p.device.type("z");
+  p.device.elapse(1);
+  p.device.type("S");
+  p.device.elapse(1);
+  p.device.type("x");
+  p.device.elapse(3);
+  p.device.type("\x8D");
+  p.runUntilKeysEnd("S\x8D.");
+  EXPECT_EQ(p.line(5), "Nella frase: S maiuscola, i accentata,");
+  EXPECT_EQ(p.line(6), "punto");
+  EXPECT_EQ(p.line(3), " S\u00ec");
+  EXPECT_EQ(p.line(4), "") << "the wrong key's line is cleared";
+  EXPECT_EQ(p.console.screen().cursorRow, 3);
+  EXPECT_EQ(p.console.screen().cursorColumn, 4);
+  EXPECT_TRUE(p.console.screen().cursorVisible);
+
+  // A key typed at once ends the wrong key's line: a second for the two keys, as without it.
+  ExerciseProgram timed(Variant::speech);
+  timed.device.type("z");
+  timed.device.elapse(1);
+  timed.device.type("a");
+  timed.device.elapse(0.5);
+  timed.device.type("x");
+  timed.device.elapse(0.5);
+  timed.device.type("s");
+  timed.device.type(kEnter);
+  EXPECT_EQ(timed.run("as"), Next::phraseExercise);
+  EXPECT_EQ(timed.line(21), " velocit\u00e0:  120  battute al minuto");
+  EXPECT_EQ(timed.line(22), " errori:    1");
+  EXPECT_EQ(timed.line(4), "") << "the result's rows are clean";
+}
+
 TEST(PhraseExercise, HalfScreenRunsInEightyColumnsWithTheSameLayout) {
   ExerciseProgram p;
   p.state.settings.fullScreen = 0;

@@ -438,8 +438,8 @@ TEST(SpeechDrill, AnnouncesTargetsAndWrongKeysInWords) {
   ASSERT_NE(promptGone, drill.device.frames.end());
   EXPECT_GE(promptGone->seconds - enterPrompt->seconds, 1.0 - 1e-9);
 
-  // The cursor key is written as it was read, its leading 0 as a blank.
-  auto error = drill.frameShowing(1, 1, "errore, hai premuto  H");
+  // A cursor key has no name a pupil would know: it is told as a special key.
+  auto error = drill.frameShowing(1, 1, "errore, hai premuto un tasto speciale");
   ASSERT_TRUE(error);
   auto erased =
       std::find_if(drill.device.frames.begin(), drill.device.frames.end(), [&](const auto& frame) {
@@ -447,7 +447,6 @@ TEST(SpeechDrill, AnnouncesTargetsAndWrongKeysInWords) {
       });
   ASSERT_NE(erased, drill.device.frames.end());
   EXPECT_NEAR(erased->seconds - error->seconds, 4.0, 1e-9);
-  EXPECT_EQ(error->screen.at(1, 21).code, ' ');
 
   auto letter = std::find_if(targets.begin(), targets.end(),
                              [](const std::string& target) { return target != kEnterKey; });
@@ -456,8 +455,8 @@ TEST(SpeechDrill, AnnouncesTargetsAndWrongKeysInWords) {
   ASSERT_TRUE(letterPrompt);
   EXPECT_EQ(letterPrompt->screen.at(4, 10).foreground, 1);
   EXPECT_EQ(drill.text(3, 18, 5), "     ");  // no target box
-  EXPECT_EQ(drill.text(21, 15, 1), "☺");
-  EXPECT_EQ(drill.cell(21, 15).background, 0);
+  for (int row = 20; row <= 22; ++row)
+    EXPECT_EQ(drill.text(row, 1, 40), std::string(40, ' ')) << "no strip, row " << row;
 
   EXPECT_TRUE(drill.frameShowing(24, 1, "Esercizio completo, errori  1"));
   EXPECT_EQ(drill.text(24, 1, 40), "INVIO. CONTINUA  ... Z. STOP" + std::string(12, ' '));
@@ -468,7 +467,7 @@ TEST(SpeechDrill, CleanSeriesSaysZeroErrors) {
   typeSeries(drill.device, targetsDrawn(2, 4, kTrialsPerSeries));
   drill.runUntilScriptEnds();
   EXPECT_TRUE(drill.frameShowing(24, 1, "Esercizio completo, errori  0"));
-  EXPECT_EQ(drill.cell(20, 14).foreground, 20);
+  EXPECT_EQ(drill.text(21, 1, 40), std::string(40, ' ')) << "no strip to blink";
 }
 
 }  // namespace

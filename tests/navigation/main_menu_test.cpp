@@ -159,7 +159,9 @@ TEST(ConfirmExit, AsksInItsBox) {
     EXPECT_EQ(program.text(3, 3, 37), variant == Variant::speech
                                           ? "║ Fine lavoro. Confermi? (Si/No)    ║"
                                           : "║ Fine lavoro - confermi?(S/N)      ║");
-    EXPECT_EQ(program.text(3, 1, 2), "le") << "drawn over the menu";
+    // The speech variant blanks the rows first: a reader reads them whole.
+    EXPECT_EQ(program.text(3, 1, 2), variant == Variant::speech ? "  " : "le") << "drawn over the menu";
+    EXPECT_EQ(program.text(4, 1, 2), variant == Variant::speech ? "  " : "si");
   }
 }
 
@@ -222,8 +224,8 @@ TEST(SpeechMainMenu, AnnouncesTheLessonInBlueWithPausesAfterStartUp) {
   EXPECT_EQ(program.line(4), "si introduce il tasto: o");
   expectColours(program, 4, 1, 24, kBlue, kWhite);
   EXPECT_EQ(program.line(5), "");
-  EXPECT_EQ(program.line(6), "tasti noti:asdflghi");
-  expectColours(program, 6, 1, 19, kRed, kWhite);
+  EXPECT_EQ(program.line(6), "tasti noti:a s d f l g h i");
+  expectColours(program, 6, 1, 26, kRed, kWhite);
   EXPECT_EQ(program.state.announceLesson, 0);
 }
 
@@ -238,21 +240,27 @@ TEST(SpeechMainMenu, LaterDrawingsAreRedWithoutThePauseAfterTheLesson) {
   expectColours(program, 3, 1, 18, kRed, kWhite);
   EXPECT_EQ(program.line(4), "si introduce il tasto: c");
   expectColours(program, 4, 1, 24, kRed, kWhite);
-  EXPECT_EQ(program.line(6), "tasti noti:asdflghioeprtun");
+  // Spaced, the keys fill a whole row: the blank row before them goes.
+  EXPECT_EQ(program.line(5), "tasti noti:a s d f l g h i o e p r t u n");
+  EXPECT_EQ(program.line(6), "");
 }
 
 TEST(SpeechMainMenu, ShowsTheLessonKeysOfEveryKindOfLesson) {
+  // Keys spaced, so that none is read as a word, signs named; the keys of the later lessons
+  // take the blank row too.
   struct Case {
     int lesson;
     const char* row4;
+    const char* row5;
     const char* row6;
   };
   const Case cases[] = {
-      {1, "si introducono i tasti:a sdfl spazio", ""},
-      {2, "si introduce il tasto: g", "tasti noti:asdfl"},
-      {25, "si introduce il tasto: '", "tasti noti:asdflghioeprtuncmzqvbòàùèì,."},
-      {26, "si introduce il tasto: maiusc.destro", ""},
-      {28, "si introduce il tasto: invio (immiss)", ""},
+      {1, "si introducono i tasti:a s d f l spazio", "", ""},
+      {2, "si introduce il tasto: g", "", "tasti noti:a s d f l"},
+      {25, "si introduce il tasto: apostrofo", "tasti noti:a s d f l g h i o e p r t u n",
+       " c m z q v b ò à ù è ì virgola punto"},
+      {26, "si introduce il tasto: maiusc.destro", "", ""},
+      {28, "si introduce il tasto: invio (immiss)", "", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.lesson);
@@ -260,7 +268,7 @@ TEST(SpeechMainMenu, ShowsTheLessonKeysOfEveryKindOfLesson) {
     program.state.announceLesson = 1;
     program.drawMenu();
     EXPECT_EQ(program.line(4), c.row4);
-    EXPECT_EQ(program.line(5), "");
+    EXPECT_EQ(program.line(5), c.row5);
     EXPECT_EQ(program.line(6), c.row6);
     // Lesson 1 keeps the red the menu set; the others are blue while announced.
     expectColours(program, 4, 1, 23, c.lesson == 1 ? kRed : kBlue, kWhite);

@@ -128,7 +128,7 @@ TEST(TitleScreen, StandardVariantInBlackTextWithTheFrameAndTheNamePrompt) {
                                      "",
                                      "  Marvisco",
                                      "               Selvarda",
-                                     "",
+                                     "  Per la sintesi vocale: quarventos",
                                  }));
   const struct {
     int row, column, foreground, background;
@@ -152,7 +152,7 @@ TEST(TitleScreen, SpeechVariantPausesThenAsksUntilANameIsGiven) {
   prepareProgram(p.state);
   double start = p.device.steadySeconds();
   runUntilTheKeysEnd([&] { showTitleScreen(p.state); });
-  EXPECT_DOUBLE_EQ(p.device.steadySeconds() - start, 2) << "the pause after the program's name";
+  EXPECT_DOUBLE_EQ(p.device.steadySeconds() - start, 4) << "the pause after the program's name";
 
   p.device.type("\r   \rUgo");
   runUntilTheKeysEnd([&] { showTitleScreen(p.state); });

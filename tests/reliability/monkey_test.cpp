@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "console/text_file.h"
+#include "keyboard/key_names.h"
 #include "pupil/history_format.h"
 #include "session/lesson_phrases.h"
 #include "navigation/navigation.h"
@@ -88,8 +89,7 @@ class Monkey {
                percent_(random_) < 50) {
       program_.pupil.type("\r*\r");
     } else if (named != std::string::npos) {
-      char key = screen[named + kNamedKey.size()];
-      program_.pupil.type(key == 'I' ? "\r" : std::string(1, key));  // INVIO
+      program_.pupil.type(keyNamed(screen.substr(named + kNamedKey.size())));
     } else if (percent_(random_) < 50 && !program_.state.currentPhrase.empty()) {
       program_.pupil.type(program_.state.currentPhrase);
     } else {
@@ -98,6 +98,18 @@ class Monkey {
   }
 
   static constexpr std::string_view kNamedKey = "Premi il tasto: ";
+
+  // The key the drill names in words, from the rest of the screen after the prompt.
+  static std::string keyNamed(const std::string& rest) {
+    std::string name = rest.substr(0, rest.find('\n'));
+    name.erase(name.find_last_not_of(' ') + 1);
+    if (name == "INVIO") return "\r";
+    for (int code = 1; code < 256; ++code) {
+      std::string key(1, static_cast<char>(code));
+      if (spokenKeyName(key) == name) return key;
+    }
+    return name.substr(0, 1);
+  }
 
   ReadingProgram& program_;
   std::mt19937 random_;

@@ -38,8 +38,14 @@ TEST(MenuScreens, TShowsTheTableAndAnyKeyBringsTheMenuBackOnAClearedScreen) {
       runUntilTheScriptEnds(atTable);
       EXPECT_EQ(atTable.device.shown().width, 80);
       EXPECT_EQ(shownLine(atTable, 1), "MIGLIORI PUNTEGGI DI Franca");
-      EXPECT_EQ(shownLine(atTable, 13), " 10" + std::string(26, ' ') + "0" + std::string(13, ' ') +
-                                            "0" + std::string(13, ' ') + "0");
+      if (variant == Variant::standard) {
+        EXPECT_EQ(shownLine(atTable, 13), " 10" + std::string(26, ' ') + "0" + std::string(13, ' ') +
+                                              "0" + std::string(13, ' ') + "0");
+      } else {
+        // Read aloud, only filled rows are said; a new pupil has none.
+        EXPECT_EQ(shownLine(atTable, 3), "Nessun risultato per ora.");
+        EXPECT_EQ(shownLine(atTable, 13), "");
+      }
     }  // that program ends, giving its archive back
 
     HeadlessProgram back(variant);  // the archive made above
