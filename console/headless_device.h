@@ -3,8 +3,8 @@
 // the scripted clock when they come; the clock moves only when the script or a wait moves
 // it; sounds are recorded with the time they would start. Once the script is used up, a
 // wait until a deadline lets the time pass (the pupil sits still), but a wait without a
-// deadline, or a look at what has come (every key call starts with one), ends the input. A note cut short
-// by a replacing sound is recorded as far as it sounded.
+// deadline, or a look at what has come (every key call starts with one), ends the input.
+// A note cut short by a replacing sound is recorded as far as it sounded.
 
 #include <deque>
 #include <string>
