@@ -34,7 +34,13 @@ constexpr int kLeavingWriteMs = 500;
 // the signal handler itself.
 constexpr unsigned kRestoreDeadlineSeconds = 2;
 
-constexpr std::array<int, 4> kEndingSignals{SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+// Every signal whose default would end the program: each gives the terminal back first.
+constexpr std::array<int, 12> kEndingSignals{SIGTERM, SIGHUP,    SIGINT,  SIGQUIT,
+                                             SIGUSR1, SIGUSR2,   SIGPIPE, SIGVTALRM,
+                                             SIGPROF, SIGXCPU,   SIGPWR,  SIGIO};
+// Faults of the program itself: the terminal is given back, then the signal goes on to
+// whoever handled it before (the default core dump, or a sanitizer's report).
+constexpr std::array<int, 7> kFaultSignals{SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
 constexpr std::array<int, 3> kNoticedSignals{SIGWINCH, SIGTSTP, SIGCONT};
 
 // Console colours 0-7 in the terminal's (ANSI) order: console 1 is blue, ANSI 1 is red.
@@ -83,14 +89,25 @@ extern "C" void onNoticedSignal(int number) {
 
 // Only async-signal-safe calls: the terminal is given back with bytes prepared beforehand,
 // the modes first and the bytes without waiting, in case the terminal takes nothing more.
-extern "C" void onRestoreDeadline(int) {
+void restoreFromHandler() {
   tcsetattr(STDIN_FILENO, TCSANOW, &signalState.savedModes);
   int flags = fcntl(STDOUT_FILENO, F_GETFL);
   if (flags >= 0) fcntl(STDOUT_FILENO, F_SETFL, flags | O_NONBLOCK);
   [[maybe_unused]] ssize_t written =
       write(STDOUT_FILENO, signalState.resetBytes.data(), signalState.resetLength);
   if (flags >= 0) fcntl(STDOUT_FILENO, F_SETFL, flags);
+}
+
+extern "C" void onRestoreDeadline(int) {
+  restoreFromHandler();
   _exit(128 + signalState.endingSignal);
+}
+
+// Delivered again once this handler returns, to the handler of before.
+extern "C" void onFaultSignal(int number) {
+  restoreFromHandler();
+  sigaction(number, &signalState.previous[number], nullptr);
+  raise(number);
 }
 
 void installHandler(int number, void (*handler)(int), struct sigaction* previous) {
@@ -109,6 +126,7 @@ void installHandlers() {
       installHandler(number, onEndingSignal, nullptr);
   }
   for (int number : kNoticedSignals) installHandler(number, onNoticedSignal, &signalState.previous[number]);
+  for (int number : kFaultSignals) installHandler(number, onFaultSignal, &signalState.previous[number]);
   installHandler(SIGALRM, onRestoreDeadline, &signalState.previous[SIGALRM]);
   // Started by something that wants no stopping (no job control): so be it.
   if (signalState.previous[SIGTSTP].sa_handler == SIG_IGN)
@@ -119,6 +137,7 @@ void removeHandlers() {
   alarm(0);
   for (int number : kEndingSignals) sigaction(number, &signalState.previous[number], nullptr);
   for (int number : kNoticedSignals) sigaction(number, &signalState.previous[number], nullptr);
+  for (int number : kFaultSignals) sigaction(number, &signalState.previous[number], nullptr);
   sigaction(SIGALRM, &signalState.previous[SIGALRM], nullptr);
 }
 

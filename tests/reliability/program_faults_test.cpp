@@ -9,6 +9,7 @@
 #include <sys/resource.h>
 
 #include <chrono>
+#include <cstring>
 #include <optional>
 #include <random>
 #include <set>
@@ -206,6 +207,25 @@ TEST_P(SignalAtPrompt, EndsTheProgramWithTheTerminalBackAndTheFilesWhole) {
 
 INSTANTIATE_TEST_SUITE_P(Prompts, SignalAtPrompt, ::testing::ValuesIn(kPrompts),
                          [](const auto& info) { return std::to_string(info.index); });
+
+// Any signal that would end the program gives the terminal back first: the rarer ending
+// signals end it as SIGTERM does, and a fault of the program goes on to its report or core
+// dump once the terminal is back.
+TEST(OtherSignals, GiveTheTerminalBackBeforeTheProgramEnds) {
+  for (int number : {SIGUSR1, SIGUSR2, SIGPIPE, SIGXCPU, SIGSEGV, SIGABRT}) {
+    Classroom classroom;
+    TerminalSession session(programOptions());
+    ASSERT_TRUE(session.waitForText("Come ti chiami? ")) << session.screenText();
+    session.signal(number);
+    std::optional<int> status = session.waitForExit();
+    ASSERT_TRUE(status) << strsignal(number);
+    if (number != SIGSEGV && number != SIGABRT) {
+      EXPECT_EQ(*status, 128 + number) << strsignal(number);
+    }
+    EXPECT_TRUE(session.terminalRestored()) << strsignal(number);
+  }
+  tallyFaults(6);
+}
 
 // A lesson change, phrases typed ahead, and the editor adding the same phrase to lesson 1,
 // which makes it the current lesson again: the archive is rewritten at the change and after
