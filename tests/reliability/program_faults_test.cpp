@@ -16,6 +16,12 @@
 
 #include "tests/reliability/support.h"
 
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define QUARVENTO_THREAD_SANITIZER 1
+#endif
+#endif
+
 namespace quarvento::reliability {
 namespace {
 
@@ -288,6 +294,9 @@ class UnstartableThreadsForNextProgram {
 // The sound opens its device on a thread of its own; when that thread cannot start, the
 // program ends with the terminal given back and says why.
 TEST(SoundThatCannotStart, EndsTheProgramWithTheTerminalBack) {
+#ifdef QUARVENTO_THREAD_SANITIZER
+  GTEST_SKIP() << "such a stack limit moves the libraries onto ThreadSanitizer's own memory";
+#endif
   testing::TemporaryDirectory folder;
   std::optional<TerminalSession> session;
   {
