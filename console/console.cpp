@@ -178,7 +178,11 @@ std::string Console::awaitKey() {
 
 std::string Console::readWaitingKey() { return device_.waitingKey(); }
 
-std::string Console::readEchoedLine() {
+std::string Console::readEchoedLine(int lastColumn) {
+  // A typed line shows where the next character goes.
+  screen_.cursorVisible = true;
+  settleWrap();
+  const int firstRow = screen_.cursorRow;
   std::string line;
   std::vector<std::pair<int, int>> places;  // where each typed character stands
   for (;;) {
@@ -196,6 +200,8 @@ std::string Console::readEchoedLine() {
     }
     if (!isTypedCharacter(key) || line.size() >= kMaxTypedLine) continue;
     settleWrap();
+    if (lastColumn > 0 && (screen_.cursorColumn > lastColumn || screen_.cursorRow != firstRow))
+      continue;
     places.emplace_back(screen_.cursorRow, screen_.cursorColumn);
     line += key;
     putCharacter(static_cast<std::uint8_t>(key[0]));
@@ -204,13 +210,13 @@ std::string Console::readEchoedLine() {
   return line;
 }
 
-std::string Console::inputLine(std::string_view prompt) {
+std::string Console::inputLine(std::string_view prompt, int lastColumn) {
   print(prompt);
   print("? ");
-  return trimBlanks(readEchoedLine());
+  return trimBlanks(readEchoedLine(lastColumn));
 }
 
-std::string Console::readTypedLine() { return readEchoedLine(); }
+std::string Console::readTypedLine() { return readEchoedLine(0); }
 
 void Console::pauseSeconds(double seconds) {
   show();

@@ -53,12 +53,17 @@ class Console {
   std::string awaitKey();
   // The key already waiting, or "" without any wait.
   std::string readWaitingKey();
-  std::string inputLine(std::string_view prompt);
+  // Typing beyond lastColumn (when given) is not taken, so that an answer stays in its box.
+  std::string inputLine(std::string_view prompt, int lastColumn = 0);
   // A typed line as it is, with no prompt and no "? ".
   std::string readTypedLine();
 
   // Sound, time, chance.
   void playTune(std::string_view music);
+  // The tone that answers a wrong key. While the one before still sounds none is added, and
+  // in foreground mode the hold ends at the next key (which stays waiting): keys pressed in a
+  // burst never queue a hold each.
+  void playKeyTone(std::string_view music);
   void beep();
   void pauseSeconds(double seconds);
   // A pause that no key cuts short; keys pressed meanwhile stay waiting.
@@ -81,6 +86,8 @@ class Console {
   bool fileOpen() const { return file_.has_value(); }
   // A whole file to read by itself, beside the one open file.
   TextFile readTextFile(std::string_view name);
+  // The files themselves, for what the field operations do not cover: locks, checks.
+  Storage& storage() { return storage_; }
 
   // Sends the screen to the front end; the console does so itself before every wait.
   void show();
@@ -90,7 +97,8 @@ class Console {
   void lineEnd();
   void scrollUp();
   void settleWrap();
-  std::string readEchoedLine();
+  std::string readEchoedLine(int lastColumn);
+  ParsedMusic queueMusic(std::string_view music);
   TextFile& openFile();
 
   Device& device_;
@@ -102,6 +110,8 @@ class Console {
   int screenMode_ = 0;
   bool wrapPending_ = false;  // the last write filled the last cell of row 25
   MusicState music_;
+  double keyToneStart_ = 0;  // clock readings: when the last key tone began and will end
+  double keyToneEnd_ = 0;
   std::mt19937 random_;
   std::optional<TextFile> file_;
 };

@@ -15,6 +15,7 @@ std::string errorExplanation(int errorNumber) {
     case error::kBadFileName: return "Il nome del file non è valido.";
     case error::kPermissionDenied: return "Permesso negato: il file non si può leggere o scrivere.";
     case error::kPathFileAccessError: return "Il percorso del file non è accessibile.";
+    case error::kPathNotFound: return "La cartella non esiste.";
     default: return "Errore imprevisto.";
   }
 }

@@ -18,6 +18,7 @@ inline constexpr int kInputPastEnd = 62;
 inline constexpr int kBadFileName = 64;
 inline constexpr int kPermissionDenied = 70;
 inline constexpr int kPathFileAccessError = 75;
+inline constexpr int kPathNotFound = 76;
 }  // namespace error
 
 // The one exception a console failure travels as, up to the program's failure path.

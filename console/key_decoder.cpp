@@ -115,6 +115,12 @@ std::optional<Step> parseCsi(std::string_view bytes) {
   char final = bytes[intermediatesEnd];
   // Not a sequence after all: Esc, then the rest as typed.
   if (!isSequenceFinal(final)) return Step{1, std::string(1, kEscape)};
+  // A mouse report of a terminal left in mouse mode: three raw bytes follow, none a key.
+  if (final == 'M' && intermediatesEnd == position) {
+    constexpr std::size_t kMouseReport = 6;
+    if (bytes.size() < kMouseReport) return std::nullopt;
+    return Step{kMouseReport, {}};
+  }
   return Step{intermediatesEnd + 1,
               csiKey(bytes.substr(position, parametersEnd - position),
                      bytes.substr(parametersEnd, intermediatesEnd - parametersEnd), final)};
@@ -178,15 +184,38 @@ std::optional<Step> parseUtf8(std::string_view bytes) {
   return Step{length, std::string(1, static_cast<char>(*code))};
 }
 
-std::optional<Step> parseKey(std::string_view bytes) {
+// A character of a one-byte charset (ISO-8859-1/15): ò is one byte there.
+Step parseSingleByte(unsigned char byte, TerminalCharset charset) {
+  std::optional<char32_t> character = singleByteCharacter(byte, charset);
+  std::optional<std::uint8_t> code = character ? cp437::fromUnicode(*character) : std::nullopt;
+  if (!code) return Step{1, {}};
+  return Step{1, std::string(1, static_cast<char>(*code))};
+}
+
+std::optional<Step> parseKey(std::string_view bytes, TerminalCharset charset) {
   char byte = bytes[0];
   if (byte == kEscapeByte) return parseEscape(bytes);
   if (byte == '\r' || byte == '\n') return Step{1, std::string(1, kEnter)};
   if (byte == kDeleteByte || byte == '\b') return Step{1, std::string(1, kBackspace)};
   // A lone 0 would read as the start of a two-character key.
   if (byte == '\0') return Step{1, {}};
-  if (static_cast<unsigned char>(byte) >= 0x80) return parseUtf8(bytes);
+  if (static_cast<unsigned char>(byte) >= 0x80) {
+    if (charset != TerminalCharset::utf8) return parseSingleByte(static_cast<unsigned char>(byte), charset);
+    return parseUtf8(bytes);
+  }
   return Step{1, std::string(1, byte)};
+}
+
+// Esc taken as a key because the input went quiet may have been the start of a key whose
+// rest came late (a slow link): "[A" right after it is still the Up arrow, not typed text.
+std::optional<Step> lateSequence(bool escapeExpired, std::string_view rest, bool inputQuiet) {
+  if (!escapeExpired || (rest[0] != '[' && rest[0] != 'O')) return std::nullopt;
+  std::string withEscape = std::string(1, kEscapeByte) + std::string(rest);
+  std::optional<Step> step = parseEscape(withEscape);
+  if (!step) return inputQuiet ? std::nullopt : std::optional<Step>(Step{});
+  if (step->consumed <= 1) return std::nullopt;
+  --step->consumed;
+  return step;
 }
 
 }  // namespace
@@ -203,6 +232,14 @@ std::vector<std::string> KeyDecoder::decode(bool inputQuiet) {
   std::size_t position = 0;
   while (position < pending_.size()) {
     std::string_view rest = std::string_view(pending_).substr(position);
+    if (std::optional<Step> late = lateSequence(escapeExpired_, rest, inputQuiet)) {
+      if (late->consumed == 0) break;  // its rest is still on the way
+      escapeExpired_ = false;
+      position += late->consumed;
+      if (!late->key.empty()) keys.push_back(std::move(late->key));
+      continue;
+    }
+    escapeExpired_ = false;
     if (droppingSequence_) {
       if (isSequenceBody(rest[0]) || isSequenceFinal(rest[0])) ++position;
       droppingSequence_ = isSequenceBody(rest[0]);
@@ -214,11 +251,12 @@ std::vector<std::string> KeyDecoder::decode(bool inputQuiet) {
       ++position;
       continue;
     }
-    std::optional<Step> step = parseKey(rest);
+    std::optional<Step> step = parseKey(rest, charset_);
     if (!step) {
       if (!inputQuiet) break;
       // Nothing more is coming: Esc is the key itself, a cut character is dropped.
       step = Step{1, rest[0] == kEscapeByte ? std::string(1, kEscape) : std::string()};
+      escapeExpired_ = rest.size() == 1 && rest[0] == kEscapeByte;
     }
     position += step->consumed;
     droppingSequence_ = step->overlong;

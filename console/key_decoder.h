@@ -8,10 +8,14 @@
 #include <string_view>
 #include <vector>
 
+#include "console/terminal_charset.h"
+
 namespace quarvento {
 
 class KeyDecoder {
  public:
+  explicit KeyDecoder(TerminalCharset charset = TerminalCharset::utf8) : charset_(charset) {}
+
   // The keys the bytes complete, in order. Bytes that begin a key but do not finish it
   // (Esc alone, half an escape sequence, part of a UTF-8 character) wait for more.
   std::vector<std::string> feed(std::string_view bytes);
@@ -27,9 +31,11 @@ class KeyDecoder {
  private:
   std::vector<std::string> decode(bool inputQuiet);
 
+  TerminalCharset charset_;
   std::string pending_;
   bool lastWasCarriageReturn_ = false;  // a CR LF pair is one Enter
   bool droppingSequence_ = false;       // inside a sequence too long to be a key
+  bool escapeExpired_ = false;          // the last key was a lone Esc the quiet gave
 };
 
 }  // namespace quarvento

@@ -39,11 +39,16 @@ void MemoryStorage::replaceWhole(std::string_view name, std::string_view bytes) 
   requireSafeFileName(name);
   if (std::optional<int> failure = std::exchange(nextReplaceError_, std::nullopt))
     throw ConsoleError(*failure, std::string(name));
+  if (readOnly_.contains(name)) throw ConsoleError(error::kPermissionDenied, std::string(name));
   ++replaceCount_;
   files_[std::string(name)] = std::string(bytes);
 }
 
 bool MemoryStorage::exists(std::string_view name) { return files_.contains(name); }
+
+bool MemoryStorage::canReplace(std::string_view name) {
+  return isSafeFileName(name) && !readOnly_.contains(name);
+}
 
 std::unique_ptr<StorageLock> MemoryStorage::tryLock(std::string_view lockName) {
   requireSafeFileName(lockName);

@@ -21,10 +21,13 @@ class MemoryStorage : public Storage {
   // The next replaceWhole fails with this error number and changes nothing.
   void failNextReplace(int errorNumber) { nextReplaceError_ = errorNumber; }
   int replaceCount() const { return replaceCount_; }
+  // The file may be read but never replaced, as one the user may not write.
+  void makeReadOnly(std::string_view cp437Name) { readOnly_.emplace(cp437Name); }
 
   std::string readWhole(std::string_view cp437Name) override;
   void replaceWhole(std::string_view cp437Name, std::string_view bytes) override;
   bool exists(std::string_view cp437Name) override;
+  bool canReplace(std::string_view cp437Name) override;
   std::unique_ptr<StorageLock> tryLock(std::string_view cp437LockName) override;
 
  private:
@@ -33,6 +36,7 @@ class MemoryStorage : public Storage {
   std::map<std::string, std::string, std::less<>> files_;
   std::shared_ptr<std::set<std::string, std::less<>>> held_ =
       std::make_shared<std::set<std::string, std::less<>>>();
+  std::set<std::string, std::less<>> readOnly_;
   std::optional<int> nextReplaceError_;
   int replaceCount_ = 0;
 };

@@ -97,6 +97,70 @@ int createTemporary(const std::string& path, std::string& temporary) {
   return -1;
 }
 
+// What a file's replacement must keep of it.
+struct OldFile {
+  bool exists = false;
+  struct stat info {};
+};
+
+OldFile oldFileAt(const std::string& path, std::string_view name) {
+  OldFile old;
+  if (::lstat(path.c_str(), &old.info) != 0) {
+    if (errno != ENOENT) fail(errno, name);
+    return old;
+  }
+  // A symbolic link is replaced by a file of its own; what it points at is never touched.
+  if (S_ISLNK(old.info.st_mode)) return old;
+  old.exists = true;
+  if (!S_ISREG(old.info.st_mode))
+    throw ConsoleError(error::kPathFileAccessError, std::string(name),
+                       "al suo posto c'è una cartella, un collegamento o un altro oggetto, non un file");
+  // A file the user may not write stays as it is, even in a folder the user may write.
+  if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0)
+    throw ConsoleError(error::kPermissionDenied, std::string(name), "il file è protetto in scrittura");
+  return old;
+}
+
+// The new file takes the old one's mode, owner and group; false when they cannot be kept
+// (another user's file, which only its owner or root may give away).
+bool takeOver(int fd, const OldFile& old) {
+  if (!old.exists) return true;
+  if (::fchmod(fd, old.info.st_mode & 07777) != 0) return false;
+  if (old.info.st_uid == ::geteuid() && old.info.st_gid == ::getegid()) return true;
+  return ::fchown(fd, old.info.st_uid, old.info.st_gid) == 0 &&
+         ::fchmod(fd, old.info.st_mode & 07777) == 0;  // chown clears set-id bits
+}
+
+// Where the folder may not be written, or the owner not be kept: the file written over in
+// place, whole, then cut to its new length and flushed.
+void rewriteInPlace(const std::string& path, std::string_view bytes, std::string_view name) {
+  FileDescriptor file(::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+  if (file.get() < 0) fail(errno, name);
+  struct stat info {};
+  if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode))
+    throw ConsoleError(error::kPathFileAccessError, std::string(name), "non è un file ordinario");
+  bool written = writeAll(file.get(), bytes) &&
+                 ::ftruncate(file.get(), static_cast<off_t>(bytes.size())) == 0 &&
+                 ::fsync(file.get()) == 0;
+  if (!written || !file.close()) fail(errno, name);
+}
+
+// A rename is lasting only once the folder itself is on the disk.
+void syncFolder() {
+  FileDescriptor folder(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (folder.get() >= 0) ::fsync(folder.get());
+}
+
+bool isFolderRefusal(int systemError) {
+  return systemError == EACCES || systemError == EPERM || systemError == EROFS;
+}
+
+[[noreturn]] void failWriting(int systemError, std::string_view name) {
+  if (systemError == ENOENT)
+    throw ConsoleError(error::kPathNotFound, std::string(name), "la cartella di lavoro non esiste più");
+  fail(systemError, name);
+}
+
 class FlockLock : public StorageLock {
  public:
   explicit FlockLock(int fd) : fd_(fd) {}
@@ -109,11 +173,18 @@ class FlockLock : public StorageLock {
 
 std::string PosixStorage::readWhole(std::string_view name) {
   requireSafeFileName(name);
-  FileDescriptor file(::open(cp437::toUtf8(name).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
-  if (file.get() < 0) fail(errno, name);
+  // Without blocking: a FIFO in a file's place must not hold the program at its open.
+  FileDescriptor file(::open(cp437::toUtf8(name).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+  if (file.get() < 0) {
+    if (errno == ELOOP)
+      throw ConsoleError(error::kPathFileAccessError, std::string(name),
+                         "al suo posto c'è un collegamento simbolico, non un file");
+    fail(errno, name);
+  }
   struct stat info {};
   if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode))
-    throw ConsoleError(error::kPathFileAccessError, std::string(name), "non è un file ordinario");
+    throw ConsoleError(error::kPathFileAccessError, std::string(name),
+                       "al suo posto c'è una cartella o un altro oggetto, non un file");
   std::string content;
   char buffer[8192];
   for (;;) {
@@ -131,9 +202,17 @@ std::string PosixStorage::readWhole(std::string_view name) {
 void PosixStorage::replaceWhole(std::string_view name, std::string_view bytes) {
   requireSafeFileName(name);
   std::string path = cp437::toUtf8(name);
+  OldFile old = oldFileAt(path, name);
   std::string temporary;
   FileDescriptor file(createTemporary(path, temporary));
-  if (file.get() < 0) fail(errno, name);
+  if (file.get() < 0) {
+    if (old.exists && isFolderRefusal(errno)) return rewriteInPlace(path, bytes, name);
+    failWriting(errno, name);
+  }
+  if (!takeOver(file.get(), old)) {
+    ::unlink(temporary.c_str());
+    return rewriteInPlace(path, bytes, name);
+  }
   bool written = writeAll(file.get(), bytes) && ::fsync(file.get()) == 0;
   int saved = errno;
   if (!file.close() && written) {
@@ -143,8 +222,20 @@ void PosixStorage::replaceWhole(std::string_view name, std::string_view bytes) {
   if (!written || ::rename(temporary.c_str(), path.c_str()) != 0) {
     if (written) saved = errno;
     ::unlink(temporary.c_str());
-    fail(saved, name);
+    // A sticky folder lets only the owner replace a file: writing it in place still works.
+    if (written && old.exists && isFolderRefusal(saved)) return rewriteInPlace(path, bytes, name);
+    failWriting(saved, name);
   }
+  syncFolder();
+}
+
+bool PosixStorage::canReplace(std::string_view name) {
+  if (!isSafeFileName(name)) return false;
+  std::string path = cp437::toUtf8(name);
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) == 0)
+    return S_ISREG(info.st_mode) && ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
+  return ::faccessat(AT_FDCWD, ".", W_OK | X_OK, AT_EACCESS) == 0;
 }
 
 bool PosixStorage::exists(std::string_view name) {

@@ -10,8 +10,11 @@ class PosixStorage : public Storage {
   // Reads a plain file only, following no symbolic link.
   std::string readWhole(std::string_view cp437Name) override;
   // Writes a temporary file beside it, flushes it to the disk and renames it over the old
-  // one. The new file gets the mode a newly created file gets (0666 less the umask).
+  // one, keeping the old file's mode, owner and group (a new file gets 0666 less the umask).
+  // Where the folder may not be written or the owner not be kept, the file is written over
+  // in place. A file the user may not write is never replaced.
   void replaceWhole(std::string_view cp437Name, std::string_view bytes) override;
+  bool canReplace(std::string_view cp437Name) override;
   bool exists(std::string_view cp437Name) override;
   // flock(2) on the lock file, created when missing and left behind when released (removing
   // it would let a second program lock a file the first one still holds open). The lock

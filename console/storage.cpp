@@ -13,6 +13,8 @@ bool isSafeFileName(std::string_view name) {
   return true;
 }
 
+std::string lockFileNameFor(std::string_view fileName) { return "." + std::string(fileName) + ".lck"; }
+
 void requireSafeFileName(std::string_view name) {
   if (!isSafeFileName(name)) throw ConsoleError(error::kBadFileName, std::string(name));
 }

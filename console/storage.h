@@ -25,10 +25,15 @@ class Storage {
 
   // Puts `bytes` in place of the file (creating it): a reader at any moment finds the old
   // file or the new one, never a part, and a failure leaves the old one untouched.
-  // Throws ConsoleError: 61 disk full, 64 bad name, 70 no permission, 57 otherwise.
+  // Throws ConsoleError: 61 disk full, 64 bad name, 70 no permission (also for a file the
+  // user may not write), 75 not a plain file, 76 the folder is gone, 57 otherwise.
   virtual void replaceWhole(std::string_view cp437Name, std::string_view bytes) = 0;
 
   virtual bool exists(std::string_view cp437Name) = 0;
+
+  // Whether replaceWhole could be expected to succeed: asked before any work is done that
+  // would be lost with a file that cannot be saved.
+  virtual bool canReplace(std::string_view cp437Name) = 0;
 
   // Takes the advisory lock named `cp437LockName` without waiting, and holds it until the
   // lock is destroyed; empty when someone else holds it. Only those who ask for the same
@@ -45,5 +50,8 @@ bool isSafeFileName(std::string_view cp437Name);
 
 // Error 64 for a name that is not a plain file of the current directory.
 void requireSafeFileName(std::string_view cp437Name);
+
+// The lock that guards a file of the folder: ".Giulia.rec.lck" for "Giulia.rec".
+std::string lockFileNameFor(std::string_view cp437FileName);
 
 }  // namespace quarvento

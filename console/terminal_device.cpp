@@ -188,7 +188,8 @@ int millisecondsUntil(std::chrono::steady_clock::time_point then, std::chrono::s
 
 }  // namespace
 
-TerminalDevice::TerminalDevice(TerminalStyle style) : style_(style) {
+TerminalDevice::TerminalDevice(TerminalStyle style)
+    : style_(style), charset_(localeCharset()), decoder_(charset_) {
   if (signalState.deviceExists) throw std::logic_error("one terminal device at a time");
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))
     throw TerminalUnavailable("Quarvento va avviato in una finestra di terminale.");
@@ -341,7 +342,7 @@ void TerminalDevice::put(int row, int column, const Look& look) {
   if (caps_.lastCellScrolls && row == terminalRows_ - 1 && column == terminalColumns_ - 1) return;
   moveTo(row, column);
   useStyle(look.style);
-  cp437::appendUtf8(output_, look.glyph);
+  appendInCharset(output_, look.glyph, charset_);
   if (++atColumn_ >= terminalColumns_) positionKnown_ = false;  // wrap pending: where is it?
 }
 

@@ -17,6 +17,7 @@
 #include "console/key_decoder.h"
 #include "console/screen.h"
 #include "console/terminal_capabilities.h"
+#include "console/terminal_charset.h"
 
 namespace quarvento {
 
@@ -103,6 +104,7 @@ class TerminalDevice : public Device {
   void send();
 
   TerminalStyle style_;
+  TerminalCharset charset_;  // before decoder_, which reads in it
   TerminalCapabilities caps_;
   ColourDepth depth_ = ColourDepth::none;
   bool active_ = false;

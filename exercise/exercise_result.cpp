@@ -60,6 +60,12 @@ void enterIntoTable(ProgramState& state, float speed, int errors) {
                                        .lesson = state.lessonNumber};
 }
 
+// The speed as the result row shows it; one no person types gives the bound it passed.
+std::string speedText(float speed) {
+  if (!isHumanResult(speed)) return "oltre " + formatNumberBare(kFastestHumanSpeed);
+  return formatNumber(speed);
+}
+
 void showSpeedAndErrors(ProgramState& state, const ResultRows& rows, float speed, int errors) {
   Console& console = state.console;
   bool speech = state.speech();
@@ -72,7 +78,7 @@ void showSpeedAndErrors(ProgramState& state, const ResultRows& rows, float speed
   console.locate(rows.speed, 2, false);
   console.setColour(speech ? kBlue : state.textColour(), kWhite, kBlue);
   console.print("velocit\x85: ");
-  console.print(formatNumber(speed));
+  console.print(speedText(speed));
   console.printLine(" battute al minuto");
   if (speech) console.pauseSeconds(4);
   console.locate(rows.errors, 2);
@@ -104,6 +110,15 @@ void announceRecord(ProgramState& state, const ResultRows& rows, float speed, in
   if (state.settings.musicAfterScores == 1) playRandomTune(state);
 }
 
+// In place of a record message; nothing is celebrated.
+void announceNotValid(ProgramState& state, const ResultRows& rows) {
+  Console& console = state.console;
+  console.locate(rows.record, 4);
+  console.setColour(state.speech() ? kBlue : kRed, kWhite, kBlue);
+  console.printLine("       RISULTATO NON VALIDO     ");
+  if (state.speech()) console.pauseSeconds(3);
+}
+
 void saveAndPrompt(ProgramState& state, float speed) {
   Console& console = state.console;
   console.locate(kPromptRow, 2, false);
@@ -113,7 +128,7 @@ void saveAndPrompt(ProgramState& state, float speed) {
     console.setColour(kWhite, kRed, kBlue);
   sortScoreTable(state.scoreTable);
   writeUserArchive(state);
-  if (state.settings.scoreSignals == 1) {
+  if (state.settings.scoreSignals == 1 && isHumanResult(speed)) {
     console.playTune("P1 P1");
     playScoreSignals(state, speed);
   }
@@ -139,6 +154,8 @@ Next awaitAnswer(ProgramState& state) {
 
 }  // namespace
 
+bool isHumanResult(float speed) { return speed <= kFastestHumanSpeed; }
+
 float phraseSpeed(int length, double startSeconds, double endSeconds) {
   double elapsed = endSeconds - startSeconds;
   if (elapsed < 0) elapsed += kSecondsPerDay;
@@ -157,10 +174,14 @@ void sortScoreTable(ScoreTable& table) {
 Next showExerciseResult(ProgramState& state, const PhraseRun& run) {
   double endTime = state.console.clockSeconds();
   float speed = phraseSpeed(run.length, run.startTime, endTime);
-  if (speed > state.dayBestSpeed) state.dayBestSpeed = speed;
+  bool valid = isHumanResult(speed);
+  if (valid && speed > state.dayBestSpeed) state.dayBestSpeed = speed;
   ResultRows rows = resultRows(state.settings);
   showSpeedAndErrors(state, rows, speed, run.errorCount);
-  announceRecord(state, rows, speed, run.errorCount);
+  if (valid)
+    announceRecord(state, rows, speed, run.errorCount);
+  else
+    announceNotValid(state, rows);
   saveAndPrompt(state, speed);
   return awaitAnswer(state);
 }

@@ -16,6 +16,14 @@ Next showExerciseResult(ProgramState& state, const PhraseRun& run);
 // passed midnight; a time shorter than one clock step counts as one step.
 float phraseSpeed(int length, double startSeconds, double endSeconds);
 
+// Above this many keystrokes a minute (25 a second) no person types: the phrase was pasted,
+// or typed within one step of the clock.
+inline constexpr float kFastestHumanSpeed = 1500;
+
+// Whether a speed can come from a person typing. A result that cannot is not valid: the
+// result screen says so, and it enters neither the table nor the record of the day.
+bool isHumanResult(float speed);
+
 // Best first by speed; rows of equal speed keep their order, so a new result that ties
 // stays below the older ones.
 void sortScoreTable(ScoreTable& table);

@@ -49,20 +49,27 @@ void showOnFirstRow(ProgramState& state, const std::string& text, double pauseSe
   console.printLine(std::string(std::max<std::size_t>(kSpeechBlankLine, text.size()), ' '));
 }
 
+// The Enter that lesson 28 appends is typed, not shown.
+std::string shownPart(const std::string& phrase) {
+  if (!phrase.empty() && phrase.back() == kEnter) return phrase.substr(0, phrase.size() - 1);
+  return phrase;
+}
+
 void presentPhrase(ProgramState& state, const PhraseRun& run) {
   Console& console = state.console;
+  const std::string shown = shownPart(run.phrase);
   if (!state.speech()) {
     console.locate(2, 2);
     console.setColour(kBlue, kWhite, kBlue);
-    console.printLine(run.phrase);
+    console.printLine(shown);
     return;
   }
   showOnFirstRow(state, "Questa \x8A la frase da riscrivere.", 3);
-  showOnFirstRow(state, run.phrase, 4);
+  showOnFirstRow(state, shown, 4);
   showOnFirstRow(state, "Ripeto", 2);
   console.locate(1, 1);
   console.setColour(kBlue, kWhite, kBlue);
-  console.printLine(run.phrase);
+  console.printLine(shown);
 }
 
 void drawShiftFor(ProgramState& state, const KeyPlace& place) {
@@ -114,7 +121,7 @@ void takeNextCharacter(ProgramState& state, PhraseRun& run) {
 }
 
 void sayWrongKey(ProgramState& state) {
-  if (state.settings.beepMode > 0) state.console.playTune(kErrorTone);
+  if (state.settings.beepMode > 0) state.console.playKeyTone(kErrorTone);
 }
 
 int copyColour(const ProgramState& state, const PhraseRun& run) {

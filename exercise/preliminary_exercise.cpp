@@ -22,9 +22,6 @@ constexpr int kCountsKeyFlash = 500;
 constexpr int kCountsShiftFlash = 600;
 
 constexpr std::size_t kLettersOfKeyOrder = 21;
-// In lesson 26 the capitals of the keys up to this column, typed with the right Shift;
-// in lesson 27 those beyond it.
-constexpr int kLastRightShiftColumn = 20;
 
 constexpr int kLowerToCapital = 32;
 constexpr std::string_view kEnterCell = "\x01";    // ☺
@@ -119,7 +116,7 @@ std::string readableKey(std::string key) {
 
 void markWrongKey(ProgramState& state, DrillRun& run, const std::string& key) {
   Console& console = state.console;
-  console.playTune(kErrorTone);
+  console.playKeyTone(kErrorTone);
   ++run.drillErrors;
   if (state.speech()) {
     console.locate(kSpeechErrorRow, 1);
@@ -280,9 +277,9 @@ std::string chooseDrillTarget(ProgramState& state, const DrillRun& run) {
   bool roundsToZero = console.randomUnit() <= 0.5;
   if (!roundsToZero) return target;
   if (lesson == kEnterLesson) return std::string(1, kEnter);
-  int column = keyPlace(state.keyTable, static_cast<unsigned char>(target[0])).column;
-  bool capital =
-      lesson == kLeftShiftLesson ? column > kLastRightShiftColumn : column <= kLastRightShiftColumn;
+  // Lesson 26 asks the capitals typed with the right Shift, lesson 27 those with the left.
+  bool leftShift = pairsWithLeftShift(keyPlace(state.keyTable, static_cast<unsigned char>(target[0])));
+  bool capital = leftShift == (lesson == kLeftShiftLesson);
   if (capital) target[0] = static_cast<char>(target[0] - kLowerToCapital);
   return target;
 }

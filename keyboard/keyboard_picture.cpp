@@ -22,6 +22,7 @@ constexpr int kFrameInnerWidth = 30;
 constexpr int kBoxTop = 2;
 constexpr int kBoxLeft = 3;
 constexpr int kBoxInnerWidth = 35;
+static_assert(kBoxLeft + kBoxInnerWidth == kMessageBoxLastInnerColumn);
 
 constexpr int kAreaWidth = 40;
 constexpr int kTopAreaFirst = 1, kTopAreaLast = 6;
@@ -54,8 +55,6 @@ constexpr EnterPiece kEnterPieces[] = {{10, 32, "\xC9\xCD\xBB"},
                                        {11, 32, "\xC8\xBB\xBA"},
                                        {12, 33, "\xBA\xBA"},
                                        {13, 33, "\xC8\xBC"}};
-
-constexpr int kLeftShiftFromColumn = 20;
 
 void drawCap(ProgramState& state, const KeyCap& cap) {
   Console& console = state.console;
@@ -199,7 +198,5 @@ void drawMessageBox(ProgramState& state) {
   console.locate(kBoxTop + 3, kBoxLeft);
   console.printLine(edgeLine(kUpRight, kAcross, kBoxInnerWidth, kUpLeft));
 }
-
-bool pairsWithLeftShift(const KeyPlace& place) { return place.column >= kLeftShiftFromColumn; }
 
 }  // namespace quarvento

@@ -37,8 +37,7 @@ void highlightRightShift(ProgramState& state);
 void clearTopRows(ProgramState& state);
 void clearBottomRows(ProgramState& state);
 void drawMessageBox(ProgramState& state);
-
-// The Shift that goes with a shifted key: the left one for columns 20 and beyond.
-bool pairsWithLeftShift(const KeyPlace& place);
+// The last column inside the message box: answers typed in it stop there.
+inline constexpr int kMessageBoxLastInnerColumn = 38;
 
 }  // namespace quarvento

@@ -1,7 +1,6 @@
 #include "navigation/lesson_change.h"
 
 #include <charconv>
-#include <cmath>
 #include <string>
 
 #include "console/colours.h"
@@ -17,18 +16,8 @@ using namespace colour;
 namespace {
 
 constexpr int kIndexColumnLength = 14;
-
-// The number written at the start of a text, 0 when there is none.
-double leadingNumber(std::string_view text) {
-  std::size_t start = text.find_first_not_of(' ');
-  if (start == std::string_view::npos) return 0;
-  text.remove_prefix(start);
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  double value = 0;
-  auto result = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
-  if (result.ec != std::errc{} || !std::isfinite(value)) return 0;
-  return value;
-}
+constexpr int kUnreadableMessageRow = 6;
+constexpr std::size_t kUnreadableMessageWidth = 38;
 
 std::string askNewLesson(ProgramState& state) {
   Console& console = state.console;
@@ -38,12 +27,36 @@ std::string askNewLesson(ProgramState& state) {
   console.printLine("I : indice delle lezioni");
   if (!state.speech()) {
     console.locate(3, 7);
-    return console.inputLine("Nuova lezione (max.28)");
+    return console.inputLine("Nuova lezione (max.28)", kMessageBoxLastInnerColumn);
   }
   console.setColour(kBlue, kWhite);
   console.locate(3, 7);
   console.print("Nuova lezione");
-  return console.inputLine("");
+  return console.inputLine("", kMessageBoxLastInnerColumn);
+}
+
+// Under the box, on the row above the keyboard: which file and what is wrong with it.
+void showUnreadableLesson(ProgramState& state, int lesson, const ConsoleError& failure) {
+  Console& console = state.console;
+  std::string why = failure.detail.empty() ? "errore n." + formatNumber(failure.errorNumber)
+                                           : failure.detail;
+  std::string message = phraseFileNameFor(lesson) + ": " + why;
+  message.resize(kUnreadableMessageWidth, ' ');
+  console.locate(kUnreadableMessageRow, 2);
+  console.setColour(kRed, kWhite);
+  console.print(message);
+  if (state.speech()) console.pauseSeconds(3);
+}
+
+// A lesson whose phrases cannot be read is refused before the archive holds it: the pupil
+// would otherwise meet the failure again at every start.
+std::optional<LessonPhrases> readablePhrases(ProgramState& state, int lesson) {
+  try {
+    return readLessonPhrases(state.console, lesson);
+  } catch (const ConsoleError& failure) {
+    showUnreadableLesson(state, lesson, failure);
+    return std::nullopt;
+  }
 }
 
 // "##": two places, right-aligned.
@@ -56,12 +69,6 @@ std::string twoPlaces(int n) {
 
 }  // namespace
 
-std::optional<int> lessonFromAnswer(std::string_view answer) {
-  double lesson = std::round(leadingNumber(answer));
-  if (lesson < 1 || lesson > kLessonCount) return std::nullopt;
-  return static_cast<int>(lesson);
-}
-
 Next changeLesson(ProgramState& state) {
   for (;;) {
     std::string answer = askNewLesson(state);
@@ -69,9 +76,12 @@ Next changeLesson(ProgramState& state) {
     if (answer == "I" || answer == "i") return showLessonIndex(state);
     std::optional<int> lesson = lessonFromAnswer(answer);
     if (!lesson) continue;
+    std::optional<LessonPhrases> phrases = readablePhrases(state, *lesson);
+    if (!phrases) continue;
     state.lessonNumber = static_cast<std::int16_t>(*lesson);
     writeUserArchive(state);
-    loadLessonPhrases(state);
+    state.phraseFileName = phraseFileNameFor(*lesson);
+    state.lessonPhrases = std::move(*phrases);
     state.console.setColour(state.textColour(), kWhite, kBlue);
     clearTopRows(state);
     return Next::mainMenu;

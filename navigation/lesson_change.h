@@ -1,8 +1,6 @@
 #pragma once
 // Moving to another lesson (key C of the menu), and the index of the 28 lessons.
 
-#include <optional>
-#include <string_view>
 
 #include "navigation/navigation.h"
 #include "session/program_state.h"
@@ -15,10 +13,5 @@ Next changeLesson(ProgramState& state);
 
 // The 28 lessons with the keys each introduces, until a key is pressed; then the menu.
 Next showLessonIndex(ProgramState& state);
-
-// The lesson an answer names: the number at its start (after blanks; an optional sign,
-// digits, an optional decimal part, no exponent), rounded to the nearest whole number with
-// halves away from zero, when that lies from 1 to 28.
-std::optional<int> lessonFromAnswer(std::string_view answer);
 
 }  // namespace quarvento

@@ -1,5 +1,6 @@
 #include "programs/run_quarvento.h"
 
+#include <csignal>
 #include <cstdio>
 #include <optional>
 
@@ -38,6 +39,9 @@ int runQuarvento(Variant variant, const std::vector<std::string_view>& arguments
     std::fputs(answer->text.c_str(), answer->toStandardError ? stderr : stdout);
     return answer->exitStatus;
   }
+  // A file-size limit (a shell's "ulimit -f") then fails the write, which the failure path
+  // reports naming the file, instead of killing the program on the alternate screen.
+  std::signal(SIGXFSZ, SIG_IGN);
   std::optional<TerminalDevice> terminal;
   try {
     terminal.emplace(styleOf(variant));

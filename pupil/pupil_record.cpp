@@ -10,7 +10,7 @@ void startNewArchive(PupilRecord& pupil) {
                             .musicAfterScores = 0,
                             .scoreSignals = 0,
                             .keyBlink = 1};
-  pupil.lessonNumber = 1;
+  pupil.lessonNumber = kFirstLesson;
 }
 
 }  // namespace quarvento

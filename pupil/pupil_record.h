@@ -9,6 +9,7 @@
 namespace quarvento {
 
 inline constexpr int kLessonCount = 28;
+inline constexpr std::int16_t kFirstLesson = 1;
 inline constexpr int kScoreRows = 10;
 inline constexpr int kMaxPhrases = 40;
 

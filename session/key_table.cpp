@@ -56,6 +56,14 @@ constexpr std::array<std::int16_t, kEntries> kShiftMarks = {
 
 constexpr std::int16_t kStoredRowOffset = 2;
 
+// The first column of the right hand on each row of keys: the number row (8), the rows of
+// Q (10), A (12) and Z (14).
+struct RightHandStart {
+  std::int16_t row;
+  std::int16_t firstColumn;
+};
+constexpr std::array<RightHandStart, 4> kRightHandStarts = {{{8, 19}, {10, 18}, {12, 19}, {14, 20}}};
+
 constexpr int kFirstLessonWithNewKey = 2;
 constexpr std::string_view kFirstLessonKeys = "asdfl";
 
@@ -75,6 +83,12 @@ KeyTable loadKeyTable() {
 }
 
 KeyPlace keyPlace(const KeyTable& table, int code) { return table.at(code - kFirstKeyCode); }
+
+bool typedWithRightHand(const KeyPlace& place) {
+  for (const RightHandStart& start : kRightHandStarts)
+    if (place.row == start.row) return place.column >= start.firstColumn;
+  return false;
+}
 
 std::string newKey(int lesson) {
   if (!introducesOneKey(lesson)) return {};

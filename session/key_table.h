@@ -33,6 +33,12 @@ KeyTable loadKeyTable();
 // The key of a character code 33..152.
 KeyPlace keyPlace(const KeyTable& table, int code);
 
+// Whether the key is typed with the right hand. The hands meet at a slant: 7, Y, H and N
+// are the right hand's first keys of their rows.
+bool typedWithRightHand(const KeyPlace& place);
+// The Shift that goes with a shifted key is the other hand's.
+inline bool pairsWithLeftShift(const KeyPlace& place) { return typedWithRightHand(place); }
+
 // The order in which lessons 1..25 introduce keys (code page 437).
 inline constexpr std::string_view keyOrder = "asdflghioeprtuncmzqvb\x95\x85\x97\x8A\x8D,.'";
 

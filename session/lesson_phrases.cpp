@@ -1,7 +1,12 @@
 #include "session/lesson_phrases.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
+#include <cmath>
+#include <utility>
+
+#include "console/cp437.h"
 
 #include "data/built_in_lessons.h"
 #include "session/failure_location.h"
@@ -16,6 +21,68 @@ std::string withoutOuterCharacters(const std::string& line) {
   return line.substr(1, line.size() - 2);
 }
 
+bool isValidUtf8WithMultibyte(std::string_view line) {
+  bool multibyte = false;
+  for (std::size_t i = 0; i < line.size();) {
+    auto lead = static_cast<unsigned char>(line[i]);
+    std::size_t length = lead < 0x80 ? 1 : lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
+                         : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+    if (length == 0 || i + length > line.size()) return false;
+    for (std::size_t k = 1; k < length; ++k)
+      if ((static_cast<unsigned char>(line[i + k]) & 0xC0) != 0x80) return false;
+    multibyte = multibyte || length > 1;
+    i += length;
+  }
+  return multibyte;
+}
+
+// Latin-1 (or Windows-1252) as older editors save it: accented letters at 0xC0-0xFF, none of
+// the code-page-437 letters at 0x80-0xBF.
+bool looksLikeLatin1(std::string_view line) {
+  bool high = false;
+  for (unsigned char c : line) {
+    if (c >= 0x80 && c < 0xC0) return false;
+    high = high || c >= 0xC0;
+  }
+  return high;
+}
+
+// What word processors put where a keyboard has a plain key.
+std::string withPlainPunctuation(std::string line) {
+  static constexpr std::array<std::pair<std::string_view, std::string_view>, 9> kPlain{{
+      {"\xEF\xBB\xBF", ""}, {"\xE2\x80\x98", "'"}, {"\xE2\x80\x99", "'"},
+      {"\xE2\x80\x9C", "\""}, {"\xE2\x80\x9D", "\""}, {"\xE2\x80\x93", "-"},
+      {"\xE2\x80\x94", "-"}, {"\xE2\x80\xA6", "..."}, {"\xC2\xA0", " "},
+  }};
+  for (auto [fancy, plain] : kPlain)
+    for (std::size_t at = line.find(fancy); at != std::string::npos; at = line.find(fancy, at))
+      line.replace(at, fancy.size(), plain);
+  return line;
+}
+
+// A line as a teacher's editor may have saved it (UTF-8, Latin-1) in the program's code
+// page 437; the delivered files are code page 437 already and stay byte for byte.
+std::string lineInCodePage437(const std::string& line) {
+  if (isValidUtf8WithMultibyte(line)) return cp437::fromUtf8(withPlainPunctuation(line));
+  if (!looksLikeLatin1(line)) return line;
+  std::string utf8;
+  for (unsigned char c : line) cp437::appendUtf8(utf8, c);
+  return cp437::fromUtf8(utf8);
+}
+
+// The keys of an Italian keyboard: printable ASCII and the accented and other letters it has.
+bool typeableOnItalianKeyboard(unsigned char code) {
+  static constexpr std::string_view kItalianExtras = "\x82\x85\x8A\x8D\x95\x97\x87\xF8\x15\x9C";
+  return (code >= 32 && code <= 126) || kItalianExtras.find(static_cast<char>(code)) != std::string_view::npos;
+}
+
+// A phrase no keyboard can finish would trap the pupil: what no key types shows as '?'.
+std::string typeableCopy(std::string phrase) {
+  for (char& c : phrase)
+    if (!typeableOnItalianKeyboard(static_cast<unsigned char>(c))) c = '?';
+  return phrase;
+}
+
 // The lesson's file in the current directory, or else the built-in copy.
 TextFile openPhraseFile(Console& console, const std::string& name) {
   try {
@@ -26,6 +93,18 @@ TextFile openPhraseFile(Console& console, const std::string& name) {
     if (!builtIn) throw;
     return TextFile::fromBytes(name, std::string(*builtIn));
   }
+}
+
+// The number written at the start of a text, 0 when there is none.
+double leadingNumber(std::string_view text) {
+  std::size_t start = text.find_first_not_of(' ');
+  if (start == std::string_view::npos) return 0;
+  text.remove_prefix(start);
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  double value = 0;
+  auto result = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
+  if (result.ec != std::errc{} || !std::isfinite(value)) return 0;
+  return value;
 }
 
 }  // namespace
@@ -41,22 +120,33 @@ LessonPhrases readPhrases(TextFile& file) {
   // A file longer than the table can hold gives its first kMaxPhrases phrases; the rest
   // is left unread and the file itself untouched.
   do {
-    read.phrases.push_back(withoutOuterCharacters(file.readLine()));
+    read.phrases.push_back(withoutOuterCharacters(lineInCodePage437(file.readLine())));
   } while (!file.atEnd() && read.phraseCount() < kMaxPhrases);
   return read;
 }
 
-void loadLessonPhrases(ProgramState& state) {
-  state.phraseFileName = phraseFileNameFor(state.lessonNumber);
+LessonPhrases readLessonPhrases(Console& console, int lesson) {
+  std::string name = phraseFileNameFor(lesson);
   try {
-    TextFile file = openPhraseFile(state.console, state.phraseFileName);
-    state.lessonPhrases = readPhrases(file);
+    TextFile file = openPhraseFile(console, name);
+    return readPhrases(file);
   } catch (ConsoleError& failure) {
     if (failure.errorNumber == error::kInputPastEnd) failure.detail = "nessuna frase nel file";
     if (failure.errorNumber == error::kFileNotFound) failure.detail = "manca il file delle frasi";
     failure.location = location::kReadingPhrases;
     throw;
   }
+}
+
+void loadLessonPhrases(ProgramState& state) {
+  state.phraseFileName = phraseFileNameFor(state.lessonNumber);
+  state.lessonPhrases = readLessonPhrases(state.console, state.lessonNumber);
+}
+
+std::optional<int> lessonFromAnswer(std::string_view answer) {
+  double lesson = std::round(leadingNumber(answer));
+  if (lesson < 1 || lesson > kLessonCount) return std::nullopt;
+  return static_cast<int>(lesson);
 }
 
 int chosenPhraseIndex(double randomUnit, int phraseCount) {
@@ -69,7 +159,7 @@ void drawPhrase(ProgramState& state) {
   console.randomize(console.clockSeconds());
   const LessonPhrases& held = state.lessonPhrases;
   int index = chosenPhraseIndex(console.randomUnit(), held.phraseCount());
-  state.currentPhrase = held.phrases.empty() ? std::string() : held.phrases[index];
+  state.currentPhrase = held.phrases.empty() ? std::string() : typeableCopy(held.phrases[index]);
   if (state.lessonNumber == kEnterLesson) state.currentPhrase += '\r';
 }
 

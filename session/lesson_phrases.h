@@ -1,7 +1,9 @@
 #pragma once
 // The lesson phrase files LIV01.FRA .. LIV28.FRA: one quoted phrase per line, CR LF.
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "console/text_file.h"
 #include "session/program_state.h"
@@ -16,10 +18,18 @@ std::string phraseFileNameFor(int lesson);
 // location, for the program's failure path.
 void loadLessonPhrases(ProgramState& state);
 
+// The phrases of a lesson's file, read as loadLessonPhrases reads them, failing the same way.
+LessonPhrases readLessonPhrases(Console& console, int lesson);
+
 // The reading rules, the same for a file on disk and a built-in one: every line is a
 // phrase without its first and last characters, the end is tested after each line, and
 // no more than kMaxPhrases are held. An empty file fails as a read past its end.
 LessonPhrases readPhrases(TextFile& file);
+
+// The lesson an answer names: the number at its start (after blanks; an optional sign,
+// digits, an optional decimal part, no exponent), rounded to the nearest whole number with
+// halves away from zero, when that lies from 1 to 28.
+std::optional<int> lessonFromAnswer(std::string_view answer);
 
 // Chooses a held phrase at random into currentPhrase (Enter appended in lesson 28).
 void drawPhrase(ProgramState& state);

@@ -3,6 +3,7 @@
 // pupil's record (what the archive holds) and the session around it.
 
 #include <array>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,9 @@ struct Session {
   std::string currentPhrase;
   float dayBestSpeed = 0;
   int announceLesson = 0;  // speech variant
+  // Held from the name to the end of the program, so that no other window works in the
+  // same archive meanwhile.
+  std::unique_ptr<StorageLock> archiveLock;
 
   bool speech() const { return variant == Variant::speech; }
 };

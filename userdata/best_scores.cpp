@@ -41,9 +41,11 @@ void showBestScores(ProgramState& state) {
   console.setColour(kBlack, kWhite, kBlue);
   console.clearScreen();
   console.print("MIGLIORI PUNTEGGI DI ");
-  console.printLine(state.pupilName);
-  // A name that fills row 1 moves the cursor on by itself; the table keeps its rows.
-  console.locate(3, 1);
+  console.print(state.pupilName);
+  // An empty row after the name, however many rows it takes: a name that fills its last
+  // row has moved the cursor on by itself.
+  int lastNameRow = console.cursorColumn() == 1 ? console.cursorRow() - 1 : console.cursorRow();
+  console.locate(lastNameRow + 2, 1);
   printHeading(console);
   for (int row = 1; row <= kScoreRows; ++row)
     printScoreRow(console, row, state.scoreTable[row - 1]);

@@ -1,6 +1,7 @@
 #include "userdata/phrase_editor.h"
 
-#include <charconv>
+#include <algorithm>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,15 +21,6 @@ namespace {
 constexpr std::size_t kMaxTypedPhrase = 35;
 constexpr std::string_view kTooLong = "troppo lunga";
 
-// A whole number from 1 to 28; anything else (a word, 0, nothing) is no lesson.
-std::optional<std::int16_t> lessonFromAnswer(std::string_view answer) {
-  int lesson = 0;
-  auto [end, failure] = std::from_chars(answer.data(), answer.data() + answer.size(), lesson);
-  if (failure != std::errc{} || end != answer.data() + answer.size()) return std::nullopt;
-  if (lesson < 1 || lesson > kLessonCount) return std::nullopt;
-  return static_cast<std::int16_t>(lesson);
-}
-
 // Asked again, on a cleared screen, until the answer is a lesson.
 std::int16_t askLesson(Console& console) {
   for (;;) {
@@ -37,7 +29,7 @@ std::int16_t askLesson(Console& console) {
     console.printLine("  CORREZIONE/AGGIUNTA  ARCHIVIO FRASI ");
     console.printLine();
     if (auto lesson = lessonFromAnswer(console.inputLine("LEZIONE NUMERO (max.28)")))
-      return *lesson;
+      return static_cast<std::int16_t>(*lesson);
   }
 }
 
@@ -126,16 +118,69 @@ std::vector<std::string> phrasesBeyondTheTable(const ProgramState& state) {
   return beyond;
 }
 
+// The lesson as its file holds it now, every line: the table's part and what lies beyond.
+std::vector<std::string> storedLesson(ProgramState& state) {
+  loadLessonPhrases(state);
+  std::vector<std::string> stored = state.lessonPhrases.phrases;
+  for (std::string& phrase : phrasesBeyondTheTable(state)) stored.push_back(std::move(phrase));
+  return stored;
+}
+
+// Another teacher may have saved the same lesson meanwhile: this editor's corrections and
+// additions go onto the file as it is now, so that neither teacher's work is lost.
+std::vector<std::string> withEdits(const std::vector<std::string>& before,
+                                   const std::vector<std::string>& edited,
+                                   std::vector<std::string> stored) {
+  auto place = [&](std::size_t index, const std::string& phrase) -> std::vector<std::string>::iterator {
+    if (index < stored.size() && stored[index] == phrase) return stored.begin() + static_cast<long>(index);
+    return std::find(stored.begin(), stored.end(), phrase);
+  };
+  std::vector<std::string> added;
+  for (std::size_t i = 0; i < edited.size(); ++i) {
+    if (i < before.size() && edited[i] == before[i]) continue;
+    auto where = i < before.size() ? place(i, before[i]) : stored.end();
+    if (where != stored.end())
+      *where = edited[i];
+    else  // a new phrase, or one whose old text another editor changed meanwhile
+      added.push_back(edited[i]);
+  }
+  // New phrases join the table's part, ahead of any lines beyond it.
+  std::size_t tableEnd = std::min<std::size_t>(stored.size(), kMaxPhrases);
+  stored.insert(stored.begin() + static_cast<long>(tableEnd), added.begin(), added.end());
+  return stored;
+}
+
+// Saving takes moments: another editor holding the lesson's lock is waited for a while.
+std::unique_ptr<StorageLock> lockLesson(ProgramState& state) {
+  constexpr int kTries = 100;
+  constexpr double kPause = 0.05;
+  Storage& storage = state.console.storage();
+  for (int tries = 0; tries < kTries; ++tries) {
+    try {
+      if (auto lock = storage.tryLock(lockFileNameFor(state.phraseFileName))) return lock;
+    } catch (const ConsoleError&) {
+      return nullptr;  // a folder without room for a lock: the write itself decides
+    }
+    state.console.sleepSeconds(kPause);
+  }
+  throw ConsoleError(error::kPermissionDenied, state.phraseFileName,
+                     "un altro programma lo sta scrivendo da troppo tempo");
+}
+
 // The whole lesson file, one quoted phrase a line; it replaces the old one only once
-// written completely.
-void writeLessonPhrases(ProgramState& state, const std::vector<std::string>& beyondTheTable) {
+// written completely. The table then holds the lesson as written.
+void writeLessonPhrases(ProgramState& state, const std::vector<std::string>& before) {
   Console& console = state.console;
   try {
     console.closeText();
+    std::unique_ptr<StorageLock> lock = lockLesson(state);
+    const std::vector<std::string> edited = state.lessonPhrases.phrases;
+    std::vector<std::string> lesson = withEdits(before, edited, storedLesson(state));
     console.openText('O', state.phraseFileName);
-    for (const std::string& phrase : state.lessonPhrases.phrases) console.writeFields({phrase});
-    for (const std::string& phrase : beyondTheTable) console.writeFields({phrase});
+    for (const std::string& phrase : lesson) console.writeFields({phrase});
     console.closeText();
+    state.lessonPhrases.phrases.assign(lesson.begin(),
+                                       lesson.begin() + std::min<long>(static_cast<long>(lesson.size()), kMaxPhrases));
   } catch (ConsoleError& failure) {
     failure.location = location::kWritingPhrases;
     throw;
@@ -157,14 +202,15 @@ Next editPhraseArchive(ProgramState& state) {
   console.closeText();
   state.lessonNumber = askLesson(console);
   loadLessonPhrases(state);
-  const std::vector<std::string> beyondTheTable = phrasesBeyondTheTable(state);
+  std::vector<std::string> before = state.lessonPhrases.phrases;
   for (;;) {
     switch (readMenuChoice(console)) {
       case 'A': addPhrases(state); break;
       case 'C': correctPhrases(state); break;
       default: leaveEditor(state); return Next::mainMenu;
     }
-    writeLessonPhrases(state, beyondTheTable);
+    writeLessonPhrases(state, before);
+    before = state.lessonPhrases.phrases;
   }
 }
 

@@ -1,7 +1,6 @@
 #include "userdata/reconfigure.h"
 
 #include <array>
-#include <limits>
 #include <optional>
 #include <string_view>
 #include <variant>
@@ -88,13 +87,15 @@ std::optional<std::string_view> valueLineFor(const SettingScreen& screen,
       screen.field);
 }
 
+// A value the screen does not list (an archive edited by hand) goes to the first of the
+// cycle, so that it shows again and can be set from there.
 void changeSetting(const SettingScreen& screen, Settings& settings) {
+  bool listed = valueLineFor(screen, settings).has_value();
   std::visit(
       [&](auto member) {
         auto& value = settings.*member;
         using Number = std::remove_reference_t<decltype(value)>;
-        if (value >= std::numeric_limits<Number>::max()) throw ConsoleError(error::kOverflow);
-        value = static_cast<Number>(value + 1);
+        value = listed ? static_cast<Number>(value + 1) : Number{0};
         if (value == screen.cycle) value = 0;
       },
       screen.field);

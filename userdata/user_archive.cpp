@@ -1,11 +1,13 @@
 #include "userdata/user_archive.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <charconv>
 #include <cmath>
 #include <string>
 
 #include "keyboard/keyboard_picture.h"
+#include "userdata/archive_access.h"
 
 namespace quarvento {
 namespace {
@@ -117,10 +119,13 @@ bool pupilWantsNewArchive(ProgramState& state) {
   Console& console = state.console;
   if (state.speech()) {
     console.clearScreen();
+    const std::string missing = "Non esiste un archivio col nome " + state.pupilName;
     console.locate(11, 2);
-    console.printLine("Non esiste un archivio col nome " + state.pupilName);
+    console.printLine(missing);
     console.pauseSeconds(3);
-    console.locate(12, 2);
+    // A long name wraps: the question goes on the row after the one the name ends on.
+    int lastRow = 11 + static_cast<int>(missing.size()) / console.width();
+    console.locate(std::min(lastRow + 1, kRows), 2);
     console.printLine("Vuoi aprirne uno nuovo? (si / no)");
   } else {
     console.locate(11, 6);
@@ -159,7 +164,8 @@ void readOpenArchive(ProgramState& state) {
                .lessonNumber = state.lessonNumber});
   state.scoreTable = read.scoreTable;
   state.settings = read.settings;
-  state.lessonNumber = read.lessonNumber;
+  // An archive of only the score rows sets no lesson; a lesson never set is the first one.
+  state.lessonNumber = read.lessonNumber == 0 ? kFirstLesson : read.lessonNumber;
   state.console.closeText();
   state.console.clearScreen();
 }
@@ -168,8 +174,14 @@ void readOpenArchive(ProgramState& state) {
 
 bool readUserArchive(ProgramState& state) {
   Console& console = state.console;
+  if (!takeArchiveForSession(state)) return false;
   try {
-    if (!openArchive(state)) {
+    bool found = openArchive(state);
+    if (!archiveCanBeSaved(state)) {
+      console.closeText();
+      return false;
+    }
+    if (!found) {
       if (!pupilWantsNewArchive(state)) {
         console.clearScreen();
         return false;

@@ -67,6 +67,7 @@ const std::vector<Case>& cases() {
       {"overlong, surrogate, too large, invalid leads", "\xc0\xaf\xed\xa0\x80\xf4\x90\x80\x80\xff\xfe",
        {}},
       {"characters code page 437 lacks give nothing", "€ł→b", {key(26), "b"}},
+      {"mouse reports of a terminal left in mouse mode", "\x1b[M !!\x1b[<0;10;5M\x1b[<0;10;5mx", {"x"}},
   };
   return kCases;
 }
@@ -103,6 +104,27 @@ TEST(KeyDecoder, HalfASequenceCompletesWithItsSecondHalf) {
   EXPECT_EQ(decoder.feed("6"), Keys{});
   EXPECT_EQ(decoder.feed("~a"), (Keys{scanKey(scan::kPageDown), "a"}));
   EXPECT_FALSE(decoder.pending());
+}
+
+// Over a slow link the rest of a cursor key can come after the quiet that made its Esc a key.
+TEST(KeyDecoder, ACursorKeyWhoseRestComesLateIsStillThatKey) {
+  KeyDecoder decoder;
+  EXPECT_EQ(decoder.feed("\x1b"), Keys{});
+  EXPECT_EQ(decoder.expire(), Keys{key(27)});
+  EXPECT_EQ(decoder.feed("["), Keys{});
+  EXPECT_EQ(decoder.feed("A"), Keys{scanKey(scan::kUp)});
+  EXPECT_EQ(decoder.feed("[A"), (Keys{"[", "A"}));  // typed on their own, they are text
+}
+
+// On a terminal of a one-byte charset an Italian keyboard's letters are one byte each.
+TEST(KeyDecoder, ReadsTheLettersOfALatinTerminal) {
+  for (TerminalCharset charset : {TerminalCharset::latin1, TerminalCharset::latin9}) {
+    KeyDecoder decoder(charset);
+    EXPECT_EQ(decoder.feed("Nicol\xf2 \xe0\xf9\xe8\xec\xe9\xe7\xa3\x1b[A"),
+              (Keys{"N", "i", "c", "o", "l", key(149), " ", key(133), key(151), key(138), key(141),
+                    key(130), key(135), key(156), scanKey(scan::kUp)}));
+  }
+  EXPECT_EQ(KeyDecoder(TerminalCharset::latin9).feed("\xa4" "a"), Keys{"a"});  // the euro sign: none
 }
 
 TEST(KeyDecoder, HalfASequenceLeftAloneIsEscAndItsCharacters) {

@@ -39,11 +39,25 @@ std::string awaitPhrase(TerminalSession& session) {
   return view.line(2).substr(1);
 }
 
+// Key by key at a pace a person types (a pasted phrase is no result).
+void typeLikeAPerson(TerminalSession& session, const std::string& text) {
+  for (char key : text) {
+    session.type(std::string(1, key));
+    session.pump(60ms);
+  }
+}
+
 // Lesson 1 has no "x": it is a wrong key in every phrase.
 void typeWithOneWrongKey(TerminalSession& session, const std::string& phrase) {
-  session.type(phrase.substr(0, 1));
-  session.type("x");
-  session.type(phrase.substr(1));
+  typeLikeAPerson(session, phrase.substr(0, 1) + "x" + phrase.substr(1));
+}
+
+// Starts the program for a pupil whose archive is already in the folder, up to the menu.
+void startAtTheMenu(TerminalSession& session) {
+  ASSERT_TRUE(session.waitForText("Come ti chiami?", 20s)) << session.screenText();
+  session.type("Marta\r");
+  ASSERT_TRUE(session.waitForText("Esci al DOS", 20s)) << session.screenText();
+  ASSERT_TRUE(session.waitForQuiet());
 }
 
 TEST(PhraseExerciseProgram, ANewPupilTypesAPhraseSetsARecordAndGoesOnThenBack) {
@@ -83,7 +97,7 @@ TEST(PhraseExerciseProgram, ANewPupilTypesAPhraseSetsARecordAndGoesOnThenBack) {
   std::string second = awaitPhrase(session);
   EXPECT_EQ(view.line(3), "");
   EXPECT_EQ(view.line(5), "");
-  session.type(second);
+  typeLikeAPerson(session, second);
   ASSERT_TRUE(session.waitForText("F=Fine")) << session.screenText();
   EXPECT_EQ(view.line(22), " errori:    0");
   session.type("F");  // back to the menu
@@ -93,6 +107,52 @@ TEST(PhraseExerciseProgram, ANewPupilTypesAPhraseSetsARecordAndGoesOnThenBack) {
   session.type("Es");
   EXPECT_EQ(session.waitForExit(), 0);
   EXPECT_TRUE(session.terminalRestored());
+}
+
+// A pasted phrase, signals and tunes on: shown as not valid at once, the table and the
+// archive's scores untouched.
+TEST(PhraseExerciseProgram, APastedPhraseIsNotValidAndNeverEntersTheTable) {
+  TemporaryDirectory folder;
+  // Tunes and score signals on, lesson 1.
+  const std::string archive = testing::emptyScoreRows(10) + "2\r\n1\r\n1\r\n1\r\n1\r\n1\r\n1\r\n";
+  testing::writeFileBytes("Marta.rec", archive);
+  TerminalSession session(
+      {.program = programPath("quarvento"), .environment = {"SDL_AUDIODRIVER=dummy"}});
+  startAtTheMenu(session);
+  session.type("F");
+  std::string phrase = awaitPhrase(session);
+  ASSERT_GT(phrase.size(), 1u);
+  session.type(phrase);
+  ConsoleView view = session.console(kWidth);
+  ASSERT_TRUE(session.waitForText("F=Fine", 3s)) << "no score signals before the prompt\n"
+                                                 << session.screenText();
+  EXPECT_EQ(view.line(21), " velocità: oltre 1500 battute al minuto");
+  EXPECT_EQ(view.text(5, 4, 32), "       RISULTATO NON VALIDO     ");
+  EXPECT_TRUE(session.waitUntil([&] { return readFileBytes("Marta.rec") == archive; }))
+      << readFileBytes("Marta.rec");
+  session.type("F");
+  ASSERT_TRUE(session.waitForText("Esci al DOS")) << session.screenText();
+  session.type("Es");
+  EXPECT_EQ(session.waitForExit(), 0);
+}
+
+// Lesson 28 ends every phrase with Enter: typed, never shown as a glyph after the phrase.
+TEST(PhraseExerciseProgram, LessonTwentyEightShowsThePhraseWithoutItsEnter) {
+  for (std::string_view program : {"quarvento", "quarventos"}) {
+    TemporaryDirectory folder;
+    testing::writeFileBytes("Marta.rec", testing::newArchiveBytes(28));
+    testing::writeFileBytes("LIV28.FRA", "\"Va bene.\"\r\n");
+    TerminalSession session({.program = programPath(program)});
+    startAtTheMenu(session);
+    session.type("F");
+    ConsoleView view = session.console(kWidth);
+    int row = program == "quarvento" ? 2 : 1;
+    std::string shown = program == "quarvento" ? " Va bene." : "Va bene.";
+    ASSERT_TRUE(session.waitUntil([&] { return view.line(row).rfind(shown, 0) == 0; }, 20s))
+        << session.screenText();
+    ASSERT_TRUE(session.waitForQuiet());
+    EXPECT_EQ(view.line(row), shown) << session.screenText();
+  }
 }
 
 }  // namespace

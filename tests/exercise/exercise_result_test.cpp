@@ -256,13 +256,6 @@ TEST(ExerciseResult, TimeOfZeroOrBelowZeroGivesASaneSpeed) {
   };
   for (const Case& c : cases) EXPECT_EQ(phraseSpeed(30, c.start, c.end), c.speed) << c.name;
 
-  ExerciseProgram p;
-  p.device.type(kEnter);
-  showResult(p, typedIn(0));
-  EXPECT_EQ(p.line(21), " velocità:  32400  battute al minuto");
-  EXPECT_EQ(p.state.scoreTable[0].speed, 32400);
-  EXPECT_EQ(p.archive().substr(0, 6), "32400,");
-
   ExerciseProgram midnight;
   PhraseRun beforeMidnight = typedIn(0);
   beforeMidnight.startTime = 86400 - 5;
@@ -270,6 +263,36 @@ TEST(ExerciseResult, TimeOfZeroOrBelowZeroGivesASaneSpeed) {
   midnight.device.type(kEnter);
   showExerciseResult(midnight.state, beforeMidnight);
   EXPECT_EQ(midnight.line(21), " velocità:  120  battute al minuto");
+}
+
+TEST(ExerciseResult, HumanSpeedsEndAtFifteenHundredAMinute) {
+  EXPECT_TRUE(isHumanResult(0));
+  EXPECT_TRUE(isHumanResult(1500));
+  EXPECT_FALSE(isHumanResult(1501));
+  EXPECT_FALSE(isHumanResult(phraseSpeed(2, 1000, 1000))) << "two keys within one clock step";
+}
+
+// A pasted phrase: no record, no table row, no record of the day, no tune and no signals.
+TEST(ExerciseResult, ASpeedNoPersonTypesIsShownAsNotValidAndKeptNowhere) {
+  for (Variant variant : {Variant::standard, Variant::speech}) {
+    ExerciseProgram p(variant);
+    p.state.settings.musicAfterScores = 1;
+    p.state.settings.scoreSignals = 1;
+    p.state.scoreTable = tableOfSpeeds({200, 190});
+    p.state.dayBestSpeed = 150;
+    showResultUntilPrompt(p, typedIn(0));
+
+    EXPECT_EQ(p.line(21), " velocità: oltre 1500 battute al minuto");
+    EXPECT_EQ(p.line(22), " errori:    0");
+    EXPECT_EQ(p.text(5, 4, 32), "       RISULTATO NON VALIDO     ");
+    EXPECT_FALSE(p.cell(5, 10).blinks());
+    EXPECT_EQ(p.cell(5, 10).foreground, variant == Variant::speech ? 1 : 4);
+    EXPECT_EQ(p.line(24).substr(0, 12), variant == Variant::speech ? "     INVIO C" : "     <INVIO>");
+    EXPECT_EQ(p.state.scoreTable, tableOfSpeeds({200, 190}));
+    EXPECT_EQ(p.state.dayBestSpeed, 150);
+    EXPECT_TRUE(p.device.played().empty());
+    EXPECT_EQ(p.archive().substr(0, 4), "200,") << "the archive still holds the table";
+  }
 }
 
 TEST(ExerciseResult, SpeechVariantSaysItWithPausesAndACompliment) {

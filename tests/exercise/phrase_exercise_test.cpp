@@ -192,6 +192,58 @@ TEST(PhraseExercise, GuidedTypingShowsWrongKeysWithTheirShiftAndDrawsNoOtherKeys
   expectColours(shifted, kKeyS, kBlinkingBlack, 15);
 }
 
+// The Shift of the other hand: H, Y and the 7 under "/" are the right hand's, so they blink
+// with the left Shift; G, T and 6 are the left hand's and blink with the right one.
+TEST(PhraseExercise, GuidedTypingBlinksTheShiftOfTheHandThatDoesNotTypeTheKey) {
+  struct Case {
+    std::string expected;
+    At key;
+    bool leftShift;
+  };
+  const Case cases[] = {{"H", {12, 19}, true},  {"Y", {10, 18}, true}, {"/", {8, 19}, true},
+                        {"N", {14, 20}, true},  {"G", {12, 17}, false}, {"T", {10, 16}, false},
+                        {"&", {8, 17}, false},  {"B", {14, 18}, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expected);
+    ExerciseProgram p;
+    p.state.settings.keyBlink = 1;
+    p.device.elapse(0.1);
+    p.runUntilKeysEnd(c.expected);
+    expectColours(p, c.key, kBlinkingBlack, 15);
+    expectColours(p, c.leftShift ? kLeftShift : kRightShift, kBlinkingBlack, 15);
+    expectColours(p, c.leftShift ? kRightShift : kLeftShift, 1, 7);  // as drawn
+  }
+}
+
+// Sixty wrong keys in a burst: one tone, and the result as soon as the phrase is done,
+// in the foreground mode a fresh console plays in, where every tone holds the exercise.
+TEST(PhraseExercise, MashedWrongKeysSoundOneToneAndHoldNothing) {
+  for (int keyBlink : {0, 1}) {
+    SCOPED_TRACE(keyBlink == 1 ? "guided" : "plain");
+    ExerciseProgram p;
+    p.state.settings.beepMode = 2;
+    p.state.settings.keyBlink = keyBlink;
+    p.device.type("a" + std::string(60, 'x') + "l");
+    p.device.elapse(1);
+    p.device.type(kEnter);
+    double start = p.device.clockSeconds();
+    EXPECT_EQ(p.run("al"), Next::phraseExercise);
+    EXPECT_EQ(p.line(22), " errori:    60");
+    EXPECT_EQ(p.device.played().size(), 1u);
+    EXPECT_LT(p.device.clockSeconds() - start, 1.5) << "the burst is answered at once";
+
+    // Once the tone has sounded, the next wrong key has one of its own.
+    ExerciseProgram later;
+    later.state.settings.beepMode = 2;
+    later.state.settings.keyBlink = keyBlink;
+    later.device.type("x");
+    later.device.elapse(1);
+    later.device.type("x");
+    later.runUntilKeysEnd("a");
+    EXPECT_EQ(later.device.played().size(), 2u);
+  }
+}
+
 TEST(PhraseExercise, LessonTwentyEightEndsOnlyWithEnter) {
   for (int keyBlink : {0, 1}) {
     SCOPED_TRACE(keyBlink == 1 ? "guided" : "plain");
@@ -210,7 +262,8 @@ TEST(PhraseExercise, LessonTwentyEightEndsOnlyWithEnter) {
     done.state.settings.keyBlink = keyBlink;
     done.device.type("asx" + kEnter + kEnter);
     EXPECT_EQ(done.run("as" + kEnter), Next::phraseExercise);
-    EXPECT_EQ(done.line(3), " as");  // the Enter leaves nothing visible
+    EXPECT_EQ(done.line(2), " as");  // the Enter is typed, not shown
+    EXPECT_EQ(done.line(3), " as");  // and leaves nothing visible
     EXPECT_EQ(done.line(22), " errori:    1");
     if (keyBlink == 1) expectColours(done, kEnterKey, 1, 15);
   }
@@ -296,7 +349,7 @@ TEST(PhraseExercise, HalfScreenRunsInEightyColumnsWithTheSameLayout) {
 
   ExerciseProgram typing;
   typing.state.settings.fullScreen = 0;
-  typing.device.type("dal");
+  typing.typeTimed("dal", 0.5);
   typing.runUntilKeysEnd("dal");
   EXPECT_EQ(typing.console.width(), 80);
   EXPECT_EQ(typing.line(2), " dal");

@@ -151,8 +151,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         TargetMix{1, evenly("asdfl", 1)}, TargetMix{2, with(evenly("asdfl", 0.5), "g", 0.5)},
         TargetMix{23, with(evenly("asdflghioeprtuncmzqvb\x95\x85\x97\x8A\x8D", 0.5), ",", 0.5)},
-        TargetMix{26, lettersWithCapitals("asdfghertunczqvb")},
-        TargetMix{27, lettersWithCapitals("iolpm")},
+        // Each Shift lesson asks the capitals its Shift types: those of the other hand.
+        TargetMix{26, lettersWithCapitals("asdfgertczqvb")},
+        TargetMix{27, lettersWithCapitals("lhiopunm")},
         TargetMix{28, with(evenly(kLetters, 0.5), kEnterKey, 0.5)}),
     [](const auto& info) { return "Lesson" + std::to_string(info.param.lesson); });
 
@@ -237,7 +238,9 @@ INSTANTIATE_TEST_SUITE_P(
     Keys, DrillFlash,
     ::testing::Values(Flash{"CommaWithoutShift", 23, ",", 14, 24, ShiftFlash::none},
                       Flash{"CapitalAWithRightShift", 26, "A", 12, 9, ShiftFlash::right},
-                      Flash{"CapitalNWithLeftShift", 26, "N", 14, 20, ShiftFlash::left},
+                      Flash{"CapitalBWithRightShift", 26, "B", 14, 18, ShiftFlash::right},
+                      Flash{"CapitalHWithLeftShift", 27, "H", 12, 19, ShiftFlash::left},
+                      Flash{"CapitalNWithLeftShift", 27, "N", 14, 20, ShiftFlash::left},
                       Flash{"CapitalMWithLeftShift", 27, "M", 14, 22, ShiftFlash::left}),
     [](const auto& info) { return info.param.name; });
 
@@ -257,11 +260,13 @@ TEST(DrillScreen, EnterTargetShowsInTheBoxAndMakesTheEnterKeyBlink) {
   EXPECT_EQ(drill.text(21, 15, 1), "☺");
 }
 
+// The second wrong key comes after the first one's tone: each sounds its own.
 TEST(DrillScreen, TwoWrongKeysMarkTheCellWhiteOnBlackWithTwoLowTones) {
   std::vector<std::string> targets = targetsDrawn(2, 5, kTrialsPerSeries);
   Drill drill(2, 5);
   std::string capital(1, static_cast<char>(std::toupper(targets[0][0])));
   drill.device.press(capital);  // as with Caps Lock on
+  drill.device.elapse(1);
   drill.device.press(scanKey(scan::kUp));
   typeSeries(drill.device, targets);
   drill.runUntilScriptEnds();
@@ -286,6 +291,25 @@ TEST(DrillScreen, TwoWrongKeysMarkTheCellWhiteOnBlackWithTwoLowTones) {
   int lowTones = 0;
   for (const PlayedNote& played : drill.device.played()) lowTones += played.note == lowC;
   EXPECT_EQ(lowTones, 2);
+
+  // Pressed in a burst, the second wrong key comes while the first one's tone sounds: it
+  // counts, and adds neither a tone nor a hold.
+  Drill burst(2, 5);
+  burst.device.press(capital);
+  burst.device.press(scanKey(scan::kUp));
+  typeSeries(burst.device, targets);
+  double start = burst.device.clockSeconds();
+  burst.runUntilScriptEnds();
+  int burstTones = 0;
+  for (const PlayedNote& played : burst.device.played()) burstTones += played.note == lowC;
+  EXPECT_EQ(burstTones, 1);
+  EXPECT_EQ(burst.cell(21, 15).foreground, 7);
+  Drill clean(2, 5);
+  typeSeries(clean.device, targets);
+  double cleanStart = clean.device.clockSeconds();
+  clean.runUntilScriptEnds();
+  EXPECT_NEAR(burst.device.clockSeconds() - start, clean.device.clockSeconds() - cleanStart, 1e-9)
+      << "no hold for the wrong keys";
 
   EXPECT_FALSE(drill.cell(20, 14).blinks());  // a series with errors does not blink
   EXPECT_EQ(drill.text(24, 3, 33), "  <INVIO> CONTINUA  - <Z>  STOP  ");

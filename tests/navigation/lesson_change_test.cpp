@@ -20,22 +20,6 @@ using testing::writeFileBytes;
 
 using namespace colour;
 
-TEST(LessonFromAnswer, TakesTheNumberAtTheStartRounded) {
-  struct Case {
-    const char* answer;
-    std::optional<int> lesson;
-  };
-  const Case cases[] = {
-      {"5", 5},       {"  12", 12},     {"12  ", 12},     {"3.6", 4},          {"3.4", 3},
-      {"2.5", 3},     {".6", 1},        {"+7", 7},        {"28.4", 28},        {"12abc", 12},
-      {"7 8", 7},     {"1e3", 1},       {"3,6", 3},       {"0", std::nullopt}, {"0.4", std::nullopt},
-      {"28.5", std::nullopt}, {"29", std::nullopt},      {"-1", std::nullopt}, {"", std::nullopt},
-      {"abc", std::nullopt},  {"- 5", std::nullopt},     {"inf", std::nullopt},
-      {"99999999999999999999999", std::nullopt},
-  };
-  for (const Case& c : cases) EXPECT_EQ(lessonFromAnswer(c.answer), c.lesson) << '"' << c.answer << '"';
-}
-
 // A pupil in lesson 3 with an archive on disk and the phrase files of the lessons asked.
 struct DialogProgram : HeadlessProgram {
   explicit DialogProgram(Variant variant = Variant::standard) : HeadlessProgram(variant) {
@@ -130,17 +114,39 @@ TEST(ChangeLesson, RefusedAnswersAskAgainInAFreshBoxThenTheIndexKeepsTheLesson) 
   EXPECT_FALSE(std::filesystem::exists("Franca.rec")) << "nothing is saved";
 }
 
-TEST(ChangeLesson, AnEmptyPhraseFileOfTheNewLessonGoesToTheFailurePath) {
+// Saving a lesson whose file fails would shut the pupil out at every later start.
+TEST(ChangeLesson, ALessonWhoseFileCannotBeReadIsRefusedWithTheFileAndTheReason) {
   DialogProgram program;
+  program.state.lessonPhrases.phrases = {"di prima"};
   writeFileBytes("LIV07.FRA", "");
-  try {
-    program.answer("7\r");
-    FAIL() << "an empty phrase file must fail";
-  } catch (const ConsoleError& failure) {
-    EXPECT_EQ(failure.fileName, "LIV07.FRA");
-    EXPECT_EQ(failure.location, location::kReadingPhrases);
-  }
+  program.device.type("7\r");
+  EXPECT_THROW(changeLesson(program.state), ScriptEnded);
+  EXPECT_EQ(program.line(6), " LIV07.FRA: nessuna frase nel file");
+  EXPECT_EQ(program.cell(6, 2).foreground, kRed);
+  EXPECT_EQ(program.line(3), "  ║   Nuova lezione (max.28)?         ║") << "asked again";
+  EXPECT_EQ(program.state.lessonNumber, 3);
+  EXPECT_EQ(program.state.lessonPhrases.phrases, std::vector<std::string>{"di prima"});
+  EXPECT_FALSE(std::filesystem::exists("Franca.rec")) << "nothing is saved";
   EXPECT_EQ(readFileBytes("LIV07.FRA"), "");
+
+  DialogProgram later;
+  writeFileBytes("LIV07.FRA", "");
+  EXPECT_EQ(later.answer("7\r5\r"), Next::mainMenu);
+  EXPECT_EQ(later.state.lessonNumber, 5);
+  EXPECT_EQ(later.archiveLine(13), "5");
+  EXPECT_EQ(later.line(6), "") << "the message goes with the dialog";
+}
+
+// The cursor shows where the answer goes, as at the name prompt, though the menu's
+// picture left it hidden.
+TEST(ChangeLesson, TheCursorShowsWhileTheLessonIsTyped) {
+  DialogProgram program;
+  program.console.locate(1, 1, false);
+  program.device.type("1");
+  EXPECT_THROW(changeLesson(program.state), ScriptEnded);
+  EXPECT_TRUE(program.device.shown().cursorVisible);
+  EXPECT_EQ(program.device.shown().cursorRow, 3);
+  EXPECT_EQ(program.device.shown().cursorColumn, 32);
 }
 
 TEST(SpeechChangeLesson, AsksInPlainWordsAndAnnouncesTheLessonAfterEveryAnswer) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <set>
 #include <string>
@@ -10,9 +11,8 @@
 #include <vector>
 
 #include "console/cp437.h"
-#include "session/key_table.h"
-#include "keyboard/keyboard_picture.h"
 #include "data/built_in_lessons.h"
+#include "session/key_table.h"
 #include "session/lesson_phrases.h"
 #include "tests/support/headless_program.h"
 
@@ -29,35 +29,41 @@ constexpr std::size_t kLongestPhrase = 35;
 constexpr int kFewestPhrases = 20;
 constexpr double kLeastShareWithNewKey = 0.8;
 
+// The hands that type the letters: the Shift lessons pair each capital with the other hand's
+// Shift, so lesson 26 (right Shift) brings the capitals of the left hand's letters and lesson 27
+// (left Shift) those of the right hand's, H and Y among them, and é, the Shift of è.
+constexpr std::string_view kLeftHandLetters = "qwertasdfgzxcvb";
+constexpr char kAcuteE = '\x82';
+
 bool isCapitalOfATaughtLetter(char c) {
   return c >= 'A' && c <= 'Z' &&
          keyOrder.find(static_cast<char>(c - 'A' + 'a')) != std::string_view::npos;
 }
 
-// A capital the lesson's Shift types: the right Shift pairs with the left hand's keys.
-bool isCapitalTypedWith(const KeyTable& table, char c, bool leftShift) {
-  return isCapitalOfATaughtLetter(c) && pairsWithLeftShift(keyPlace(table, c)) == leftShift;
+bool isLeftHandCapital(char c) {
+  return isCapitalOfATaughtLetter(c) &&
+         kLeftHandLetters.find(static_cast<char>(c - 'A' + 'a')) != std::string_view::npos;
 }
 
-bool isTaught(const KeyTable& table, char c, int lesson) {
+bool isRightHandCapital(char c) { return isCapitalOfATaughtLetter(c) && !isLeftHandCapital(c); }
+
+bool isTaught(char c, int lesson) {
   if (c == ' ') return true;
   if (lesson < kRightShiftLesson)
     return (knownKeys(lesson) + newKey(lesson)).find(c) != std::string::npos;
-  if (keyOrder.find(c) != std::string_view::npos) return true;
-  return lesson >= kLeftShiftLesson ? isCapitalOfATaughtLetter(c)
-                                    : isCapitalTypedWith(table, c, false);
+  if (keyOrder.find(c) != std::string_view::npos || isLeftHandCapital(c)) return true;
+  return lesson >= kLeftShiftLesson && (isRightHandCapital(c) || c == kAcuteE);
 }
 
 // Lesson 1 brings the space bar; lesson 28 brings Enter, which the program adds itself.
-bool holdsNewKey(const KeyTable& table, const std::string& phrase, int lesson) {
-  auto holdsCapitalTypedWith = [&](bool leftShift) {
-    for (char c : phrase)
-      if (isCapitalTypedWith(table, c, leftShift)) return true;
-    return false;
+bool holdsNewKey(const std::string& phrase, int lesson) {
+  auto holdsAny = [&](bool (*isWanted)(char)) {
+    return std::any_of(phrase.begin(), phrase.end(), isWanted);
   };
   if (lesson == 1) return phrase.find(' ') != std::string::npos;
-  if (lesson == kRightShiftLesson) return holdsCapitalTypedWith(false);
-  if (lesson == kLeftShiftLesson) return holdsCapitalTypedWith(true);
+  if (lesson == kRightShiftLesson) return holdsAny(isLeftHandCapital);
+  if (lesson == kLeftShiftLesson)
+    return holdsAny([](char c) { return isRightHandCapital(c) || c == kAcuteE; });
   if (lesson == kEnterLesson) return true;
   return phrase.find(newKey(lesson)) != std::string::npos;
 }
@@ -112,7 +118,6 @@ Problems lessonProblems(int lesson, const std::string& bytes, const Phrases& phr
     problems.push_back(where + ": the program holds " + std::to_string(phrases.size()) + " of " +
                        std::to_string(lines.size()) + " lines, or not as written");
 
-  KeyTable table = loadKeyTable();
   std::set<std::string> seen;
   int withNewKey = 0;
   for (const std::string& phrase : phrases) {
@@ -124,10 +129,10 @@ Problems lessonProblems(int lesson, const std::string& bytes, const Phrases& phr
         phrase.find("  ") != std::string::npos)
       problems.push_back(atPhrase + ": empty, or a blank at an end, or two blanks running");
     for (char c : phrase)
-      if (!isTaught(table, c, lesson))
+      if (!isTaught(c, lesson))
         problems.push_back(atPhrase + ": " + shownCharacter(c) + " is not taught by " + where);
     if (!seen.insert(phrase).second) problems.push_back(atPhrase + ": appears more than once");
-    if (holdsNewKey(table, phrase, lesson)) ++withNewKey;
+    if (holdsNewKey(phrase, lesson)) ++withNewKey;
   }
   if (!phrases.empty() && withNewKey < kLeastShareWithNewKey * static_cast<double>(phrases.size()))
     problems.push_back(where + ": only " + std::to_string(withNewKey) + " of " +
@@ -202,8 +207,12 @@ TEST(LessonFileChecks, NameTheLessonThePhraseAndTheFault) {
        "only 1 of 21 phrases hold the new key"},
       {"a key not yet taught", 1, fileOf(replacingFirst(good, "la casa")),
        "lesson 1, phrase \"la casa\": 'c' (code 99) is not taught by lesson 1"},
-      {"an accent never taught", 28, fileOf(adding(good, "Perch\x82 no")),
-       "lesson 28, phrase \"Perché no\": 'é' (code 130) is not taught by lesson 28"},
+      {"é before the left Shift", 26, fileOf(replacingFirst(capitals, "Da perch\x82")),
+       "lesson 26, phrase \"Da perché\": 'é' (code 130) is not taught by lesson 26"},
+      {"é and the capitals of the right hand with the left Shift", 27,
+       fileOf(adding(capitals, "Ho Yo perch\x82")), "'Y' (code 89) is not taught by lesson 27"},
+      {"a key never taught", 28, fileOf(adding(good, "gar\x87on")),
+       "lesson 28, phrase \"garçon\": 'ç' (code 135) is not taught by lesson 28"},
       {"a capital of the left Shift in the right Shift lesson", 26,
        fileOf(replacingFirst(capitals, "Da la Luna")),
        "\"Da la Luna\": 'L' (code 76) is not taught by lesson 26"},

@@ -229,7 +229,7 @@ TEST(TitleScreen, DecliningANewArchiveAsksTheNameAgainOnAFreshTitleScreen) {
   for (int refusal = 0; refusal < 50; ++refusal) p.device.type("Nessuno\rn");
   p.device.type("Ugo");
   runUntilTheKeysEnd([&] { showTitleScreen(p.state); });
-  EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << "no archive written";
+  EXPECT_TRUE(testing::holdsNoFiles(dir.path())) << "no archive written";
   EXPECT_EQ(p.line(9), "   ║ Come ti chiami? Ugo          ║");
   EXPECT_EQ(p.line(11), kFrameSide) << "the question of the dialog is gone";
   EXPECT_EQ(p.line(5), "              Quarvento");

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -288,6 +290,7 @@ TEST_F(DamagedFiles, AHugeDateReadFromAnArchiveIsShownWithoutHarm) {
 
 TEST_F(DamagedFiles, LongLinesMissingQuotesAndOddFormsInALessonFile) {
   const std::string real = realLessonFile();
+  const int realLines = static_cast<int>(std::count(real.begin(), real.end(), '\n'));
   std::string manyLines;
   for (int line = 1; line <= 100; ++line) manyLines += "\"frase " + std::to_string(line) + "\"\r\n";
   const struct {
@@ -299,7 +302,7 @@ TEST_F(DamagedFiles, LongLinesMissingQuotesAndOddFormsInALessonFile) {
       {"a line of 100 000 characters",
        "\"" + kLongLine + "\"\r\n" + real,
        {std::string(kLongLine)},
-       33},
+       std::min(1 + realLines, kMaxPhrases)},
       {"a phrase without quotes", "ciao a te\r\n", {"iao a t"}, 1},
       {"a phrase with one quote", "\"ciao\r\n\"\"\r\n", {"cia", ""}, 2},
       {"lone characters", "x\r\n\r\n\"\r\n", {"", "", ""}, 3},

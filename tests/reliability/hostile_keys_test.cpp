@@ -112,8 +112,9 @@ TEST_F(HostileKeys, MalformedUtf8GivesNoKeyAndEveryControlByteIsOneWrongKey) {
   endAtTheMenu();
 }
 
-// A sequence whose halves come close together is one key; one whose second half comes
-// after the input has gone quiet is Esc and the characters as typed.
+// A sequence whose halves come close together is one key; one cut after "ESC [" whose
+// second half comes after the input has gone quiet is Esc and the characters as typed; an
+// Esc that came alone is Esc, and the sequence its late rest makes is still that key.
 TEST_F(HostileKeys, EscapeSequencesCutInTwoAreOneKeyOrEscAndTheirCharacters) {
   startPhrase();
   const struct {
@@ -122,7 +123,7 @@ TEST_F(HostileKeys, EscapeSequencesCutInTwoAreOneKeyOrEscAndTheirCharacters) {
     int keys;
   } cuts[] = {
       {"\x1b[", "A", 0ms, 1},     {"\x1b", "OP", 0ms, 1},   {"\x1b[2", "1~", 0ms, 1},
-      {"\x1b[1;", "5C", 0ms, 1},  {"\x1b[", "B", 400ms, 3}, {"\x1b", "[3~", 400ms, 4},
+      {"\x1b[1;", "5C", 0ms, 1},  {"\x1b[", "B", 400ms, 3}, {"\x1b", "[3~", 400ms, 2},
       {"\xC3", "\xA8", 400ms, 0}, {"\xC3", "\xA8", 0ms, 1},
   };
   int keys = 0;

@@ -180,7 +180,7 @@ TEST_P(AnyKeys, NeverFailTheProgramAndLeaveEveryFileWhole) {
   EXPECT_EQ(readFileBytes("Luca.rec"), others);
   for (const auto& entry : std::filesystem::directory_iterator(".")) {
     std::string name = entry.path().filename().string();
-    if (name == kArchive || name == "Luca.rec") continue;
+    if (name == kArchive || name == "Luca.rec" || testing::isLockFile(name)) continue;
     EXPECT_TRUE(name.size() == 9 && name.starts_with("LIV") && name.ends_with(".FRA")) << name;
     EXPECT_TRUE(isReadableLessonFile(name)) << name << "\n" << readFileBytes(name);
   }

@@ -31,13 +31,14 @@ using e2e::TerminalSession;
 using testing::readFileBytes;
 
 // A limit on the size of the files that the program started meanwhile may write, as a disk
-// that fills up: its writes fail with EFBIG, not with the signal SIGXFSZ, which the program
-// inherits ignored. The test program's own limit comes back at the end of the scope.
+// that fills up or a shell's "ulimit -f": the program inherits the signal SIGXFSZ as the
+// system leaves it, deadly, and must turn it into a failed write of its own. The test
+// program's own limit comes back at the end of the scope.
 class FileSizeLimitForNextProgram {
  public:
   explicit FileSizeLimitForNextProgram(rlim_t bytes) {
     getrlimit(RLIMIT_FSIZE, &saved_);
-    previousHandler_ = signal(SIGXFSZ, SIG_IGN);
+    previousHandler_ = signal(SIGXFSZ, SIG_DFL);
     rlimit limit = saved_;
     limit.rlim_cur = bytes;
     setrlimit(RLIMIT_FSIZE, &limit);

@@ -72,6 +72,7 @@ struct Soak {
 };
 
 const std::string kMenuTitle = "MENU' PRINCIPALE";
+constexpr double kSecondsBetweenKeys = 0.1;
 const std::string kContinuePrompt = "<INVIO> CONTINUA  - <Z>  STOP";
 constexpr int kTargetRow = 4, kTargetColumn = 20;
 
@@ -97,7 +98,11 @@ void answerMenu(ReadingProgram& program, Soak& soak) {
       soak.phrasesTyped < kPhrases &&
       (soak.phrasesTyped <= soak.seriesDone * kPhrasesPerVisit || soak.seriesDone >= kSeries);
   if (phrasesDue) {
-    program.pupil.type(visitOfPhrases());
+    // At a pace a person types: a pasted phrase is no result.
+    for (char key : visitOfPhrases()) {
+      program.pupil.elapse(kSecondsBetweenKeys);
+      program.pupil.type(std::string(1, key));
+    }
     soak.phrasesTyped += kPhrasesPerVisit;
   } else if (soak.seriesDone < kSeries) {
     program.pupil.type("P");

@@ -32,6 +32,7 @@ void tallyInputs(long count) { tally("input", count); }
 FolderContents contentsOf(const std::filesystem::path& folder) {
   FolderContents contents;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    if (testing::isLockFile(entry.path())) continue;
     std::string name = entry.path().lexically_relative(folder).string();
     contents[name] = entry.is_directory() ? "<cartella>" : testing::readFileBytes(entry.path());
   }

@@ -59,7 +59,9 @@ TEST(KeyTable, ShiftedCapitalsPairWithTheShiftOfTheOtherHand) {
   const struct {
     char character;
     bool leftShift;
-  } cases[] = {{'A', false}, {'Q', false}, {'B', false}, {'N', true}, {'U', true}, {'P', true}};
+  } cases[] = {{'A', false}, {'Q', false}, {'B', false}, {'G', false}, {'T', false},
+               {'&', false}, {'!', false}, {'N', true},  {'U', true},  {'P', true},
+               {'H', true},  {'Y', true},  {'/', true},  {'(', true},  {'^', true}};
   for (const auto& c : cases)
     EXPECT_EQ(pairsWithLeftShift(keyPlace(table, c.character)), c.leftShift) << c.character;
 }

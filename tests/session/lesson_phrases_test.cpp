@@ -59,8 +59,23 @@ TEST(LoadLessonPhrases, FollowsTheReadingRules) {
       {"the outer characters go whatever they are", "[ab]\r\n'cd'\r\n", {"ab", "cd"}},
       {"a single character leaves an empty phrase", "x\r\n\"ab\"\r\n", {"", "ab"}},
       {"code page 437 letters stay as they are", "\"perch\x8A pu\x95\"\r\n", {"perch\x8A pu\x95"}},
+      // Files a teacher saved with an ordinary editor.
+      {"UTF-8 letters become code page 437", "\"però è\"\r\n\"più\"\r\n", {"per\x95 \x8A", "pi\x97"}},
+      {"a UTF-8 mark and typographic quotes become plain keys",
+       "\xEF\xBB\xBF\"l’anno – “sì”…\"\r\n", {"l'anno - \"s\x8D\"..."}},
+      {"Latin-1 letters become code page 437", "\"per\xF2 citt\xE0\"\r\n", {"per\x95 citt\x85"}},
   };
   for (const Case& c : cases) EXPECT_EQ(loadFromDisk(3, c.bytes), c.expected) << c.what;
+}
+
+// A character no key types would keep the pupil in the exercise for ever.
+TEST(DrawPhrase, ShowsWhatNoKeyTypesAsAQuestionMark) {
+  HeadlessProgram program;
+  program.state.lessonNumber = 3;
+  program.state.lessonPhrases.phrases = {"sole \x01 al\xB0 mare \x95"};
+  drawPhrase(program.state);
+  EXPECT_EQ(program.state.currentPhrase, "sole ? al? mare \x95");
+  EXPECT_EQ(program.state.lessonPhrases.phrases[0], "sole \x01 al\xB0 mare \x95") << "the held phrase stays";
 }
 
 TEST(LoadLessonPhrases, HoldsTheFirstFortyOfALongerFileAndLeavesItUntouched) {
@@ -194,6 +209,23 @@ TEST_F(DrawFixture, AnEmptyPhraseIsDrawnEmptyAndALoneEnterInLessonTwentyEight) {
   program.state.lessonNumber = 28;
   drawPhrase(program.state);
   EXPECT_EQ(program.state.currentPhrase, "\r");
+}
+
+// The lesson-change dialog and the editor read a lesson answer by this one rule.
+TEST(LessonFromAnswer, TakesTheNumberAtTheStartRounded) {
+  struct Case {
+    const char* answer;
+    std::optional<int> lesson;
+  };
+  const Case cases[] = {
+      {"5", 5},       {"  12", 12},     {"12  ", 12},     {"3.6", 4},          {"3.4", 3},
+      {"2.5", 3},     {".6", 1},        {"+7", 7},        {"28.4", 28},        {"12abc", 12},
+      {"7 8", 7},     {"1e3", 1},       {"3,6", 3},       {"0", std::nullopt}, {"0.4", std::nullopt},
+      {"28.5", std::nullopt}, {"29", std::nullopt},      {"-1", std::nullopt}, {"", std::nullopt},
+      {"abc", std::nullopt},  {"- 5", std::nullopt},     {"inf", std::nullopt},
+      {"99999999999999999999999", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(lessonFromAnswer(c.answer), c.lesson) << '"' << c.answer << '"';
 }
 
 }  // namespace

@@ -32,6 +32,17 @@ TemporaryDirectory::~TemporaryDirectory() {
   std::filesystem::remove_all(path_, ignored);
 }
 
+bool isLockFile(const std::filesystem::path& path) {
+  std::string name = path.filename().string();
+  return name.starts_with('.') && name.ends_with(".lck");
+}
+
+bool holdsNoFiles(const std::filesystem::path& folder) {
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    if (!isLockFile(entry.path())) return false;
+  return true;
+}
+
 std::string readFileBytes(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream bytes;

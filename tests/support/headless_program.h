@@ -45,6 +45,10 @@ class TemporaryDirectory {
 };
 
 std::string readFileBytes(const std::filesystem::path& path);
+// The hidden lock files a program leaves beside the archives it held (".Giulia.rec.lck").
+bool isLockFile(const std::filesystem::path& path);
+// A folder that holds nothing but lock files.
+bool holdsNoFiles(const std::filesystem::path& folder);
 void writeFileBytes(const std::filesystem::path& path, const std::string& bytes);
 
 // Archive file bytes: `count` score rows without a result.

@@ -75,6 +75,32 @@ TEST(BestScores, FullTableShowsDateLessonSpeedErrorsBestFirst) {
   EXPECT_EQ(shownRow(p, 15), rowOf({{1, "PREMI UN TASTO PER CONTINUARE"}}));
 }
 
+// A name over one row moves the table down: one empty row after the name's last row, and
+// the heading, rows and prompt in the same order below it.
+TEST(BestScores, ALongNameKeepsItsRowsAndTheTableFollowsIt) {
+  struct Case {
+    int nameLength;
+    int headingRow;
+  };
+  for (const Case& c : {Case{138, 4}, Case{139, 4}, Case{140, 5}, Case{255, 6}}) {
+    HeadlessProgram p;
+    p.state.pupilName = std::string(static_cast<std::size_t>(c.nameLength), 'n');
+    p.device.type("x");
+    showBestScores(p.state);
+
+    std::string shown;
+    for (int row = 1; row < c.headingRow - 1; ++row) shown += shownRow(p, row).substr(0, 80);
+    shown.erase(shown.find_last_not_of(' ') + 1);
+    EXPECT_EQ(shown, "MIGLIORI PUNTEGGI DI " + p.state.pupilName) << c.nameLength;
+    EXPECT_EQ(shownRow(p, c.headingRow - 1), rowOf({})) << c.nameLength;
+    EXPECT_EQ(shownRow(p, c.headingRow),
+              rowOf({{15, "DATA"}, {29, "LEZIONE"}, {43, "VELOCITA'"}, {57, "ERRORI"}}))
+        << c.nameLength;
+    EXPECT_EQ(shownRow(p, c.headingRow + 10).substr(0, 4), " 10 ") << c.nameLength;
+    EXPECT_EQ(shownRow(p, c.headingRow + 12), rowOf({{1, "PREMI UN TASTO PER CONTINUARE"}}));
+  }
+}
+
 TEST(BestScores, AnyKeyLeadsBackToAClearedFortyColumnScreen) {
   for (std::string key : {std::string("x"), std::string("\r"), std::string("\x1b"),
                           scanKey(scan::kF1), scanKey(scan::kDown)}) {

@@ -52,7 +52,7 @@ struct Editor : HeadlessProgram {
 
 TEST(PhraseEditor, LessonQuestionAsksAgainUntilALessonFrom1To28) {
   Editor e;
-  e.device.type("0\r29\r\rsette\r7.5\r-3\r");
+  e.device.type("0\r29\r\rsette\r28.5\r-3\r");
   e.runUntilTheScriptEnds();
 
   EXPECT_EQ(e.shown(1), "");
@@ -68,6 +68,14 @@ TEST(PhraseEditor, LessonQuestionAsksAgainUntilALessonFrom1To28) {
   EXPECT_EQ(again.state.lessonNumber, 7);
   EXPECT_EQ(again.state.phraseFileName, "LIV07.FRA");
   EXPECT_EQ(again.state.lessonPhrases.phrases, kLesson7);
+
+  // The same reading as the lesson-change dialog: a sign, a decimal part rounded.
+  for (auto [typed, lesson] : {std::pair{"3.6\rz", 4}, {"+3\rz", 3}, {"6.5\rz", 7}}) {
+    Editor rounded;
+    rounded.device.type(typed);
+    EXPECT_EQ(rounded.run(), Next::mainMenu);
+    EXPECT_EQ(rounded.state.lessonNumber, lesson) << typed;
+  }
 }
 
 TEST(PhraseEditor, MenuOnEightyColumnsIgnoresOtherKeys) {

@@ -192,6 +192,43 @@ TEST(Reconfigure, SpaceRunsTheSoundFromWrongKeysThroughOffAndEveryKeyBack) {
                                                   "    ora suona quando si sbaglia"}));
 }
 
+// A value an archive edited by hand holds, outside every screen's list, is repaired by one
+// SPACE: the first value of the cycle, shown on the value line.
+TEST(Reconfigure, SpaceBringsAValueOutsideTheListToTheFirstOfTheCycle) {
+  struct Case {
+    int screen;
+    Settings settings;
+    std::string valueLine;
+  };
+  Settings beep = newArchiveSettings(), tune = newArchiveSettings(),
+           blink = newArchiveSettings(), huge = newArchiveSettings();
+  beep.beepMode = 1.5f;
+  tune.musicAfterScores = 7;
+  blink.keyBlink = 3;
+  huge.scoreSignals = 32767;
+  const Case cases[] = {{3, beep, "    ora è disinserito"},
+                        {4, tune, "    ora non suona"},
+                        {6, blink, "    ora è disattivato"},
+                        {5, huge, "    ora non si sentono"}};
+  for (const Case& c : cases) {
+    Pupil p;
+    p.state.settings = c.settings;
+    p.device.type(enters(c.screen) + " ");
+    p.runUntilTheScriptEnds();
+    int valueRow = c.screen == 6 ? 7 : 6;  // 0-based: row 8 on screen 6, 7 on the others
+    EXPECT_EQ(p.shownRows()[valueRow], c.valueLine) << "screen " << c.screen;
+    EXPECT_EQ(p.shownRows()[valueRow + 2], kKeyLine) << "screen " << c.screen;
+  }
+  TemporaryDirectory directory;
+  Pupil written;
+  written.state.settings = beep;
+  written.device.type(enters(3) + " \r\r\r\r");
+  reconfigure(written.state);
+  Settings repaired = newArchiveSettings();
+  repaired.beepMode = 0;
+  EXPECT_EQ(readFileBytes("Franca.rec"), archiveBytes(repaired, 5));
+}
+
 TEST(Reconfigure, TwoSpacesOnATwoValuedScreenBringTheValueBack) {
   TemporaryDirectory directory;
   Pupil p;

@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 
+#include "console/cp437.h"
 #include "session/key_table.h"
 #include "tests/support/headless_program.h"
 
@@ -95,7 +96,7 @@ TEST_F(Archive, DecliningLeavesNoFileAndAClearScreen) {
     p.state.settings = kSomeSettings;
     p.device.type(std::string("q") + answer);
     EXPECT_FALSE(readUserArchive(p.state)) << answer;
-    EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << answer;
+    EXPECT_TRUE(testing::holdsNoFiles(dir.path())) << answer;
     EXPECT_EQ(p.screen().toText(), std::string(25, '\n')) << answer;
     EXPECT_EQ(p.state.settings, kSomeSettings) << answer;
     EXPECT_TRUE(p.device.scriptEmpty());
@@ -312,6 +313,26 @@ TEST_F(SpeechArchive, TheDialogClearsTheScreenAndTheNewArchiveIsAnnouncedAndGree
   EXPECT_EQ(p.screen().toText(), std::string(25, '\n'));
 }
 
+// The synthesiser reads row by row: the question never shares a row with the name's end.
+TEST_F(SpeechArchive, TheQuestionStandsOnItsOwnRowAfterALongName) {
+  struct Case {
+    std::string name;
+    int questionRow;
+  };
+  for (const Case& c : {Case{"Ugolino", 12}, Case{"Francesca", 13}, Case{std::string(255, 'n'), 19}}) {
+    HeadlessProgram q(Variant::speech);
+    q.console.setWidth(40);
+    q.state.pupilName = c.name;
+    q.state.archiveFileName = "Nuovo.rec";
+    q.device.type("n");
+    EXPECT_FALSE(readUserArchive(q.state));
+    const Screen& seen = q.device.shown();  // while the answer was awaited
+    EXPECT_EQ(cp437::toUtf8(seen.rowText(c.questionRow)).substr(0, 34),
+              " Vuoi aprirne uno nuovo? (si / no)") << c.name;
+    EXPECT_EQ(seen.rowText(c.questionRow - 1).find("Vuoi"), std::string::npos) << c.name;
+  }
+}
+
 TEST_F(SpeechArchive, AnExistingArchiveIsGreetedWithPauses) {
   writeFileBytes("Franca.rec", kNewArchive);
   double start = p.device.clockSeconds();
@@ -324,7 +345,7 @@ TEST_F(SpeechArchive, AnExistingArchiveIsGreetedWithPauses) {
 TEST_F(SpeechArchive, DecliningReturnsToTheTitleScreenWithNoFile) {
   p.device.type("N");
   EXPECT_FALSE(readUserArchive(p.state));
-  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+  EXPECT_TRUE(testing::holdsNoFiles(dir.path()));
 }
 
 TEST(FatalError, PrintsTheNumberAndThePlaceAtTheCursorInTheColoursInForce) {

@@ -32,13 +32,15 @@ std::string shownLine(const HeadlessProgram& program, int row) {
 TEST(MenuScreens, TShowsTheTableAndAnyKeyBringsTheMenuBackOnAClearedScreen) {
   for (Variant variant : {Variant::standard, Variant::speech}) {
     TemporaryDirectory directory;
-    HeadlessProgram atTable(variant);
-    atTable.device.type(kNewPupil + "t");
-    runUntilTheScriptEnds(atTable);
-    EXPECT_EQ(atTable.device.shown().width, 80);
-    EXPECT_EQ(shownLine(atTable, 1), "MIGLIORI PUNTEGGI DI Franca");
-    EXPECT_EQ(shownLine(atTable, 13), " 10" + std::string(26, ' ') + "0" + std::string(13, ' ') + "0" +
-                                          std::string(13, ' ') + "0");
+    {
+      HeadlessProgram atTable(variant);
+      atTable.device.type(kNewPupil + "t");
+      runUntilTheScriptEnds(atTable);
+      EXPECT_EQ(atTable.device.shown().width, 80);
+      EXPECT_EQ(shownLine(atTable, 1), "MIGLIORI PUNTEGGI DI Franca");
+      EXPECT_EQ(shownLine(atTable, 13), " 10" + std::string(26, ' ') + "0" + std::string(13, ' ') +
+                                            "0" + std::string(13, ' ') + "0");
+    }  // that program ends, giving its archive back
 
     HeadlessProgram back(variant);  // the archive made above
     back.device.type("Franca\rT");
