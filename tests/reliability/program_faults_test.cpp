@@ -94,6 +94,9 @@ class FullDiskTest : public ::testing::TestWithParam<FullDisk> {};
 // Whatever the disk could hold, the failed write leaves every file as it was, no
 // temporary file behind, and says which file it could not write.
 TEST_P(FullDiskTest, TheFailureNamesTheFileAndLeavesEveryFileAsItWas) {
+#ifdef QUARVENTO_THREAD_SANITIZER
+  GTEST_SKIP() << "ThreadSanitizer's runtime sizes files of its own, which the limit refuses";
+#endif
   const FullDisk& disk = GetParam();
   long injected = 0;
   // Nothing at all, or a part of every file the program writes.
