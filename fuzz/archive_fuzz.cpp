@@ -74,6 +74,7 @@ void readAndWriteBack(const std::string& bytes) {
   if (!writable(read.state)) return;
 
   writeUserArchive(read.state);
+  read.state.archiveLock.reset();  // one program at a time per archive: this one is done
   Program again(files);
   require(readUserArchive(again.state));
   require(again.state.scoreTable == read.state.scoreTable);
