@@ -4,22 +4,25 @@
 # may name only folders listed before it, so the layers can never form a cycle. A folder
 # with sources that is missing here fails the build until it is given its place.
 set(QUARVENTO_LAYERS
-  "console:"
-  "pupil:"
+  "text:"
+  "console:text"
+  "pupil:text"
+  "register:text,pupil"
   "data:"
-  "session:console,pupil,data"
-  "keyboard:console,pupil,session"
-  "userdata:console,pupil,session,keyboard"
-  "exercise:console,pupil,session,keyboard,userdata"
-  "navigation:console,pupil,session,keyboard,userdata,exercise"
-  "programs:console,pupil,session,keyboard,userdata,exercise,navigation")
+  "session:text,console,pupil,data"
+  "keyboard:text,console,pupil,session"
+  "userdata:text,console,pupil,session,keyboard"
+  "exercise:text,console,pupil,session,keyboard,userdata"
+  "navigation:text,console,pupil,session,keyboard,userdata,exercise"
+  "programs:text,console,pupil,register,session,keyboard,userdata,exercise,navigation")
 
 # Folders of the tree that are not part of the program (they may include anything).
 set(QUARVENTO_OUTSIDE_LAYERS tests fuzz bench cmake packaging scripts)
 
 # The program without its front ends: it links neither ncurses nor SDL, so it builds for a
 # device of any kind. Only the front ends link them.
-set(QUARVENTO_CORE_TARGETS quarvento_console quarvento_pupil quarvento_lessons
+set(QUARVENTO_CORE_TARGETS quarvento_text quarvento_console quarvento_pupil quarvento_register
+    quarvento_lessons
     quarvento_session quarvento_keyboard quarvento_userdata quarvento_exercise
     quarvento_navigation)
 set(QUARVENTO_FRONT_END_TARGETS quarvento_terminal quarvento_sdl_sound)

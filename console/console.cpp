@@ -270,6 +270,8 @@ void Console::writeFields(std::initializer_list<FieldValue> values) {
   openFile().writeLine(line);
 }
 
+void Console::writeLine(std::string_view line) { openFile().writeLine(line); }
+
 std::string Console::readField() { return openFile().readField(); }
 
 double Console::readNumberField() {
@@ -285,6 +287,8 @@ double Console::readNumberField() {
 }
 
 std::string Console::readLine() { return openFile().readLine(); }
+
+std::string Console::readRest() { return openFile().readRest(); }
 
 bool Console::atEnd() const { return !file_ || file_->atEnd(); }
 

@@ -77,16 +77,20 @@ class Console {
   // replaces the file whole on closing, so a failure never leaves a half-written file.
   void openText(char mode, std::string_view name);
   void writeFields(std::initializer_list<FieldValue> values);
+  // A line as it is; the line end is added.
+  void writeLine(std::string_view cp437Line);
   std::string readField();
   // A field read as a number; anything but a number is error 13.
   double readNumberField();
   std::string readLine();
+  std::string readRest();
   bool atEnd() const;
   void closeText();
   bool fileOpen() const { return file_.has_value(); }
   // A whole file to read by itself, beside the one open file.
   TextFile readTextFile(std::string_view name);
-  // The files themselves, for what the field operations do not cover: locks, checks.
+  // The files themselves, for what the field operations do not cover: locks, checks, the
+  // history's appends.
   Storage& storage() { return storage_; }
 
   // Sends the screen to the front end; the console does so itself before every wait.

@@ -46,6 +46,16 @@ void MemoryStorage::replaceWhole(std::string_view name, std::string_view bytes) 
 
 bool MemoryStorage::exists(std::string_view name) { return files_.contains(name); }
 
+std::size_t MemoryStorage::append(std::string_view name, std::string_view bytes,
+                                  std::string_view likeName) {
+  requireSafeFileName(name);
+  requireSafeFileName(likeName);
+  std::string& file = files_[std::string(name)];
+  if (!file.empty() && file.back() != '\n') file += "\r\n";
+  file += bytes;
+  return file.size();
+}
+
 bool MemoryStorage::canReplace(std::string_view name) {
   return isSafeFileName(name) && !readOnly_.contains(name);
 }

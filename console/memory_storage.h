@@ -27,6 +27,8 @@ class MemoryStorage : public Storage {
   std::string readWhole(std::string_view cp437Name) override;
   void replaceWhole(std::string_view cp437Name, std::string_view bytes) override;
   bool exists(std::string_view cp437Name) override;
+  std::size_t append(std::string_view cp437Name, std::string_view bytes,
+                     std::string_view cp437LikeName) override;
   bool canReplace(std::string_view cp437Name) override;
   std::unique_ptr<StorageLock> tryLock(std::string_view cp437LockName) override;
 

@@ -97,6 +97,28 @@ int createTemporary(const std::string& path, std::string& temporary) {
   return -1;
 }
 
+// Opens a file to append to, creating it when missing: with the mode, owner and group of
+// `like` where there is one and the system lets it (a file the teacher shares with the
+// class stays shared), else with the mode of any new file.
+int openToAppend(const std::string& path, const std::string& likePath) {
+  for (int tries = 0; tries < 2; ++tries) {
+    int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CLOEXEC | O_NOFOLLOW);
+    if (fd >= 0 || errno != ENOENT) return fd;
+    struct stat like {};
+    bool hasLike = ::stat(likePath.c_str(), &like) == 0 && S_ISREG(like.st_mode);
+    fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC | O_NOFOLLOW,
+                hasLike ? 0600 : kNewFileMode);
+    if (fd < 0 && errno == EEXIST) continue;  // another program made it meanwhile
+    if (fd >= 0 && hasLike) {
+      ::fchmod(fd, like.st_mode & 07777);
+      if (::fchown(fd, like.st_uid, like.st_gid) != 0)
+        (void)::fchown(fd, static_cast<uid_t>(-1), like.st_gid);
+    }
+    return fd;
+  }
+  return -1;
+}
+
 // What a file's replacement must keep of it.
 struct OldFile {
   bool exists = false;
@@ -236,6 +258,24 @@ bool PosixStorage::canReplace(std::string_view name) {
   if (::lstat(path.c_str(), &info) == 0)
     return S_ISREG(info.st_mode) && ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
   return ::faccessat(AT_FDCWD, ".", W_OK | X_OK, AT_EACCESS) == 0;
+}
+
+std::size_t PosixStorage::append(std::string_view name, std::string_view bytes,
+                                 std::string_view likeName) {
+  requireSafeFileName(name);
+  requireSafeFileName(likeName);
+  FileDescriptor file(openToAppend(cp437::toUtf8(name), cp437::toUtf8(likeName)));
+  if (file.get() < 0) fail(errno, name);
+  struct stat info {};
+  if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode))
+    throw ConsoleError(error::kPathFileAccessError, std::string(name), "non è un file ordinario");
+  std::string whole;
+  char last = '\n';
+  if (info.st_size > 0 && ::pread(file.get(), &last, 1, info.st_size - 1) == 1 && last != '\n')
+    whole = "\r\n";
+  whole += bytes;
+  if (!writeAll(file.get(), whole)) fail(errno, name);
+  return static_cast<std::size_t>(info.st_size) + whole.size();
 }
 
 bool PosixStorage::exists(std::string_view name) {

@@ -16,6 +16,10 @@ class PosixStorage : public Storage {
   void replaceWhole(std::string_view cp437Name, std::string_view bytes) override;
   bool canReplace(std::string_view cp437Name) override;
   bool exists(std::string_view cp437Name) override;
+  // O_APPEND and one write(2); a new file is given the other file's mode, then its owner
+  // and group (fchown), which only a privileged user or the group's member can.
+  std::size_t append(std::string_view cp437Name, std::string_view bytes,
+                     std::string_view cp437LikeName) override;
   // flock(2) on the lock file, created when missing and left behind when released (removing
   // it would let a second program lock a file the first one still holds open). The lock
   // belongs to the open file, so two locks of one process exclude each other as well.

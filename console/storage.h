@@ -3,6 +3,7 @@
 // tests. Files are read whole and replaced whole; nothing is ever written in place.
 // Names are code page 437 and stand for plain files of the one folder, never a path.
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -30,6 +31,13 @@ class Storage {
   virtual void replaceWhole(std::string_view cp437Name, std::string_view bytes) = 0;
 
   virtual bool exists(std::string_view cp437Name) = 0;
+
+  // Adds `bytes` at the end of the file in one write, so that a line never mixes with
+  // another writer's; a file whose last line was cut short gets its line end first. A new
+  // file takes the mode, owner and group of the file `cp437LikeName` where the system lets
+  // it. Answers the size of the file after. Throws ConsoleError as replaceWhole does.
+  virtual std::size_t append(std::string_view cp437Name, std::string_view bytes,
+                             std::string_view cp437LikeName) = 0;
 
   // Whether replaceWhole could be expected to succeed: asked before any work is done that
   // would be lost with a file that cannot be saved.

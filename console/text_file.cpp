@@ -71,6 +71,12 @@ std::string TextFile::readField() {
   return value;
 }
 
+std::string TextFile::readRest() {
+  std::string rest = content_.substr(position_);
+  position_ = content_.size();
+  return rest;
+}
+
 void TextFile::writeLine(std::string_view line) {
   content_.append(line);
   content_.append("\r\n");

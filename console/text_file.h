@@ -18,6 +18,8 @@ class TextFile {
   // Reading.
   std::string readField();
   std::string readLine();
+  // Everything not read yet, as it is.
+  std::string readRest();
   bool atEnd() const { return position_ >= content_.size(); }
 
   // Writing: the line is kept, to be stored whole when the writing ends.

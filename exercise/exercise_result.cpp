@@ -7,6 +7,7 @@
 #include "console/colours.h"
 #include "exercise/tunes.h"
 #include "keyboard/keyboard_picture.h"
+#include "userdata/pupil_history.h"
 #include "userdata/user_archive.h"
 
 namespace quarvento {
@@ -93,7 +94,8 @@ void compliment(ProgramState& state) {
   state.console.pauseSeconds(3);
 }
 
-void announceRecord(ProgramState& state, const ResultRows& rows, float speed, int errors) {
+// True when the result entered the table of the ten best.
+bool announceRecord(ProgramState& state, const ResultRows& rows, float speed, int errors) {
   Console& console = state.console;
   if (!state.speech()) console.setColour(kBlinkingWhite, state.textColour(), kRed);
   Record record = recordOf(state, speed);
@@ -108,6 +110,7 @@ void announceRecord(ProgramState& state, const ResultRows& rows, float speed, in
     enterIntoTable(state, speed, errors);
   }
   if (state.settings.musicAfterScores == 1) playRandomTune(state);
+  return entered;
 }
 
 // In place of a record message; nothing is celebrated.
@@ -119,7 +122,24 @@ void announceNotValid(ProgramState& state, const ResultRows& rows) {
   if (state.speech()) console.pauseSeconds(3);
 }
 
-void saveAndPrompt(ProgramState& state, float speed) {
+HistoryEntry historyEntry(const ProgramState& state, const PhraseRun& run, double endTime,
+                          float speed, bool enteredTable) {
+  return {.date = state.todayText,
+          .time = timeOfDayText(endTime),
+          .lesson = state.lessonNumber,
+          .length = run.length,
+          .seconds = phraseSeconds(run.startTime, endTime),
+          .speed = static_cast<int>(speed),
+          .errors = run.errorCount,
+          .enteredTable = enteredTable,
+          .valid = isHumanResult(speed),
+          .review = false,
+          .pupilName = state.pupilName,
+          .wrongKeys = run.wrongKeys,
+          .phrase = run.phrase};
+}
+
+void saveAndPrompt(ProgramState& state, float speed, const HistoryEntry& entry) {
   Console& console = state.console;
   console.locate(kPromptRow, 2, false);
   if (state.speech())
@@ -128,6 +148,7 @@ void saveAndPrompt(ProgramState& state, float speed) {
     console.setColour(kWhite, kRed, kBlue);
   sortScoreTable(state.scoreTable);
   writeUserArchive(state);
+  appendToHistory(state, entry);
   if (state.settings.scoreSignals == 1 && isHumanResult(speed)) {
     console.playTune("P1 P1");
     playScoreSignals(state, speed);
@@ -154,12 +175,14 @@ Next awaitAnswer(ProgramState& state) {
 
 }  // namespace
 
-bool isHumanResult(float speed) { return speed <= kFastestHumanSpeed; }
-
-float phraseSpeed(int length, double startSeconds, double endSeconds) {
+double phraseSeconds(double startSeconds, double endSeconds) {
   double elapsed = endSeconds - startSeconds;
   if (elapsed < 0) elapsed += kSecondsPerDay;
-  if (elapsed < kClockStepSeconds) elapsed = kClockStepSeconds;
+  return elapsed < kClockStepSeconds ? kClockStepSeconds : elapsed;
+}
+
+float phraseSpeed(int length, double startSeconds, double endSeconds) {
+  double elapsed = phraseSeconds(startSeconds, endSeconds);
   // Keys times 60 over seconds: a whole speed comes out whole, where single-precision
   // minutes would make 30 keys in 18 seconds 99 a minute.
   return static_cast<float>(std::floor(length * 60.0 / elapsed));
@@ -178,11 +201,12 @@ Next showExerciseResult(ProgramState& state, const PhraseRun& run) {
   if (valid && speed > state.dayBestSpeed) state.dayBestSpeed = speed;
   ResultRows rows = resultRows(state.settings);
   showSpeedAndErrors(state, rows, speed, run.errorCount);
+  bool entered = false;
   if (valid)
-    announceRecord(state, rows, speed, run.errorCount);
+    entered = announceRecord(state, rows, speed, run.errorCount);
   else
     announceNotValid(state, rows);
-  saveAndPrompt(state, speed);
+  saveAndPrompt(state, speed, historyEntry(state, run, endTime, speed, entered));
   return awaitAnswer(state);
 }
 

@@ -3,6 +3,7 @@
 // ten best kept sorted and saved, the tune and signals, and the choice of what follows.
 
 #include "exercise/phrase_exercise.h"
+#include "pupil/result_validity.h"
 #include "session/next_screen.h"
 #include "session/program_state.h"
 
@@ -15,14 +16,8 @@ Next showExerciseResult(ProgramState& state, const PhraseRun& run);
 // Keystrokes a minute, whole: the clock counts from midnight, so a time below zero has
 // passed midnight; a time shorter than one clock step counts as one step.
 float phraseSpeed(int length, double startSeconds, double endSeconds);
-
-// Above this many keystrokes a minute (25 a second) no person types: the phrase was pasted,
-// or typed within one step of the clock.
-inline constexpr float kFastestHumanSpeed = 1500;
-
-// Whether a speed can come from a person typing. A result that cannot is not valid: the
-// result screen says so, and it enters neither the table nor the record of the day.
-bool isHumanResult(float speed);
+// The seconds the speed is measured over, by the same rules.
+double phraseSeconds(double startSeconds, double endSeconds);
 
 // Best first by speed; rows of equal speed keep their order, so a new result that ties
 // stays below the older ones.

@@ -120,6 +120,11 @@ void takeNextCharacter(ProgramState& state, PhraseRun& run) {
   if (state.speech()) state.console.readWaitingKey();
 }
 
+void countWrongKey(PhraseRun& run, const std::string& key) {
+  ++run.errorCount;
+  if (run.wrongKeys.size() < kMaxWrongKeysKept) run.wrongKeys.push_back({run.expected, key});
+}
+
 void sayWrongKey(ProgramState& state) {
   if (state.settings.beepMode > 0) state.console.playKeyTone(kErrorTone);
 }
@@ -152,7 +157,7 @@ bool acceptCharacter(ProgramState& state, PhraseRun& run) {
 bool plainPoll(ProgramState& state, PhraseRun& run, const std::string& key) {
   if (key.empty()) return false;
   if (key == run.expected) return acceptCharacter(state, run);
-  ++run.errorCount;
+  countWrongKey(run, key);
   sayWrongKey(state);
   return false;
 }
@@ -168,7 +173,7 @@ bool guidedPoll(ProgramState& state, PhraseRun& run, const std::string& key) {
   if (!key.empty() && !right) {
     sayWrongKey(state);
     drawCharacterKey(state, keyIndex(key[0]), kBlinkingBlack);
-    ++run.errorCount;
+    countWrongKey(run, key);
   }
   drawExpectedKey(state, run);
   return right && acceptCharacter(state, run);

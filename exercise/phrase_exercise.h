@@ -4,7 +4,9 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "pupil/history_format.h"
 #include "session/next_screen.h"
 #include "session/program_state.h"
 
@@ -19,6 +21,7 @@ struct PhraseRun {
   double startTime = 0;     // clockSeconds from which the typing is timed
   bool keySeen = false;     // a key has been read since the phrase was shown
   int errorCount = 0;
+  std::vector<WrongKey> wrongKeys;  // the first kMaxWrongKeysKept, for the pupil's history
   int keyColour = 1;        // guided typing: 1 steady, 16 blinking
   int drawnKeyColour = -1;  // guided typing: colour the expected key was last drawn in
 };

@@ -74,7 +74,8 @@ void readAndWriteBack(const std::string& bytes) {
   if (!writable(read.state)) return;
 
   writeUserArchive(read.state);
-  read.state.archiveLock.reset();  // one program at a time per archive: this one is done
+  // One program at a time holds an archive: the first gives it back before the second reads.
+  read.state.archiveLock.reset();
   Program again(files);
   require(readUserArchive(again.state));
   require(again.state.scoreTable == read.state.scoreTable);

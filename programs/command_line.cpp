@@ -1,5 +1,7 @@
 #include "programs/command_line.h"
 
+#include "programs/register_command.h"
+
 namespace quarvento {
 namespace {
 
@@ -21,8 +23,13 @@ std::string helpText(Variant variant) {
   return name + " " QUARVENTO_VERSION
          " - esercizi di dattilografia a dieci dita sulla tastiera italiana.\n"
          "Uso: " + name + " [--help | --version]\n"
+         "     " + name + " --registro [CARTELLA] [--csv FILE] [--html FILE]\n"
          "Va avviato nella cartella degli archivi degli alunni (nome.rec); le frasi\n"
-         "LIV01.FRA ... LIV28.FRA che ci sono vengono lette al posto di quelle incluse.\n" +
+         "LIV01.FRA ... LIV28.FRA che ci sono vengono lette al posto di quelle incluse.\n"
+         "Con --registro mostra il registro della classe: per ogni alunno della cartella\n"
+         "(quella corrente se non è indicata) lezione, risultato migliore, esercizi, minuti,\n"
+         "andamento e tasti sbagliati; --csv scrive lo stesso per un foglio di calcolo,\n"
+         "--html una pagina con i grafici, da guardare o stampare.\n" +
          what;
 }
 
@@ -31,6 +38,8 @@ std::string helpText(Variant variant) {
 std::optional<CommandLineAnswer> answerCommandLine(Variant variant,
                                                    const std::vector<std::string_view>& arguments) {
   if (arguments.empty()) return std::nullopt;
+  if (arguments[0] == "--registro")
+    return answerRegister(std::vector<std::string_view>(arguments.begin() + 1, arguments.end()));
   if (arguments.size() == 1 && (arguments[0] == "--help" || arguments[0] == "-h"))
     return CommandLineAnswer{.text = helpText(variant)};
   if (arguments.size() == 1 && arguments[0] == "--version")

@@ -3,7 +3,7 @@
 # each one as it is set up (a first install takes a while).
 set -euo pipefail
 packages=(cmake ninja-build g++ clang libclang-rt-dev pkg-config dpkg-dev libncurses-dev libsdl2-dev
-          libvterm-dev libgtest-dev hunspell hunspell-it)
+          libvterm-dev libgtest-dev hunspell hunspell-it chromium)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")

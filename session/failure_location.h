@@ -5,6 +5,7 @@ namespace quarvento::location {
 
 inline constexpr int kReadingArchive = 100;
 inline constexpr int kWritingArchive = 200;
+inline constexpr int kWritingHistory = 250;
 inline constexpr int kReadingPhrases = 300;
 inline constexpr int kWritingPhrases = 400;
 inline constexpr int kElsewhere = 900;

@@ -1,98 +1,22 @@
 #include "userdata/user_archive.h"
 
 #include <algorithm>
-#include <cfloat>
-#include <charconv>
-#include <cmath>
 #include <string>
 
 #include "keyboard/keyboard_picture.h"
+#include "pupil/archive_format.h"
 #include "userdata/archive_access.h"
 
 namespace quarvento {
 namespace {
 
-constexpr int kSmallest16Bit = -32768, kLargest16Bit = 32767;
-
-// A value as the file holds it, also one too large for the program's numbers.
-std::string valueText(double value) {
-  char buffer[32];
-  auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  return std::string(buffer, result.ptr);
-}
-
-// What a read leaves in the program: applied only once the file has been read without fault.
-struct ArchiveContents {
-  ScoreTable scoreTable;
-  Settings settings;
-  std::int16_t lessonNumber;
-};
-
-// Values of a damaged archive stop the program with the file's name and what is wrong,
-// before they can reach a table or a colour.
-class ArchiveReader {
- public:
-  ArchiveReader(Console& console, std::string fileName)
-      : console_(console), fileName_(std::move(fileName)) {}
-
-  float real(const std::string& what) {
-    double value = console_.readNumberField();
-    if (std::fabs(value) > FLT_MAX) fail(error::kOverflow, what, value, "è troppo grande");
-    return static_cast<float>(value);
+int errorNumberOf(const ArchiveFault& fault) {
+  switch (fault.kind) {
+    case ArchiveFault::Kind::notANumber: return error::kTypeMismatch;
+    case ArchiveFault::Kind::tooLarge: return error::kOverflow;
+    case ArchiveFault::Kind::endsEarly: break;
   }
-
-  std::int16_t whole(const std::string& what) {
-    double value = console_.readNumberField();
-    if (value != std::trunc(value))
-      fail(error::kTypeMismatch, what, value, "non è un numero intero");
-    if (value < kSmallest16Bit || value > kLargest16Bit)
-      fail(error::kOverflow, what, value, "non sta in un intero a 16 bit");
-    return static_cast<std::int16_t>(value);
-  }
-
-  std::int16_t wholeWithin(const std::string& what, int low, int high) {
-    std::int16_t value = whole(what);
-    if (value < low || value > high)
-      fail(error::kOverflow, what, value,
-           "è fuori dai limiti " + valueText(low) + "-" + valueText(high));
-    return value;
-  }
-
-  std::string text() { return console_.readField(); }
-  bool atEnd() const { return console_.atEnd(); }
-
- private:
-  [[noreturn]] void fail(int number, const std::string& what, double value,
-                         const std::string& why) {
-    throw ConsoleError(number, fileName_, what + " (" + valueText(value) + ") " + why);
-  }
-
-  Console& console_;
-  std::string fileName_;
-};
-
-std::string scoreRowName(int row) { return " della riga " + valueText(row) + " dei record"; }
-
-// Rows 1 to 10, then the seven settings; a file that ends right after a score row keeps
-// the rest as it was.
-ArchiveContents readContents(ArchiveReader& reader, ArchiveContents contents) {
-  for (int row = 1; row <= kScoreRows; ++row) {
-    ScoreEntry& entry = contents.scoreTable[row - 1];
-    entry.speed = reader.real("la velocità" + scoreRowName(row));
-    entry.date = reader.text();
-    entry.errors = reader.real("il numero di errori" + scoreRowName(row));
-    entry.lesson = reader.wholeWithin("la lezione" + scoreRowName(row), 0, kLessonCount);
-    if (reader.atEnd()) return contents;
-  }
-  Settings& settings = contents.settings;
-  settings.beepMode = reader.real("il segnale acustico");
-  settings.musicAfterScores = reader.whole("la scelta della musichetta");
-  contents.lessonNumber = reader.wholeWithin("il numero della lezione", 1, kLessonCount);
-  settings.scoreSignals = reader.whole("la scelta dei segnali sonori");
-  settings.keyBlink = reader.whole("la scelta del lampeggio dei tasti");
-  settings.colourMonitor = reader.wholeWithin("il tipo di monitor", 0, 1);
-  settings.fullScreen = reader.wholeWithin("la scelta dello schermo", 0, 1);
-  return contents;
+  return error::kInputPastEnd;
 }
 
 // False when the archive does not exist.
@@ -157,15 +81,18 @@ void greetPupil(ProgramState& state) {
   console.pauseSeconds(3);
 }
 
+// Values of a damaged archive stop the program with the file's name and what is wrong,
+// before they can reach a table or a colour; a file that ends right after a score row
+// keeps the rest as it was.
 void readOpenArchive(ProgramState& state) {
-  ArchiveReader reader(state.console, state.archiveFileName);
-  ArchiveContents read = readContents(
-      reader, {.scoreTable = state.scoreTable, .settings = state.settings,
-               .lessonNumber = state.lessonNumber});
-  state.scoreTable = read.scoreTable;
-  state.settings = read.settings;
+  ArchiveReading reading = decodeArchive(state.console.readRest(), state);
+  if (reading.fault)
+    throw ConsoleError(errorNumberOf(*reading.fault), state.archiveFileName, reading.fault->detail);
+  state.scoreTable = reading.pupil.scoreTable;
+  state.settings = reading.pupil.settings;
   // An archive of only the score rows sets no lesson; a lesson never set is the first one.
-  state.lessonNumber = read.lessonNumber == 0 ? kFirstLesson : read.lessonNumber;
+  state.lessonNumber =
+      reading.pupil.lessonNumber == 0 ? kFirstLesson : reading.pupil.lessonNumber;
   state.console.closeText();
   state.console.clearScreen();
 }
@@ -207,16 +134,7 @@ void writeUserArchive(ProgramState& state) {
     // The console writes a temporary file and renames it over the archive on closing,
     // so a failure never leaves a half-written archive.
     console.openText('O', state.archiveFileName);
-    for (const ScoreEntry& entry : state.scoreTable)
-      console.writeFields({entry.speed, std::string_view(entry.date), entry.errors,
-                           static_cast<double>(entry.lesson)});
-    const Settings& settings = state.settings;
-    for (double value :
-         {static_cast<double>(settings.beepMode), static_cast<double>(settings.musicAfterScores),
-          static_cast<double>(state.lessonNumber), static_cast<double>(settings.scoreSignals),
-          static_cast<double>(settings.keyBlink), static_cast<double>(settings.colourMonitor),
-          static_cast<double>(settings.fullScreen)})
-      console.writeFields({value});
+    for (const std::string& line : encodeArchive(state)) console.writeLine(line);
     console.closeText();
   } catch (ConsoleError& failure) {
     failure.location = location::kWritingArchive;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "console/text_file.h"
+#include "pupil/history_format.h"
 #include "session/lesson_phrases.h"
 #include "navigation/navigation.h"
 #include "tests/reliability/support.h"
@@ -181,6 +182,10 @@ TEST_P(AnyKeys, NeverFailTheProgramAndLeaveEveryFileWhole) {
   for (const auto& entry : std::filesystem::directory_iterator(".")) {
     std::string name = entry.path().filename().string();
     if (name == kArchive || name == "Luca.rec" || testing::isLockFile(name)) continue;
+    if (name == historyFileName(kArchive)) {
+      EXPECT_EQ(decodeHistory(readFileBytes(name)).damagedLines, 0) << readFileBytes(name);
+      continue;
+    }
     EXPECT_TRUE(name.size() == 9 && name.starts_with("LIV") && name.ends_with(".FRA")) << name;
     EXPECT_TRUE(isReadableLessonFile(name)) << name << "\n" << readFileBytes(name);
   }

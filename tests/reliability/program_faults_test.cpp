@@ -14,6 +14,7 @@
 #include <set>
 #include <string>
 
+#include "pupil/history_format.h"
 #include "tests/reliability/support.h"
 
 #if defined(__has_feature)
@@ -262,7 +263,11 @@ TEST_P(KilledSession, EveryFileIsOldOrNewAndWholeAndARestartReadsIt) {
     EXPECT_EQ(readFileBytes("LIV02.FRA"), lessonFileOf(1));
     EXPECT_EQ(readFileBytes("Luca.rec"), others);
     EXPECT_EQ(readFileBytes(classroom.folder().parent_path() / "vicino.txt"), outside);
-    EXPECT_EQ(visibleFiles(), files);
+    // The history is whole line by line: at most its last line is cut short.
+    std::set<std::string> withHistory = files;
+    withHistory.insert(historyFileName(kArchive));
+    EXPECT_TRUE(visibleFiles() == files || visibleFiles() == withHistory);
+    EXPECT_EQ(decodeHistory(readFileBytes(historyFileName(kArchive))).damagedLines, 0);
     expectRestartReadsTheFiles(kill % 2 == 0 ? SIGTERM : SIGHUP);
   }
   // A kill between writing a temporary file and renaming it leaves the hidden file behind.

@@ -1,0 +1,204 @@
+#include "pupil/archive_format.h"
+
+#include <cfloat>
+#include <charconv>
+#include <cmath>
+
+namespace quarvento {
+namespace {
+
+constexpr char kQuote = '"';
+constexpr int kSmallest16Bit = -32768, kLargest16Bit = 32767;
+
+std::string plainNumber(double value) {
+  char buffer[32];
+  auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return std::string(buffer, result.ptr);
+}
+
+struct FaultFound {
+  ArchiveFault fault;
+};
+
+// Fields in the order the file holds them; a value that does not fit stops the reading
+// with what is wrong and where.
+class FieldReader {
+ public:
+  explicit FieldReader(std::string_view bytes) : bytes_(bytes) {}
+
+  bool atEnd() const { return position_ >= bytes_.size(); }
+
+  std::string text() {
+    while (position_ < bytes_.size() && bytes_[position_] == ' ') ++position_;
+    if (atEnd()) fail(ArchiveFault::Kind::endsEarly, "");
+    std::string value = bytes_[position_] == kQuote ? quoted() : unquoted();
+    if (position_ < bytes_.size() && bytes_[position_] == ',')
+      ++position_;
+    else
+      skipLineEnd();
+    return value;
+  }
+
+  float real(const std::string& what) {
+    double value = number();
+    if (std::fabs(value) > FLT_MAX) fail(ArchiveFault::Kind::tooLarge, what, value, "è troppo grande");
+    return static_cast<float>(value);
+  }
+
+  std::int16_t whole(const std::string& what) {
+    double value = number();
+    if (value != std::trunc(value))
+      fail(ArchiveFault::Kind::notANumber, what, value, "non è un numero intero");
+    if (value < kSmallest16Bit || value > kLargest16Bit)
+      fail(ArchiveFault::Kind::tooLarge, what, value, "non sta in un intero a 16 bit");
+    return static_cast<std::int16_t>(value);
+  }
+
+  std::int16_t wholeWithin(const std::string& what, int low, int high) {
+    std::int16_t value = whole(what);
+    if (value < low || value > high)
+      fail(ArchiveFault::Kind::tooLarge, what, value,
+           "è fuori dai limiti " + plainNumber(low) + "-" + plainNumber(high));
+    return value;
+  }
+
+ private:
+  // An empty field is 0.
+  double number() {
+    std::string field = text();
+    if (field.empty()) return 0;
+    std::size_t start = field[0] == '+' ? 1 : 0;
+    double value = 0;
+    auto result = std::from_chars(field.data() + start, field.data() + field.size(), value);
+    if (result.ec != std::errc{} || result.ptr != field.data() + field.size() ||
+        !std::isfinite(value))
+      fail(ArchiveFault::Kind::notANumber, "un numero atteso non c'è");
+    return value;
+  }
+
+  std::string quoted() {
+    std::size_t close = bytes_.find(kQuote, position_ + 1);
+    std::size_t lineEnd = bytes_.find_first_of("\r\n", position_ + 1);
+    std::string value;
+    if (close == std::string_view::npos || (lineEnd != std::string_view::npos && close > lineEnd)) {
+      // An unclosed quote ends with its line.
+      close = lineEnd == std::string_view::npos ? bytes_.size() : lineEnd;
+      value = bytes_.substr(position_ + 1, close - position_ - 1);
+      position_ = close;
+    } else {
+      value = bytes_.substr(position_ + 1, close - position_ - 1);
+      position_ = close + 1;
+    }
+    // Whatever follows the closing quote up to the separator is not part of the value.
+    std::size_t separator = bytes_.find_first_of(",\r\n", position_);
+    position_ = separator == std::string_view::npos ? bytes_.size() : separator;
+    return value;
+  }
+
+  std::string unquoted() {
+    std::size_t separator = bytes_.find_first_of(",\r\n", position_);
+    if (separator == std::string_view::npos) separator = bytes_.size();
+    std::string value(bytes_.substr(position_, separator - position_));
+    value.erase(value.find_last_not_of(' ') + 1);
+    position_ = separator;
+    return value;
+  }
+
+  void skipLineEnd() {
+    if (position_ < bytes_.size() && bytes_[position_] == '\r') ++position_;
+    if (position_ < bytes_.size() && bytes_[position_] == '\n') ++position_;
+  }
+
+  int line() const {
+    int line = 1;
+    for (std::size_t i = 0; i < position_ && i < bytes_.size(); ++i)
+      if (bytes_[i] == '\n') ++line;
+    return line;
+  }
+
+  [[noreturn]] void fail(ArchiveFault::Kind kind, std::string detail) {
+    // The field that failed has been read up to its line end: its line is the one before.
+    int where = line();
+    if (where > 1 && position_ > 0 && bytes_[position_ - 1] == '\n') --where;
+    throw FaultFound{{.kind = kind, .line = where, .detail = std::move(detail)}};
+  }
+
+  [[noreturn]] void fail(ArchiveFault::Kind kind, const std::string& what, double value,
+                         const std::string& why) {
+    fail(kind, what + " (" + plainNumber(value) + ") " + why);
+  }
+
+  std::string_view bytes_;
+  std::size_t position_ = 0;
+};
+
+std::string scoreRowName(int row) { return " della riga " + plainNumber(row) + " dei record"; }
+
+void readSettings(FieldReader& reader, PupilRecord& pupil) {
+  Settings& settings = pupil.settings;
+  settings.beepMode = reader.real("il segnale acustico");
+  settings.musicAfterScores = reader.whole("la scelta della musichetta");
+  pupil.lessonNumber = reader.wholeWithin("il numero della lezione", 1, kLessonCount);
+  settings.scoreSignals = reader.whole("la scelta dei segnali sonori");
+  settings.keyBlink = reader.whole("la scelta del lampeggio dei tasti");
+  settings.colourMonitor = reader.wholeWithin("il tipo di monitor", 0, 1);
+  settings.fullScreen = reader.wholeWithin("la scelta dello schermo", 0, 1);
+}
+
+}  // namespace
+
+ArchiveReading decodeArchive(std::string_view bytes, const PupilRecord& before) {
+  ArchiveReading reading{.pupil = before, .hasSettings = false, .fault = std::nullopt};
+  FieldReader reader(bytes);
+  try {
+    for (int row = 1; row <= kScoreRows; ++row) {
+      ScoreEntry& entry = reading.pupil.scoreTable[row - 1];
+      entry.speed = reader.real("la velocità" + scoreRowName(row));
+      entry.date = reader.text();
+      entry.errors = reader.real("il numero di errori" + scoreRowName(row));
+      entry.lesson = reader.wholeWithin("la lezione" + scoreRowName(row), 0, kLessonCount);
+      if (reader.atEnd()) return reading;
+    }
+    readSettings(reader, reading.pupil);
+    reading.hasSettings = true;
+  } catch (FaultFound& found) {
+    reading.fault = std::move(found.fault);
+  }
+  return reading;
+}
+
+std::string archiveNumberText(double n) {
+  float value = static_cast<float>(n);
+  if (value == 0) return "0";
+  char buffer[64];
+  auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  std::string text(buffer, result.ptr);
+  if (text.rfind("0.", 0) == 0) text.erase(0, 1);
+  if (text.rfind("-0.", 0) == 0) text.erase(1, 1);
+  return text;
+}
+
+std::vector<std::string> encodeArchive(const PupilRecord& pupil) {
+  std::vector<std::string> lines;
+  for (const ScoreEntry& entry : pupil.scoreTable)
+    lines.push_back(archiveNumberText(entry.speed) + ",\"" + entry.date + "\"," +
+                    archiveNumberText(entry.errors) + "," + archiveNumberText(entry.lesson));
+  const Settings& settings = pupil.settings;
+  for (double value : {static_cast<double>(settings.beepMode),
+                       static_cast<double>(settings.musicAfterScores),
+                       static_cast<double>(pupil.lessonNumber),
+                       static_cast<double>(settings.scoreSignals),
+                       static_cast<double>(settings.keyBlink),
+                       static_cast<double>(settings.colourMonitor),
+                       static_cast<double>(settings.fullScreen)})
+    lines.push_back(archiveNumberText(value));
+  return lines;
+}
+
+std::string describeFault(const ArchiveFault& fault) {
+  if (fault.kind == ArchiveFault::Kind::endsEarly)
+    return "il file si interrompe a metà, alla riga " + plainNumber(fault.line);
+  return "riga " + plainNumber(fault.line) + ": " + fault.detail;
+}
+
+}  // namespace quarvento

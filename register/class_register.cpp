@@ -1,0 +1,282 @@
+#include "register/class_register.h"
+
+#include <algorithm>
+#include <atomic>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <system_error>
+#include <thread>
+
+#include "pupil/archive_format.h"
+#include "text/cp437.h"
+#include "pupil/history_format.h"
+#include "pupil/result_validity.h"
+
+namespace quarvento {
+namespace {
+
+constexpr std::string_view kArchiveExtension = ".rec";
+constexpr std::uintmax_t kLargestArchive = 64 * 1024;
+constexpr std::uintmax_t kLargestHistory = 4 * kHistoryLimitBytes;
+constexpr std::size_t kMostWorkers = 4;
+constexpr std::size_t kFewestPupilsAWorker = 8;
+
+std::string lowerAscii(std::string text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return text;
+}
+
+std::string withoutArchiveExtension(std::string_view fileName) {
+  if (fileName.size() >= kArchiveExtension.size() &&
+      lowerAscii(std::string(fileName.substr(fileName.size() - kArchiveExtension.size()))) ==
+          kArchiveExtension)
+    fileName.remove_suffix(kArchiveExtension.size());
+  return std::string(fileName);
+}
+
+// yyyymmdd, so that dates compare in order.
+std::string sortableDate(std::string_view date) {
+  if (date.size() != 10) return std::string(date);
+  return std::string(date.substr(6, 4)) + std::string(date.substr(3, 2)) +
+         std::string(date.substr(0, 2));
+}
+
+std::optional<ScoreEntry> bestValidResult(const ScoreTable& table) {
+  std::optional<ScoreEntry> best;
+  for (const ScoreEntry& entry : table)
+    if (entry.speed > 0 && isHumanResult(entry.speed) && (!best || entry.speed > best->speed))
+      best = entry;
+  return best;
+}
+
+void readArchive(PupilSummary& pupil, std::string_view bytes) {
+  if (bytes.empty()) {
+    pupil.problems.push_back("l'archivio è vuoto");
+    return;
+  }
+  PupilRecord fresh;
+  startNewArchive(fresh);
+  ArchiveReading reading = decodeArchive(bytes, fresh);
+  if (reading.fault) {
+    pupil.problems.push_back("archivio danneggiato, " + describeFault(*reading.fault));
+    return;
+  }
+  if (reading.hasSettings)
+    pupil.lesson = reading.pupil.lessonNumber;
+  else
+    pupil.problems.push_back("archivio di sole 10 righe (formato vecchio): la lezione non c'è");
+  pupil.best = bestValidResult(reading.pupil.scoreTable);
+}
+
+void findTrend(PupilSummary& pupil, const std::vector<int>& speeds) {
+  int count = static_cast<int>(speeds.size());
+  if (count < kFewestForTrend) return;
+  int span = std::min(kMostRecentForTrend, count / 2);
+  auto average = [&](int from) {
+    double sum = 0;
+    for (int i = from; i < from + span; ++i) sum += speeds[i];
+    return sum / span;
+  };
+  double recent = average(count - span), earlier = average(count - 2 * span);
+  pupil.trendPercent = earlier > 0 ? (recent - earlier) / earlier * 100 : 0;
+  if (pupil.trendPercent > kSteadyPercent)
+    pupil.trend = Trend::rising;
+  else if (pupil.trendPercent < -kSteadyPercent)
+    pupil.trend = Trend::falling;
+  else
+    pupil.trend = Trend::steady;
+}
+
+// The name typed at the last exercise, when it is the one the archive is named after.
+void takeTypedName(PupilSummary& pupil, const std::vector<HistoryEntry>& entries) {
+  if (entries.empty() || entries.back().pupilName.empty()) return;
+  const std::string& typed = entries.back().pupilName;
+  if (typed.substr(0, 8) == cp437::fromUtf8(pupil.name)) pupil.name = cp437::toUtf8(typed);
+}
+
+void readHistory(PupilSummary& pupil, std::string_view bytes) {
+  HistoryReading reading = decodeHistory(bytes);
+  if (reading.damagedLines > 0)
+    pupil.problems.push_back("storia: " + std::to_string(reading.damagedLines) +
+                             (reading.damagedLines == 1 ? " riga illeggibile tralasciata"
+                                                        : " righe illeggibili tralasciate"));
+  std::vector<int> speeds;
+  std::map<std::string, PracticeDay> days;  // by sortable date
+  int wrongByKey[256] = {};
+  double seconds = 0;
+  for (const HistoryEntry& entry : reading.entries) {
+    if (!entry.valid || !isHumanResult(static_cast<float>(entry.speed))) {
+      ++pupil.invalidResults;
+      continue;
+    }
+    ++pupil.exercises;
+    seconds += entry.seconds;
+    speeds.push_back(entry.speed);
+    PracticeDay& day = days[sortableDate(entry.date)];
+    day.date = entry.date;
+    day.speed += entry.speed;
+    day.errors += entry.errors;
+    ++day.exercises;
+    for (const WrongKey& wrong : entry.wrongKeys)
+      ++wrongByKey[static_cast<unsigned char>(wrong.expected[0])];
+  }
+  pupil.minutes = seconds / 60;
+  for (auto& [key, day] : days) {
+    day.speed /= day.exercises;
+    day.errors /= day.exercises;
+    pupil.days.push_back(day);
+  }
+  if (!pupil.days.empty()) pupil.lastDay = pupil.days.back().date;
+  for (int key = 0; key < 256; ++key)
+    if (wrongByKey[key] > 0) pupil.wrongKeys.push_back({static_cast<char>(key), wrongByKey[key]});
+  std::stable_sort(pupil.wrongKeys.begin(), pupil.wrongKeys.end(),
+                   [](const KeyCount& a, const KeyCount& b) { return a.count > b.count; });
+  findTrend(pupil, speeds);
+  takeTypedName(pupil, reading.entries);
+}
+
+// Reads a whole file, at most `largest` bytes; nothing when it cannot be read.
+std::optional<std::string> fileBytes(const std::filesystem::path& path, std::uintmax_t largest,
+                                     std::string& problem) {
+  std::error_code failure;
+  std::uintmax_t size = std::filesystem::file_size(path, failure);
+  if (failure) {
+    problem = "il file non si legge";
+    return std::nullopt;
+  }
+  if (size > largest) {
+    problem = "il file è troppo grande (" + std::to_string(size / 1024) + " KB)";
+    return std::nullopt;
+  }
+  std::ifstream in(path, std::ios::binary);
+  std::string bytes(static_cast<std::size_t>(size), '\0');
+  if (!in || !in.read(bytes.data(), static_cast<std::streamsize>(size))) {
+    problem = "il file non si legge";
+    return std::nullopt;
+  }
+  return bytes;
+}
+
+// Any name ending in .rec, also ".rec" of a pupil who typed no name, or ".x.rec".
+bool isArchiveName(const std::filesystem::path& path) {
+  std::string name = lowerAscii(path.filename().string());
+  return name.ends_with(kArchiveExtension);
+}
+
+PupilSummary summarizeFiles(const std::filesystem::path& archive) {
+  std::string fileName = archive.filename().string();
+  std::string problem;
+  std::optional<std::string> archiveBytes = fileBytes(archive, kLargestArchive, problem);
+  std::filesystem::path history =
+      archive.parent_path() / (withoutArchiveExtension(fileName) + std::string(kHistoryExtension));
+  std::optional<std::string> historyBytes;
+  std::string historyProblem;
+  std::error_code failure;
+  if (std::filesystem::is_regular_file(std::filesystem::symlink_status(history, failure)))
+    historyBytes = fileBytes(history, kLargestHistory, historyProblem);
+  PupilSummary pupil = summarizePupil(fileName, archiveBytes ? *archiveBytes : std::string_view(),
+                                      historyBytes ? std::optional<std::string_view>(*historyBytes)
+                                                   : std::nullopt);
+  if (!archiveBytes) pupil.problems.front() = "archivio: " + problem;
+  if (!historyProblem.empty()) pupil.problems.push_back("storia: " + historyProblem);
+  return pupil;
+}
+
+// Each pupil's files are read apart from the others': a class shares the work out.
+std::vector<PupilSummary> summarizeAll(const std::vector<std::filesystem::path>& archives) {
+  std::vector<PupilSummary> pupils(archives.size());
+  std::size_t workers = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, kMostWorkers);
+  workers = std::min(workers, (archives.size() + kFewestPupilsAWorker - 1) / kFewestPupilsAWorker);
+  std::atomic<std::size_t> next = 0;
+  auto work = [&] {
+    for (std::size_t i; (i = next++) < archives.size();) pupils[i] = summarizeFiles(archives[i]);
+  };
+  std::vector<std::thread> threads;
+  for (std::size_t w = 1; w < workers; ++w) threads.emplace_back(work);
+  work();
+  for (std::thread& thread : threads) thread.join();
+  return pupils;
+}
+
+void appendFolded(std::u32string& out, char32_t c) {
+  static constexpr std::u32string_view kAccented =
+      U"àáâäãåèéêëìíîïòóôöõùúûüçñÀÁÂÄÃÅÈÉÊËÌÍÎÏÒÓÔÖÕÙÚÛÜÇÑ";
+  static constexpr std::u32string_view kPlain =
+      U"aaaaaaeeeeiiiiooooouuuucnaaaaaaeeeeiiiiooooouuuucn";
+  std::size_t at = kAccented.find(c);
+  if (at != std::u32string_view::npos) c = kPlain[at];
+  if (c >= U'A' && c <= U'Z') c = c - U'A' + U'a';
+  out += c;
+}
+
+std::u32string foldedName(std::string_view utf8) {
+  std::u32string folded;
+  for (std::size_t i = 0; i < utf8.size();) {
+    unsigned char lead = static_cast<unsigned char>(utf8[i]);
+    int length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    char32_t c = length == 1 ? lead : lead & (0x3F >> (length - 1));
+    for (int k = 1; k < length && i + k < utf8.size(); ++k)
+      c = (c << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+    appendFolded(folded, c);
+    i += length;
+  }
+  return folded;
+}
+
+}  // namespace
+
+bool comesBefore(std::string_view name, std::string_view other) {
+  std::u32string a = foldedName(name), b = foldedName(other);
+  if (a != b) return a < b;
+  return name < other;
+}
+
+std::string keyName(char key) {
+  if (key == ' ') return "spazio";
+  if (key == '\r') return "Invio";
+  if (key == ',') return "virgola";
+  if (key == '.') return "punto";
+  if (key == '\'') return "apostrofo";
+  return cp437::toUtf8(std::string_view(&key, 1));
+}
+
+PupilSummary summarizePupil(std::string fileName, std::string_view archiveBytes,
+                            std::optional<std::string_view> historyBytes) {
+  PupilSummary pupil;
+  pupil.name = withoutArchiveExtension(fileName);
+  if (pupil.name.empty()) pupil.name = "(senza nome)";
+  pupil.fileName = std::move(fileName);
+  readArchive(pupil, archiveBytes);
+  if (historyBytes) readHistory(pupil, *historyBytes);
+  return pupil;
+}
+
+ClassRegister buildClassRegister(const std::filesystem::path& folder) {
+  std::error_code failure;
+  std::filesystem::directory_iterator entries(folder, failure);
+  if (failure)
+    throw std::runtime_error("la cartella " + folder.string() + " non si può leggere: " +
+                             (failure == std::errc::no_such_file_or_directory
+                                  ? std::string("non esiste")
+                                  : failure.message()));
+  std::vector<std::filesystem::path> archives;
+  // Like the program, the register follows no symbolic link out of the folder.
+  for (const auto& entry : entries) {
+    std::error_code notRegular;
+    if (isArchiveName(entry.path()) &&
+        std::filesystem::is_regular_file(entry.symlink_status(notRegular)))
+      archives.push_back(entry.path());
+  }
+  ClassRegister result;
+  result.pupils = summarizeAll(archives);
+  std::sort(result.pupils.begin(), result.pupils.end(),
+            [](const PupilSummary& a, const PupilSummary& b) {
+              if (a.name != b.name) return comesBefore(a.name, b.name);
+              return a.fileName < b.fileName;
+            });
+  return result;
+}
+
+}  // namespace quarvento

@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# The register's sheet opened by LibreOffice Calc with Italian settings (headless), also
+# with the comma taken as a separator as well: the decimal comma must give a number, the
+# Italian date a date of the right day, the accents must stay. Skipped (77) without Calc,
+# which the test dependencies do not install: it is large, and run where it is present.
+# Arguments: the quarvento program, the fixture folder, the artifacts folder.
+set -euo pipefail
+program=$1 fixture=$2 out=$3
+soffice=$(command -v soffice || command -v libreoffice || true)
+if [[ -z "$soffice" ]]; then
+  echo "LibreOffice Calc non c'è: prova saltata"
+  exit 77
+fi
+mkdir -p "$out"
+"$program" --registro "$fixture" --csv "$out/registro.csv" >/dev/null
+profile=$(mktemp -d)
+trap 'rm -rf "$profile"' EXIT
+failed=0
+# Semicolon only, then semicolon, comma and tab; quote ", UTF-8 (76), from line 1, Italian (1040).
+for separators in 59 44/59/9; do
+  rm -f "$out/registro.fods"
+  timeout 180 "$soffice" --headless "-env:UserInstallation=file://$profile" \
+    --infilter="CSV:$separators,34,76,1,,1040" --convert-to fods --outdir "$out" \
+    "$out/registro.csv" >/dev/null 2>&1
+  sheet="$out/registro.fods"
+  grep -q 'office:value-type="float" office:value="2.7"' "$sheet" ||
+    { echo "separatori $separators: 2,7 non è diventato il numero 2.7" >&2; failed=1; }
+  grep -q 'office:date-value="2026-12-10"' "$sheet" ||
+    { echo "separatori $separators: 10/12/2026 non è il 10 dicembre" >&2; failed=1; }
+  grep -q 'Élia' "$sheet" ||
+    { echo "separatori $separators: l'accento di Élia si è perso" >&2; failed=1; }
+  grep -q 'e 3, a 2, spazio 1' "$sheet" ||
+    { echo "separatori $separators: la cella dei tasti è stata divisa" >&2; failed=1; }
+  mv "$sheet" "$out/registro-$(tr / - <<<"$separators").fods"
+done
+[[ $failed == 0 ]] && echo "il foglio si apre in Calc con le impostazioni italiane"
+exit $failed
