@@ -210,4 +210,18 @@ Next showExerciseResult(ProgramState& state, const PhraseRun& run) {
   return awaitAnswer(state);
 }
 
+// A review phrase measures the weak keys only: no record is looked for, so the table of
+// the ten best and the record of the day keep measuring ordinary phrases.
+Next showReviewResult(ProgramState& state, const PhraseRun& run, HistoryEntry& recorded) {
+  double endTime = state.console.clockSeconds();
+  float speed = phraseSpeed(run.length, run.startTime, endTime);
+  ResultRows rows = resultRows(state.settings);
+  showSpeedAndErrors(state, rows, speed, run.errorCount);
+  if (!isHumanResult(speed)) announceNotValid(state, rows);
+  recorded = historyEntry(state, run, endTime, speed, false);
+  recorded.review = true;
+  saveAndPrompt(state, speed, recorded);
+  return awaitAnswer(state);
+}
+
 }  // namespace quarvento

@@ -13,6 +13,11 @@ namespace quarvento {
 // "f" or "F" back to the main menu in 40 columns.
 Next showExerciseResult(ProgramState& state, const PhraseRun& run);
 
+// The same for a phrase of the targeted review: speed and errors, the history line marked
+// as review (given back in `recorded`), never the table of the ten best nor the record of
+// the day.
+Next showReviewResult(ProgramState& state, const PhraseRun& run, HistoryEntry& recorded);
+
 // Keystrokes a minute, whole: the clock counts from midnight, so a time below zero has
 // passed midnight; a time shorter than one clock step counts as one step.
 float phraseSpeed(int length, double startSeconds, double endSeconds);

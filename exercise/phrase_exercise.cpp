@@ -203,12 +203,12 @@ std::string phraseForScreen(std::string_view phrase, int columns) {
   return std::string(phrase.substr(0, places));
 }
 
-Next runPhraseExercise(ProgramState& state) {
+std::optional<PhraseRun> typePhraseExercise(ProgramState& state) {
   Console& console = state.console;
   drawExerciseKeyboard(state);
   if (nothingToType(state.currentPhrase)) {
     console.clearScreen();
-    return Next::resumeMainMenu;
+    return std::nullopt;
   }
   PhraseRun run;
   run.phrase = phraseForScreen(state.currentPhrase, console.width());
@@ -217,7 +217,13 @@ Next runPhraseExercise(ProgramState& state) {
   clearTopRows(state);
   presentPhrase(state, run);
   typePhrase(state, run);
-  return showExerciseResult(state, run);
+  return run;
+}
+
+Next runPhraseExercise(ProgramState& state) {
+  std::optional<PhraseRun> run = typePhraseExercise(state);
+  if (!run) return Next::resumeMainMenu;
+  return showExerciseResult(state, *run);
 }
 
 }  // namespace quarvento

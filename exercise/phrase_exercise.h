@@ -2,6 +2,7 @@
 // The phrase exercise: the pupil copies a phrase key by key under its model, timed from
 // the first key; wrong keys are counted and never move the phrase on.
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +30,10 @@ struct PhraseRun {
 // The keyboard picture, the phrase and its copy; then the result. An empty phrase goes
 // back to the menu at once.
 Next runPhraseExercise(ProgramState& state);
+
+// The keyboard picture and currentPhrase typed to its end, for a result to be shown;
+// nothing, on a cleared screen, when the phrase is empty.
+std::optional<PhraseRun> typePhraseExercise(ProgramState& state);
 
 // The part of a phrase whose copy (the character of place p at column p + 1) fits in a
 // screen of that many columns; a final Enter is kept, so lesson 28 still ends on it.

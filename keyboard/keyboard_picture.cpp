@@ -199,4 +199,21 @@ void drawMessageBox(ProgramState& state) {
   console.printLine(edgeLine(kUpRight, kAcross, kBoxInnerWidth, kUpLeft));
 }
 
+void markKeys(ProgramState& state, std::string_view characters) {
+  state.console.setColour(kBlinkingBlack, kWhite, kBlue);
+  for (char character : characters) {
+    int code = static_cast<unsigned char>(character);
+    if (character == ' ') {
+      drawSpaceBar(state);
+    } else if (character == kEnter) {
+      drawEnterKey(state);
+    } else if (code >= kFirstKeyCode && code <= kLastKeyCode) {
+      KeyPlace place = keyPlace(state.keyTable, code);
+      drawKey(state, place.row, place.column);
+      if (place.shift == 1) pairsWithLeftShift(place) ? drawLeftShift(state) : drawRightShift(state);
+    }
+  }
+  state.console.setColour(state.textColour(), kWhite, kBlue);
+}
+
 }  // namespace quarvento

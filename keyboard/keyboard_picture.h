@@ -37,6 +37,10 @@ void highlightRightShift(ProgramState& state);
 void clearTopRows(ProgramState& state);
 void clearBottomRows(ProgramState& state);
 void drawMessageBox(ProgramState& state);
+
+// The keys of `characters` (code page 437) drawn blinking over the picture, a shifted one
+// with its Shift; the space bar and the Enter too.
+void markKeys(ProgramState& state, std::string_view characters);
 // The last column inside the message box: answers typed in it stop there.
 inline constexpr int kMessageBoxLastInnerColumn = 38;
 

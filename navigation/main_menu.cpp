@@ -12,6 +12,7 @@
 #include "navigation/lesson_change.h"
 #include "session/lesson_phrases.h"
 #include "navigation/startup.h"
+#include "navigation/targeted_review.h"
 #include "userdata/best_scores.h"
 #include "userdata/phrase_editor.h"
 #include "userdata/reconfigure.h"
@@ -53,6 +54,7 @@ constexpr MenuChoice kChoices[] = {
     {'T', [](ProgramState& s) { showBestScores(s); return mainMenuOnClearedScreen(s); }},
     {'R', [](ProgramState& s) { reconfigure(s); return mainMenuOnClearedScreen(s); }},
     {'C', changeLesson},
+    {'D', runTargetedReview},
 };
 
 std::string decimal(int n) {
@@ -106,6 +108,8 @@ void drawStandardChoices(Console& console) {
   console.print("             ");
   printChoice(console, "E", "-Esci al DOS");
   console.printLine();
+  console.print("             ");
+  printChoice(console, "D", "-Ripasso mirato");
 }
 
 // Two columns of plain red text, each part written from its own column.
@@ -126,6 +130,7 @@ void drawSpeechChoices(Console& console) {
     console.printLine(choice.right);
   }
   console.printLine("             E. Esci al DOS");
+  console.print("             D. Ripasso mirato");
 }
 
 // Everything after the banner's position and colour have been settled.

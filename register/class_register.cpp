@@ -104,10 +104,9 @@ void readHistory(PupilSummary& pupil, std::string_view bytes) {
                                                         : " righe illeggibili tralasciate"));
   std::vector<int> speeds;
   std::map<std::string, PracticeDay> days;  // by sortable date
-  int wrongByKey[256] = {};
   double seconds = 0;
   for (const HistoryEntry& entry : reading.entries) {
-    if (!entry.valid || !isHumanResult(static_cast<float>(entry.speed))) {
+    if (!countsAsPersonsResult(entry)) {
       ++pupil.invalidResults;
       continue;
     }
@@ -119,8 +118,7 @@ void readHistory(PupilSummary& pupil, std::string_view bytes) {
     day.speed += entry.speed;
     day.errors += entry.errors;
     ++day.exercises;
-    for (const WrongKey& wrong : entry.wrongKeys)
-      ++wrongByKey[static_cast<unsigned char>(wrong.expected[0])];
+    pupil.keys.add(entry);
   }
   pupil.minutes = seconds / 60;
   for (auto& [key, day] : days) {
@@ -129,10 +127,7 @@ void readHistory(PupilSummary& pupil, std::string_view bytes) {
     pupil.days.push_back(day);
   }
   if (!pupil.days.empty()) pupil.lastDay = pupil.days.back().date;
-  for (int key = 0; key < 256; ++key)
-    if (wrongByKey[key] > 0) pupil.wrongKeys.push_back({static_cast<char>(key), wrongByKey[key]});
-  std::stable_sort(pupil.wrongKeys.begin(), pupil.wrongKeys.end(),
-                   [](const KeyCount& a, const KeyCount& b) { return a.count > b.count; });
+  pupil.weakKeys = pupil.keys.weakKeys();
   findTrend(pupil, speeds);
   takeTypedName(pupil, reading.entries);
 }
@@ -242,6 +237,10 @@ std::string keyName(char key) {
   return cp437::toUtf8(std::string_view(&key, 1));
 }
 
+std::string pressedKeyName(std::string_view key) {
+  return key.size() == 1 ? keyName(key[0]) : "tasto speciale";
+}
+
 PupilSummary summarizePupil(std::string fileName, std::string_view archiveBytes,
                             std::optional<std::string_view> historyBytes) {
   PupilSummary pupil;
@@ -271,6 +270,9 @@ ClassRegister buildClassRegister(const std::filesystem::path& folder) {
   }
   ClassRegister result;
   result.pupils = summarizeAll(archives);
+  KeyRecord classKeys;
+  for (const PupilSummary& pupil : result.pupils) classKeys.add(pupil.keys);
+  result.weakKeys = classKeys.weakKeys();
   std::sort(result.pupils.begin(), result.pupils.end(),
             [](const PupilSummary& a, const PupilSummary& b) {
               if (a.name != b.name) return comesBefore(a.name, b.name);

@@ -10,14 +10,9 @@
 #include <vector>
 
 #include "pupil/pupil_record.h"
+#include "pupil/weak_keys.h"
 
 namespace quarvento {
-
-struct KeyCount {
-  char key;  // code page 437: the expected character
-  int count;
-  bool operator==(const KeyCount&) const = default;
-};
 
 // One day of practice: the average of its valid exercises.
 struct PracticeDay {
@@ -41,12 +36,14 @@ struct PupilSummary {
   std::string lastDay;  // dd/mm/yyyy, empty without history
   Trend trend = Trend::unknown;
   double trendPercent = 0;  // recent speeds against earlier ones
-  std::vector<KeyCount> wrongKeys;  // by expected key, most wrong first
+  KeyRecord keys;                    // every key of the valid exercises
+  std::vector<KeyFigures> weakKeys;  // by the rule of weak keys, weakest first
   std::vector<PracticeDay> days;    // oldest first
 };
 
 struct ClassRegister {
   std::vector<PupilSummary> pupils;  // by name, case and accents aside
+  std::vector<KeyFigures> weakKeys;  // of all the pupils' exercises together
 };
 
 // The summary of one pupil from the bytes of the archive and of its history (none when the
@@ -63,6 +60,8 @@ bool comesBefore(std::string_view utf8Name, std::string_view otherUtf8Name);
 
 // "spazio", "Invio", "virgola", "punto", "apostrofo", or the character itself (UTF-8).
 std::string keyName(char cp437Key);
+// The same for a key as read: a function or cursor key is "tasto speciale".
+std::string pressedKeyName(std::string_view cp437Key);
 
 // The trend sets the average speed of the recent valid exercises (half of them, at most
 // the last 100, some ten days of practice) against as many before them; fewer than six

@@ -180,11 +180,15 @@ std::vector<KeyCap> italianKeyboard() {
 
 std::string keyboardChart(const PupilSummary& pupil) {
   std::map<char, int> wrong;
-  for (const KeyCount& key : pupil.wrongKeys) wrong[key.key] = key.count;
+  int largest = 0;
+  for (const KeyFigures& key : pupil.keys.allKeys()) {
+    if (key.wrong == 0) continue;
+    wrong[key.key] = key.wrong;
+    largest = std::max(largest, key.wrong);
+  }
   std::vector<char> mostWrong;
-  for (std::size_t i = 0; i < pupil.wrongKeys.size() && i < 3; ++i)
-    mostWrong.push_back(pupil.wrongKeys[i].key);
-  int largest = pupil.wrongKeys.empty() ? 0 : pupil.wrongKeys.front().count;
+  for (std::size_t i = 0; i < pupil.weakKeys.size() && i < 3; ++i)
+    mostWrong.push_back(pupil.weakKeys[i].key);
   std::string svg =
       "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"-2 -2 664 222\" role=\"img\" "
       "aria-label=\"Tastiera italiana con i tasti sbagliati più spesso\">";
@@ -260,10 +264,10 @@ void addPupilSection(std::string& page, const PupilSummary& pupil, int index) {
   page += "<figure>" + progressChart(pupil) +
           "<figcaption>Velocità media (linea) ed errori medi (barre) per giorno di pratica; "
           "i risultati non validi non sono contati.</figcaption></figure>";
-  page += "<figure>" + keyboardChart(pupil) + "<figcaption>Tasti sbagliati più spesso: " +
-          escaped(wrongKeysText(pupil, 5)) +
-          " (in rosso i tre più sbagliati, in arancione gli altri; il numero è quante volte)."
-          "</figcaption></figure>";
+  page += "<figure>" + keyboardChart(pupil) + "<figcaption>Tasti deboli: " +
+          escaped(weakKeysText(pupil.weakKeys, 5)) +
+          " (in rosso i tre più deboli, in arancione gli altri sbagliati; il numero è quante "
+          "volte).</figcaption></figure>";
   page += "</section>";
 }
 
@@ -284,6 +288,8 @@ std::string registerPage(const ClassRegister& classRegister, const std::string& 
     page += "<p>Nessun archivio di alunni (.rec) in questa cartella.</p>\n";
   } else {
     addClassTable(page, classRegister);
+    page += "<p class=\"classe-tasti\">Tasti deboli della classe: " +
+            escaped(weakKeysText(classRegister.weakKeys, 5)) + "</p>\n";
     int index = 0;
     for (const PupilSummary& pupil : classRegister.pupils) addPupilSection(page, pupil, ++index);
   }

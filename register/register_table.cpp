@@ -9,10 +9,14 @@ namespace {
 
 constexpr std::string_view kNone = "—";
 constexpr std::size_t kColumnGap = 2;
-constexpr std::string_view kLegend =
-    "Migliore: battute al minuto del risultato migliore, con i suoi errori e la sua data.\n"
+std::string legend() {
+  return "Migliore: battute al minuto del risultato migliore, con i suoi errori e la sua data.\n"
     "Esercizi e minuti vengono dalla storia dell'alunno; l'andamento confronta le velocità\n"
-    "recenti con quelle di prima; i risultati non validi non sono mai contati.";
+    "recenti con quelle di prima; i risultati non validi non sono mai contati.\n"
+    "Tasti deboli: sbagliati almeno " + std::to_string(kFewestWrong) + " volte su almeno " +
+    std::to_string(kFewestExpected) + ", i primi quelli sbagliati più spesso\n"
+    "in proporzione; tra parentesi il tasto battuto più spesso al loro posto.";
+}
 
 std::size_t displayWidth(std::string_view utf8) {
   return static_cast<std::size_t>(std::count_if(
@@ -80,16 +84,21 @@ std::string trendText(const PupilSummary& pupil) {
   }
 }
 
-std::string wrongKeysText(const PupilSummary& pupil, std::size_t most) {
+std::string weakKeysText(const std::vector<KeyFigures>& weakKeys, std::size_t most) {
   std::vector<std::string> keys;
-  for (std::size_t i = 0; i < pupil.wrongKeys.size() && i < most; ++i)
-    keys.push_back(keyName(pupil.wrongKeys[i].key) + " " + std::to_string(pupil.wrongKeys[i].count));
+  for (std::size_t i = 0; i < weakKeys.size() && i < most; ++i) {
+    const KeyFigures& key = weakKeys[i];
+    std::string text = keyName(key.key) + " " + std::to_string(key.wrong) + " su " +
+                       std::to_string(key.expected);
+    if (!key.pressedInstead.empty()) text += " (" + pressedKeyName(key.pressedInstead[0].pressed) + ")";
+    keys.push_back(text);
+  }
   return keys.empty() ? std::string(kNone) : joined(keys, ", ");
 }
 
 std::vector<std::string> registerHeadings() {
   return {"Alunno",  "Lezione", "Migliore", "Errori", "Data",      "Esercizi",
-          "Minuti",  "Ultimo giorno", "Andamento",          "Tasti più sbagliati"};
+          "Minuti",  "Ultimo giorno", "Andamento",          "Tasti deboli"};
 }
 
 std::vector<std::string> registerCells(const PupilSummary& pupil) {
@@ -103,7 +112,7 @@ std::vector<std::string> registerCells(const PupilSummary& pupil) {
           decimalText(pupil.minutes, 1),
           pupil.lastDay.empty() ? none : pupil.lastDay,
           trendText(pupil),
-          wrongKeysText(pupil)};
+          weakKeysText(pupil.weakKeys)};
 }
 
 std::string registerText(const ClassRegister& classRegister, const std::string& folderName) {
@@ -124,7 +133,8 @@ std::string registerText(const ClassRegister& classRegister, const std::string& 
     if (r > 0)
       for (const std::string& note : notesFor(classRegister.pupils[r - 1])) text += "    ! " + note + "\n";
   }
-  return text + "\n" + std::string(kLegend) + "\n";
+  return text + "\nTasti deboli della classe: " + weakKeysText(classRegister.weakKeys, 5) + "\n\n" +
+         legend() + "\n";
 }
 
 std::string registerCsv(const ClassRegister& classRegister) {

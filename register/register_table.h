@@ -23,8 +23,9 @@ std::string registerCsv(const ClassRegister& classRegister);
 // "in crescita (+12%)", "stabile (-3%)", "in calo (-9%)", or a dash without enough exercises.
 std::string trendText(const PupilSummary& pupil);
 
-// "e 12, a 7, spazio 5": the keys that go wrong most.
-std::string wrongKeysText(const PupilSummary& pupil, std::size_t most = 3);
+// "è 4 su 6 (e), a 3 su 20 (s)": the weak keys, how often wrong of how often expected and
+// the key most often pressed in their place; a dash when there is none.
+std::string weakKeysText(const std::vector<KeyFigures>& weakKeys, std::size_t most = 3);
 
 std::string decimalText(double value, int decimals);
 

@@ -4,6 +4,7 @@
 namespace quarvento::location {
 
 inline constexpr int kReadingArchive = 100;
+inline constexpr int kReadingHistory = 150;
 inline constexpr int kWritingArchive = 200;
 inline constexpr int kWritingHistory = 250;
 inline constexpr int kReadingPhrases = 300;

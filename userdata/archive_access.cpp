@@ -1,8 +1,10 @@
 #include "userdata/archive_access.h"
 
 #include <initializer_list>
+#include <optional>
 
 #include "console/console_error.h"
+#include "pupil/history_format.h"
 #include "session/failure_location.h"
 
 namespace quarvento {
@@ -43,7 +45,49 @@ void tellPupil(ProgramState& state, std::initializer_list<std::string_view> line
   console.clearScreen();
 }
 
+// Who last worked in the archive, as the history keeps the name typed; nothing for an
+// archive without a (readable) history.
+std::optional<std::string> lastPupilOf(Storage& storage, const std::string& archive) {
+  std::string bytes;
+  try {
+    bytes = storage.readWhole(historyFileName(archive));
+  } catch (const ConsoleError&) {
+    return std::nullopt;
+  }
+  HistoryReading history = decodeHistory(bytes);
+  if (history.entries.empty()) return std::nullopt;
+  return history.entries.back().pupilName;
+}
+
+bool answeredYes(Console& console) {
+  for (;;) {
+    std::string key = console.awaitKey();
+    if (key == "s" || key == "S") return true;
+    if (key == "n" || key == "N") return false;
+  }
+}
+
 }  // namespace
+
+bool isOwnArchive(ProgramState& state) {
+  std::optional<std::string> owner = lastPupilOf(state.console.storage(), state.archiveFileName);
+  if (!owner || *owner == state.pupilName) return true;
+  constexpr std::size_t kShownName = 22;
+  Console& console = state.console;
+  int column = state.speech() ? 2 : 6;
+  if (state.speech()) console.clearScreen();
+  console.locate(11, column);
+  console.print("L'archivio " + state.archiveFileName);
+  console.locate(12, column);
+  console.print("\x8A di " + owner->substr(0, kShownName) + ".");
+  console.locate(14, column);
+  console.print(state.speech() ? "Sei tu? (si / no)" : "Sei tu? (s/n)");
+  bool same = answeredYes(console);
+  console.clearScreen();
+  if (same) return true;
+  tellPupil(state, {"Allora scrivi un nome", "diverso nelle prime 8 lettere,", "per avere un archivio tuo."});
+  return false;
+}
 
 bool takeArchiveForSession(ProgramState& state) {
   state.archiveLock.reset();
@@ -64,11 +108,15 @@ bool takeArchiveForSession(ProgramState& state) {
 }
 
 bool archiveCanBeSaved(ProgramState& state) {
-  const std::string& archive = state.archiveFileName;
-  if (state.console.storage().canReplace(archive)) return true;
-  tellPupil(state, {"Non posso salvare " + archive + ":", "la cartella o il file sono",
-                    "protetti in scrittura.", "Chiedi aiuto all'insegnante."});
-  return false;
+  Storage& storage = state.console.storage();
+  const std::string history = historyFileName(state.archiveFileName);
+  for (const std::string& file : {state.archiveFileName, history}) {
+    if (storage.canReplace(file) || (file == history && !storage.exists(history))) continue;
+    tellPupil(state, {"Non posso salvare " + file + ":", "la cartella o il file sono",
+                      "protetti in scrittura.", "Chiedi aiuto all'insegnante."});
+    return false;
+  }
+  return true;
 }
 
 }  // namespace quarvento

@@ -13,7 +13,14 @@ namespace quarvento {
 // so, waits for a key and gives false: the pupil is then asked the name again.
 bool takeArchiveForSession(ProgramState& state);
 
-// Whether the archive could be saved here (a new one: whether the folder may be written).
+// Whether the pupil who typed the name is the one who last worked in the archive: names
+// that share their first 8 characters ("Francesca", "Francesco"), or differ only in case
+// on a share that ignores it, meet in one archive. When the history names someone else,
+// asks; a pupil who says no is told how to get an archive of one's own, and false follows.
+bool isOwnArchive(ProgramState& state);
+
+// Whether the archive, and its history where there is one, could be saved here (a new
+// archive: whether the folder may be written).
 // When not, says so before any work is done, waits for a key and gives false.
 bool archiveCanBeSaved(ProgramState& state);
 

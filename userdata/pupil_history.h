@@ -10,4 +10,8 @@ namespace quarvento {
 // past its limit first keeps only its newest lines. Failures reach the failure path.
 void appendToHistory(ProgramState& state, const HistoryEntry& entry);
 
+// The entries of the pupil's history, oldest first: none when there is no history yet;
+// lines that cannot be read are left out. Failures reach the failure path.
+std::vector<HistoryEntry> readPupilHistory(ProgramState& state);
+
 }  // namespace quarvento

@@ -104,7 +104,7 @@ bool readUserArchive(ProgramState& state) {
   if (!takeArchiveForSession(state)) return false;
   try {
     bool found = openArchive(state);
-    if (!archiveCanBeSaved(state)) {
+    if (!archiveCanBeSaved(state) || (found && !isOwnArchive(state))) {
       console.closeText();
       return false;
     }

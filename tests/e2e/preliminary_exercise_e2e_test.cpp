@@ -106,7 +106,8 @@ TEST(PreliminaryExerciseEndToEnd, StandardSeriesWithCapitalsTypedRight) {
   session.type("z");
   ASSERT_TRUE(session.waitUntil([&] {
     ConsoleView menu = session.console(kWidth);
-    return menu.line(20) == " P-es.Preliminare   T-Tabella record" && menu.line(24).empty();
+    return menu.line(20) == " P-es.Preliminare   T-Tabella record" &&
+           menu.line(24) == "             D-Ripasso mirato";
   })) << session.screenText();
   session.type("es");
   EXPECT_EQ(session.waitForExit(), 0);
@@ -146,7 +147,7 @@ TEST(PreliminaryExerciseEndToEnd, SpeechSeriesWithEnterTypedRight) {
   ASSERT_TRUE(session.waitUntil(
       [&] {
         return session.console(kWidth).text(20, 1, 4) == " P P" &&
-               session.console(kWidth).line(24).empty();
+               session.console(kWidth).line(24) == "             D. Ripasso mirato";
       },
       10s))
       << session.screenText();

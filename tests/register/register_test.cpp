@@ -58,17 +58,17 @@ TEST(ClassRegister, TheTerminalTableHasEveryPupilByNameAndSaysWhatIsWrong) {
       "Registro della classe - cartella aula - 7 alunni",
       "",
       "Alunno        Lezione  Migliore  Errori  Data        Esercizi  Minuti  Ultimo giorno  "
-      "Andamento           Tasti più sbagliati",
+      "Andamento           Tasti deboli",
       "Anna Bianchi  5        132       2       10/12/2026  8         2,7     10/12/2026     "
-      "in crescita (+16%)  e 3, a 2, spazio 1",
+      "in crescita (+16%)  e 3 su 24 (r)",
       "    ! storia: 1 riga illeggibile tralasciata",
       "bruno         2        80        4       01/12/2026  0         0,0     —              "
       "—                   —",
       "Carla         7        150       1       01/12/2026  1         0,1     01/12/2026     "
-      "—                   v 1",
+      "—                   —",
       "    ! 2 risultati non validi (frase incollata o velocità impossibile): non contati",
       "Élia          12       95        3       03/12/2026  2         0,8     03/12/2026     "
-      "—                   è 4, virgola 1",
+      "—                   è 4 su 6 (e)",
       "Guasto        —        —         —       —           0         0,0     —              "
       "—                   —",
       "    ! archivio danneggiato, riga 3: un numero atteso non c'è",
@@ -82,6 +82,41 @@ TEST(ClassRegister, TheTerminalTableHasEveryPupilByNameAndSaysWhatIsWrong) {
   ASSERT_GE(lines.size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(lines[i], expected[i]) << i;
   EXPECT_NE(text.find("i risultati non validi non sono mai contati"), std::string::npos);
+  EXPECT_NE(text.find("\nTasti deboli della classe: è 4 su 6 (e), e 3 su 24 (r)\n"), std::string::npos)
+      << text;
+}
+
+// The register and the review read the same rule: the keys of a pupil's history as the
+// weak-key analysis finds them are the ones the register shows.
+TEST(ClassRegister, TheWeakKeysAreThoseOfTheAnalysisPerPupilAndForTheClass) {
+  ClassRegister classRegister = buildClassRegister(kFixture);
+  KeyRecord classKeys;
+  for (const PupilSummary& pupil : classRegister.pupils) {
+    std::filesystem::path history = kFixture / pupil.fileName;
+    history.replace_extension(".sto");
+    KeyRecord keys;
+    if (std::filesystem::exists(history)) {
+      std::ifstream in(history, std::ios::binary);
+      std::stringstream bytes;
+      bytes << in.rdbuf();
+      keys.add(decodeHistory(bytes.str()).entries);
+    }
+    classKeys.add(keys);
+    EXPECT_EQ(weakKeysText(pupil.weakKeys), weakKeysText(keys.weakKeys())) << pupil.name;
+    EXPECT_EQ(registerCells(pupil).back(), weakKeysText(keys.weakKeys())) << pupil.name;
+  }
+  ASSERT_EQ(classRegister.weakKeys.size(), 2u);
+  EXPECT_EQ(classRegister.weakKeys[0].key, '\x8A');  // è, 4 wrong in 6
+  EXPECT_EQ(classRegister.weakKeys[0].pressedInstead[0].pressed, "e");
+  EXPECT_EQ(weakKeysText(classRegister.weakKeys), weakKeysText(classKeys.weakKeys()));
+  // Anna's a went wrong twice in 32 places and her space once: slips, not weak keys.
+  const PupilSummary& anna = classRegister.pupils[0];
+  EXPECT_EQ(anna.keys.figuresOf('a').wrong, 2);
+  EXPECT_EQ(anna.keys.figuresOf('a').expected, 32);
+  ASSERT_EQ(anna.weakKeys.size(), 1u);
+  EXPECT_EQ(anna.weakKeys[0].key, 'e');
+  std::string page = registerPage(classRegister, "aula", "23/12/2026");
+  EXPECT_NE(page.find("Tasti deboli della classe: è 4 su 6 (e), e 3 su 24 (r)"), std::string::npos);
 }
 
 TEST(ClassRegister, AFolderWithoutArchivesOrThatCannotBeReadSaysSo) {
@@ -107,11 +142,11 @@ TEST(ClassRegister, TheSheetOpensWithSemicolonsDecimalCommasAndAccents) {
   EXPECT_EQ(csvCells(rows[0]),
             (std::vector<std::string>{"Alunno", "Lezione", "Migliore", "Errori", "Data", "Esercizi",
                                       "Minuti", "Ultimo giorno", "Andamento",
-                                      "Tasti più sbagliati", "Risultati non validi", "Note",
+                                      "Tasti deboli", "Risultati non validi", "Note",
                                       "File"}));
   EXPECT_EQ(csvCells(rows[1]),
             (std::vector<std::string>{"Anna Bianchi", "5", "132", "2", "10/12/2026", "8", "2,7",
-                                      "10/12/2026", "in crescita (+16%)", "e 3, a 2, spazio 1", "0",
+                                      "10/12/2026", "in crescita (+16%)", "e 3 su 24 (r)", "0",
                                       "storia: 1 riga illeggibile tralasciata", "Anna Bia.rec"}));
   std::vector<std::string> carla = csvCells(rows[3]);
   EXPECT_EQ(carla[2], "150");  // the pasted 3000 of the table is not the best

@@ -29,8 +29,10 @@ for separators in 59 44/59/9; do
     { echo "separatori $separators: 10/12/2026 non è il 10 dicembre" >&2; failed=1; }
   grep -q 'Élia' "$sheet" ||
     { echo "separatori $separators: l'accento di Élia si è perso" >&2; failed=1; }
-  grep -q 'e 3, a 2, spazio 1' "$sheet" ||
-    { echo "separatori $separators: la cella dei tasti è stata divisa" >&2; failed=1; }
+  grep -q 'e 3 su 24 (r)' "$sheet" ||
+    { echo "separatori $separators: la cella dei tasti deboli si è persa" >&2; failed=1; }
+  grep -q 'archivio danneggiato, riga 3' "$sheet" ||
+    { echo "separatori $separators: la cella della nota è stata divisa alla virgola" >&2; failed=1; }
   mv "$sheet" "$out/registro-$(tr / - <<<"$separators").fods"
 done
 [[ $failed == 0 ]] && echo "il foglio si apre in Calc con le impostazioni italiane"

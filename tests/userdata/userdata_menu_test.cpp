@@ -48,7 +48,9 @@ TEST(MenuScreens, TShowsTheTableAndAnyKeyBringsTheMenuBackOnAClearedScreen) {
     runUntilTheScriptEnds(back);
     EXPECT_EQ(back.console.width(), 40);
     EXPECT_EQ(back.line(2), "           MENU' PRINCIPALE");
-    for (int row : {19, 24, 25}) EXPECT_EQ(back.line(row), "") << row;
+    for (int row : {19, 25}) EXPECT_EQ(back.line(row), "") << row;
+    EXPECT_EQ(back.line(24), variant == Variant::speech ? "             D. Ripasso mirato"
+                                                         : "             D-Ripasso mirato");
     EXPECT_EQ(back.cell(25, 40).background, 7) << "cleared in the menu's white";
   }
 }
@@ -62,7 +64,8 @@ TEST(MenuScreens, RChangesTheSettingsAndTheMenuComesBackInTheChosenColour) {
 
   EXPECT_EQ(program.line(3), "lezione numero: 1");
   EXPECT_EQ(program.cell(3, 1).foreground, 0);
-  EXPECT_EQ(program.line(24), "");
+  EXPECT_EQ(program.line(24), "             D-Ripasso mirato");
+  EXPECT_EQ(program.line(25), "");
   std::string archive = readFileBytes("Franca.rec");
   EXPECT_EQ(archive.substr(archive.size() - 21), "2\r\n0\r\n1\r\n0\r\n1\r\n0\r\n0\r\n");
 }

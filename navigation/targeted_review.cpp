@@ -1,0 +1,149 @@
+#include "navigation/targeted_review.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "console/colours.h"
+#include "exercise/exercise_result.h"
+#include "exercise/phrase_exercise.h"
+#include "keyboard/key_names.h"
+#include "keyboard/keyboard_picture.h"
+#include "navigation/main_menu.h"
+#include "session/review_phrases.h"
+#include "userdata/pupil_history.h"
+
+namespace quarvento {
+
+using namespace colour;
+
+namespace {
+
+constexpr int kMenuWidth = 40;
+
+// One line in the message box, time to read it, and the menu again.
+Next sayInOneLine(ProgramState& state, std::string_view message) {
+  Console& console = state.console;
+  drawMessageBox(state);
+  console.locate(3, 5);
+  console.printLine(message);
+  console.pauseSeconds(3);
+  console.setColour(state.textColour(), kWhite, kBlue);
+  clearTopRows(state);
+  return Next::mainMenu;
+}
+
+void printAt(Console& console, int row, std::string_view text) {
+  console.locate(row, 2);
+  console.printLine(text);
+}
+
+std::string weakKeysOf(const std::vector<KeyFigures>& weak) {
+  std::string keys;
+  for (const KeyFigures& key : weak) keys += key.key;
+  return keys;
+}
+
+// The keys on the picture and in words, until the pupil is ready.
+void showWeakKeys(ProgramState& state, const std::vector<KeyFigures>& weak) {
+  Console& console = state.console;
+  console.setWidth(kMenuWidth);
+  console.setColour(state.textColour(), kWhite, kBlue);
+  console.clearScreen();
+  console.setColour(state.speech() ? kBlue : kRed, kWhite, kBlue);
+  printAt(console, 1, "RIPASSO MIRATO");
+  console.setColour(state.textColour(), kWhite, kBlue);
+  printAt(console, 2, "I tasti che sbagli pi\x97 spesso:");
+  int row = 3;
+  for (const KeyFigures& key : weak)
+    printAt(console, row++, "  " + reviewedKeyName(state, key.key) + ": " +
+                                timesInTen(key.wrong, key.expected));
+  drawKeys(state);
+  drawKeyboardFrame(state);
+  markKeys(state, weakKeysOf(weak));
+  console.setColour(state.textColour(), kWhite, kBlue);
+  printAt(console, 20, "Ora " + std::to_string(kReviewPhraseCount) + " frasi per esercitarli.");
+  printAt(console, 22, "Premi un tasto per cominciare.");
+  console.awaitKey();
+}
+
+void showOutcome(ProgramState& state, const std::vector<KeyFigures>& weak, const KeyRecord& today) {
+  Console& console = state.console;
+  console.setWidth(kMenuWidth);
+  console.setColour(state.textColour(), kWhite, kBlue);
+  console.clearScreen();
+  console.setColour(state.speech() ? kBlue : kRed, kWhite, kBlue);
+  printAt(console, 1, "COM'\x90 ANDATO IL RIPASSO");
+  console.setColour(state.textColour(), kWhite, kBlue);
+  int row = 3;
+  for (const KeyFigures& before : weak) {
+    for (const std::string& line : reviewOutcomeLines(state, before, today.figuresOf(before.key)))
+      printAt(console, row++, line);
+    ++row;
+  }
+  printAt(console, 22, "Premi un tasto per tornare al men\x97.");
+  console.awaitKey();
+}
+
+}  // namespace
+
+std::string timesInTen(int wrong, int expected) {
+  if (wrong <= 0 || expected <= 0) return "mai";
+  long inTen = std::lround(10.0 * wrong / expected);
+  if (inTen == 0) return "meno di 1 volta su 10";
+  return std::to_string(inTen) + (inTen == 1 ? " volta su 10" : " volte su 10");
+}
+
+std::string reviewedKeyName(const ProgramState& state, char key) {
+  std::string_view asRead(&key, 1);
+  if (state.speech()) return spokenKeyName(asRead);
+  auto code = static_cast<unsigned char>(key);
+  bool letterOrDigit = (code >= 'a' && code <= 'z') || (code >= 'A' && code <= 'Z') ||
+                       (code >= '0' && code <= '9') || (code >= 0x80 && code <= 0x97);
+  return letterOrDigit ? std::string(asRead) : spokenKeyName(asRead);
+}
+
+std::vector<std::string> reviewOutcomeLines(const ProgramState& state, const KeyFigures& before,
+                                            const KeyFigures& today) {
+  std::vector<std::string> lines{reviewedKeyName(state, before.key) + ":",
+                                 "  prima sbagliavi " + timesInTen(before.wrong, before.expected) + ","};
+  if (today.expected == 0)
+    lines.push_back("  oggi non c'era nelle frasi.");
+  else if (today.wrong == 0)
+    lines.push_back("  oggi mai: bravo!");
+  else
+    lines.push_back("  oggi " + timesInTen(today.wrong, today.expected) +
+                    (today.rate() < before.rate() ? ": meglio!" : "."));
+  return lines;
+}
+
+Next runTargetedReview(ProgramState& state) {
+  KeyRecord before;
+  before.add(readPupilHistory(state));
+  if (before.empty()) return sayInOneLine(state, "Non hai ancora scritto frasi.");
+  std::vector<KeyFigures> weak = before.weakKeys();
+  if (weak.empty()) return sayInOneLine(state, "Nessun tasto da ripassare: bravo!");
+  if (weak.size() > kReviewedKeys) weak.resize(kReviewedKeys);
+  std::vector<std::string> phrases =
+      chooseReviewPhrases(phrasesUpToLesson(state), weakKeysOf(weak), kReviewPhraseCount);
+  if (phrases.empty()) return sayInOneLine(state, "Nessuna frase con i tuoi tasti.");
+
+  showWeakKeys(state, weak);
+  KeyRecord today;
+  for (const std::string& phrase : phrases) {
+    state.currentPhrase = phrase;
+    if (state.lessonNumber == kEnterLesson) state.currentPhrase += kEnter;
+    state.console.setColour(state.textColour(), kWhite, kBlue);
+    clearTopRows(state);
+    clearBottomRows(state);
+    std::optional<PhraseRun> run = typePhraseExercise(state);
+    if (!run) continue;
+    HistoryEntry recorded;
+    Next answer = showReviewResult(state, *run, recorded);
+    today.add(recorded);
+    if (answer != Next::phraseExercise) break;  // F: the review ends here
+  }
+  showOutcome(state, weak, today);
+  return mainMenuOnClearedScreen(state);
+}
+
+}  // namespace quarvento
