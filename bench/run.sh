@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Builds with the default preset and prints every performance figure, one a line, with its
-# target where it has one. Sound goes to SDL's dummy driver. Takes about two minutes.
+# target where it has one. Sound goes to SDL's dummy driver. Takes about four minutes.
+# gtypist, when installed (apt-get install -y gtypist), is measured next to quarvento at rest.
 # Usage: bench/run.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake --preset default >/dev/null
-cmake --build --preset default --target bench_terminal bench_exercise bench_sound bench_register >/dev/null
+cmake --build --preset default --target bench_terminal bench_exercise bench_sound bench_rest bench_register >/dev/null
 export SDL_AUDIODRIVER=dummy
 build/bench/bench_terminal
 build/bench/bench_exercise
 build/bench/bench_sound
+build/bench/bench_rest
 build/bench/bench_register

@@ -1,6 +1,7 @@
-// What the tone generator costs: parsing and rendering the longest tune, queueing it to the
-// audio device (the time the program is held when it starts a tune), and the CPU the
-// program uses while the tune plays in the background.
+// What the tone generator costs: parsing and rendering the longest tune, queueing it (the
+// time the program is held when it starts a tune), the CPU the program uses while the tune
+// plays in the background, and how soon a note sounds after a silence that closed the
+// device (the time until the device first pulls its frames).
 // SDL_AUDIODRIVER picks the device as usual; unset, it is SDL's dummy driver, which takes
 // the queued stream at the pace of a sound card, as the other benchmarks' programs do.
 
@@ -15,6 +16,7 @@
 
 #include "bench/figures.h"
 #include "console/music.h"
+#include "console/note_sequencer.h"
 #include "console/sdl_sound.h"
 #include "exercise/tunes.h"
 
@@ -24,7 +26,10 @@ using namespace quarvento;
 using bench::printFigure;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kRenderRuns = 50, kQueueRuns = 5;
+constexpr int kRenderRuns = 50, kQueueRuns = 5, kSilenceRuns = 10;
+constexpr double kFirstNoteTargetMs = 30;
+// The device closes after a second of silence.
+constexpr auto kDeviceClosed = std::chrono::milliseconds(1500);
 constexpr double kPlayingWindowSeconds = 3;
 
 double processCpuSeconds() {
@@ -59,23 +64,24 @@ void benchParseAndRender(const std::string& tuneName, int tune) {
   std::vector<double> times;
   for (int run = 0; run < kRenderRuns; ++run) {
     Clock::time_point start = Clock::now();
-    renderNotes(notesOf(tune), SdlSound::kSampleRate);
+    NoteSequencer sequencer(SdlSound::kSampleRate);
+    sequencer.queue(Voice::music, notesOf(tune));
+    std::vector<float> buffer(SdlSound::kBufferFrames);
+    while (sequencer.queuedFrames() > 0) sequencer.render(buffer.data(), buffer.size());
     times.push_back(millisecondsSince(start));
   }
   printFigure("sound", "parse and render " + tuneName + ", median of " + std::to_string(kRenderRuns),
               bench::percentile(times, 50), "ms");
 }
 
-// Each run on a newly opened device, as a program starting its first tune finds it.
+// Each run with a new SdlSound, as a program starting its first tune finds it.
 void benchQueueAndPlaying(const std::string& tuneName, int tune) {
   std::vector<double> times;
   double cpuPercent = 0;
-  bool audible = true;
   for (int run = 0; run < kQueueRuns; ++run) {
     SdlSound sound;
-    audible = audible && sound.audible();
     Clock::time_point start = Clock::now();
-    sound.queueNotes(notesOf(tune));
+    sound.queueNotes(Voice::music, notesOf(tune));
     times.push_back(millisecondsSince(start));
     if (run + 1 < kQueueRuns) continue;
     double cpuStart = processCpuSeconds();
@@ -83,14 +89,35 @@ void benchQueueAndPlaying(const std::string& tuneName, int tune) {
     std::this_thread::sleep_for(std::chrono::duration<double>(kPlayingWindowSeconds));
     cpuPercent = 100 * (processCpuSeconds() - cpuStart) / (millisecondsSince(start) / 1000);
   }
-  const char* driver = getenv("SDL_AUDIODRIVER");
-  std::string device = std::string(driver) + " driver" + (audible ? "" : ", did not open: silent");
   std::string of = " of " + std::to_string(kQueueRuns);
-  printFigure("sound", "render and queue " + tuneName + ", median" + of, bench::percentile(times, 50),
-              "ms");
-  printFigure("sound", "render and queue " + tuneName + ", slowest" + of, bench::largest(times),
-              "ms");
-  printFigure("sound", "CPU while it plays (" + device + ")", cpuPercent, "%");
+  printFigure("sound", "queue " + tuneName + ", median" + of, bench::percentile(times, 50), "ms");
+  printFigure("sound", "queue " + tuneName + ", slowest" + of, bench::largest(times), "ms");
+  printFigure("sound", "CPU while it plays (" + std::string(getenv("SDL_AUDIODRIVER")) + " driver)",
+              cpuPercent, "%");
+}
+
+// A beep after the device has closed in a silence: the device opens again and pulls it.
+void benchFirstNoteAfterSilence() {
+  constexpr Note kBeep{.frequencyHz = 800, .soundMs = 50, .silenceMs = 0};
+  SdlSound sound;
+  if (!sound.audible()) {
+    std::printf("sound: no audio device: no figure for the first note after a silence\n");
+    return;
+  }
+  std::vector<double> times;
+  for (int run = 0; run < kSilenceRuns; ++run) {
+    std::this_thread::sleep_for(kDeviceClosed);
+    Clock::time_point start = Clock::now();
+    sound.replaceNotes(Voice::beep, {kBeep});
+    while (sound.queuedSeconds(Voice::beep) >= 0.0499 && millisecondsSince(start) < 2000)
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    times.push_back(millisecondsSince(start));
+  }
+  std::string of = " of " + std::to_string(kSilenceRuns);
+  printFigure("sound", "first note after a silence, median" + of, bench::percentile(times, 50),
+              "ms", kFirstNoteTargetMs);
+  printFigure("sound", "first note after a silence, slowest" + of, bench::largest(times), "ms",
+              kFirstNoteTargetMs);
 }
 
 }  // namespace
@@ -102,4 +129,5 @@ int main() {
   printFigure("sound", "longest tune: " + tuneName + ", of music", seconds(notesOf(tune)), "s");
   benchParseAndRender(tuneName, tune);
   benchQueueAndPlaying(tuneName, tune);
+  benchFirstNoteAfterSilence();
 }

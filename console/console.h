@@ -59,11 +59,17 @@ class Console {
   std::string readTypedLine();
 
   // Sound, time, chance.
+  // Music strings queue one behind the other; in the foreground mode the call returns when
+  // everything queued has sounded, in the background mode at once.
   void playTune(std::string_view music);
-  // The tone that answers a wrong key. While the one before still sounds none is added, and
-  // in foreground mode the hold ends at the next key (which stays waiting): keys pressed in a
-  // burst never queue a hold each.
+  // A new tune: the music still sounding from an earlier one (and what was queued behind
+  // it) stops, and this string plays at once.
+  void playTuneInstead(std::string_view music);
+  // The tone that answers a wrong key, on its own voice over the music: it sounds at once.
+  // While the one before still sounds none is added, and in foreground mode the hold ends
+  // at the next key (which stays waiting): keys pressed in a burst never queue a hold each.
   void playKeyTone(std::string_view music);
+  // A short tone for a right key, on its own voice over the rest; never waited for.
   void beep();
   void pauseSeconds(double seconds);
   // A pause that no key cuts short; keys pressed meanwhile stay waiting.
@@ -102,7 +108,8 @@ class Console {
   void scrollUp();
   void settleWrap();
   std::string readEchoedLine(int lastColumn);
-  ParsedMusic queueMusic(std::string_view music);
+  ParsedMusic queueMusic(Voice voice, bool replacing, std::string_view music);
+  void waitUntilSounded(Voice voice);
   TextFile& openFile();
 
   Device& device_;

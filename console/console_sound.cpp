@@ -8,15 +8,8 @@ namespace {
 // long enough to be heard as a tone.
 constexpr Note kBeep{.frequencyHz = 800, .soundMs = 50, .silenceMs = 0};
 
-}  // namespace
-
-ParsedMusic Console::queueMusic(std::string_view music) {
-  ParsedMusic parsed = parseMusic(music, music_);
-  if (!parsed.notes.empty()) sound_.queueNotes(parsed.notes);
-  return parsed;
-}
-
-namespace {
+// A foreground string returns this close to the end of its last note.
+constexpr double kCloseEnoughSeconds = 0.001;
 
 // The notes before a faulty character still sound (and, in foreground, are waited for)
 // before the error travels on.
@@ -29,12 +22,31 @@ void reportFaultyMusic(const ParsedMusic& parsed) {
 
 }  // namespace
 
+ParsedMusic Console::queueMusic(Voice voice, bool replacing, std::string_view music) {
+  ParsedMusic parsed = parseMusic(music, music_);
+  if (replacing)
+    sound_.replaceNotes(voice, parsed.notes);
+  else if (!parsed.notes.empty())
+    sound_.queueNotes(voice, parsed.notes);
+  return parsed;
+}
+
+// Asked again after each wait: a device that was still opening starts a little late.
+void Console::waitUntilSounded(Voice voice) {
+  for (double remaining = sound_.queuedSeconds(voice); remaining > kCloseEnoughSeconds;
+       remaining = sound_.queuedSeconds(voice))
+    sleepSeconds(remaining);
+}
+
 void Console::playTune(std::string_view music) {
-  ParsedMusic parsed = queueMusic(music);
-  if (!music_.background) {
-    double remaining = sound_.queuedSeconds();
-    if (remaining > 0) sleepSeconds(remaining);
-  }
+  ParsedMusic parsed = queueMusic(Voice::music, false, music);
+  if (!music_.background) waitUntilSounded(Voice::music);
+  reportFaultyMusic(parsed);
+}
+
+void Console::playTuneInstead(std::string_view music) {
+  ParsedMusic parsed = queueMusic(Voice::music, true, music);
+  if (!music_.background) waitUntilSounded(Voice::music);
   reportFaultyMusic(parsed);
 }
 
@@ -42,15 +54,14 @@ void Console::playTune(std::string_view music) {
 void Console::playKeyTone(std::string_view music) {
   double now = clockSeconds();
   if (now >= keyToneStart_ && now < keyToneEnd_) return;
-  ParsedMusic parsed = queueMusic(music);
-  double remaining = sound_.queuedSeconds();
+  ParsedMusic parsed = queueMusic(Voice::keyTone, true, music);
+  double remaining = sound_.queuedSeconds(Voice::keyTone);
   keyToneStart_ = now;
   keyToneEnd_ = now + remaining;
   if (!music_.background && remaining > 0) pauseSeconds(remaining);
   reportFaultyMusic(parsed);
 }
 
-// Never waited for, whatever the mode: the keystroke loop goes on while it sounds.
-void Console::beep() { sound_.queueNotes({kBeep}); }
+void Console::beep() { sound_.replaceNotes(Voice::beep, {kBeep}); }
 
 }  // namespace quarvento

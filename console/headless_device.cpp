@@ -59,15 +59,29 @@ void HeadlessDevice::waitForKey(double seconds) {
 
 void HeadlessDevice::sleep(double seconds) { clock_ += std::max(0.0, seconds); }
 
-void HeadlessDevice::queueNotes(const std::vector<Note>& notes) {
-  double start = std::max(clock_, soundEnd_);
+void HeadlessDevice::queueNotes(Voice voice, const std::vector<Note>& notes) {
+  double start = std::max(clock_, soundEnd(voice));
   for (const Note& note : notes) {
-    played_.push_back(PlayedNote{.note = note, .startSeconds = start});
+    played_.push_back(PlayedNote{.note = note, .startSeconds = start, .voice = voice});
     start += (note.soundMs + note.silenceMs) / 1000;
   }
-  soundEnd_ = start;
+  soundEnd(voice) = start;
 }
 
-double HeadlessDevice::queuedSeconds() { return std::max(0.0, soundEnd_ - clock_); }
+void HeadlessDevice::replaceNotes(Voice voice, const std::vector<Note>& notes) {
+  std::erase_if(played_, [&](const PlayedNote& played) {
+    return played.voice == voice && played.startSeconds >= clock_;
+  });
+  for (PlayedNote& played : played_) {
+    double soundedMs = (clock_ - played.startSeconds) * 1000;
+    if (played.voice != voice || soundedMs >= played.note.soundMs + played.note.silenceMs) continue;
+    played.note.soundMs = std::min(played.note.soundMs, soundedMs);
+    played.note.silenceMs = soundedMs - played.note.soundMs;
+  }
+  soundEnd(voice) = std::min(soundEnd(voice), clock_);
+  queueNotes(voice, notes);
+}
+
+double HeadlessDevice::queuedSeconds(Voice voice) { return std::max(0.0, soundEnd(voice) - clock_); }
 
 }  // namespace quarvento

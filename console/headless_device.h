@@ -1,6 +1,7 @@
 #pragma once
 // The device for tests: keys come from a script, the clock moves only when the script or
-// a wait moves it, sounds are recorded with the time they would start.
+// a wait moves it, sounds are recorded with the time they would start; a note cut short
+// by a replacing sound is recorded as far as it sounded.
 
 #include <deque>
 #include <stdexcept>
@@ -21,6 +22,7 @@ struct ScriptEnded : std::runtime_error {
 struct PlayedNote {
   Note note;
   double startSeconds = 0;
+  Voice voice = Voice::music;
 };
 
 class HeadlessDevice : public Device, public SoundOutput {
@@ -51,8 +53,9 @@ class HeadlessDevice : public Device, public SoundOutput {
   std::string todayDate() override { return date_; }
 
   // SoundOutput
-  void queueNotes(const std::vector<Note>& notes) override;
-  double queuedSeconds() override;
+  void queueNotes(Voice voice, const std::vector<Note>& notes) override;
+  void replaceNotes(Voice voice, const std::vector<Note>& notes) override;
+  double queuedSeconds(Voice voice) override;
 
  private:
   struct Elapse {
@@ -63,7 +66,9 @@ class HeadlessDevice : public Device, public SoundOutput {
   std::deque<Event> script_;
   double clock_ = 10 * 3600;
   std::string date_ = "12-23-2026";
-  double soundEnd_ = 0;
+  double& soundEnd(Voice voice) { return soundEnd_[static_cast<std::size_t>(voice)]; }
+
+  double soundEnd_[kVoiceCount] = {};
   Screen shown_;
   std::vector<PlayedNote> played_;
 };

@@ -33,8 +33,6 @@ double noteFrequencyHz(int octave, int semitone) {
 
 double wholeNoteMs(int tempo) { return 240000.0 / tempo; }
 
-double dotted(double ms, int dots) { return ms * std::pow(1.5, dots); }
-
 Note articulated(double frequencyHz, double durationMs, Articulation articulation) {
   double soundShare = articulation == Articulation::legato     ? 1.0
                       : articulation == Articulation::staccato ? 0.75
@@ -103,15 +101,6 @@ class MusicReader {
     return true;
   }
 
-  int dots() {
-    int count = 0;
-    while (peek() == '.') {
-      take();
-      ++count;
-    }
-    return count;
-  }
-
   bool runCommand(char command, std::size_t at) {
     if (command >= 'A' && command <= 'G') return readNote(command);
     switch (command) {
@@ -155,15 +144,18 @@ class MusicReader {
     return true;
   }
 
-  // The duration of a 1/length note and the dots after it; so many dots that no clock
-  // could count the duration are an error at the first of them.
+  // The duration of a 1/length note and the dots after it; a dot that would make it
+  // longer than any note may last is an error at that dot.
   std::optional<double> dottedDuration(int length) {
-    peek();
-    std::size_t at = position_;
-    double durationMs = dotted(wholeNoteMs(state_.tempo) / length, dots());
-    if (!std::isfinite(durationMs)) {
-      fail(at);
-      return std::nullopt;
+    double durationMs = wholeNoteMs(state_.tempo) / length;
+    while (peek() == '.') {
+      std::size_t at = position_;
+      take();
+      durationMs *= 1.5;
+      if (durationMs > kLongestNoteMs) {
+        fail(at);
+        return std::nullopt;
+      }
     }
     return durationMs;
   }

@@ -26,7 +26,8 @@ struct ParsedMusic {
 };
 
 // Reads a music string from the state it finds, which it updates as it goes; at an error
-// it stops, keeping the notes and the state set before the offending character.
+// it stops, keeping the notes and the state set before the offending character. No note
+// lasts longer than kLongestNoteMs: the dot that would make one longer is an error.
 ParsedMusic parseMusic(std::string_view music, MusicState& state);
 
 }  // namespace quarvento

@@ -87,7 +87,7 @@ std::string tuneText(int tuneNumber) {
 
 void playRandomTune(ProgramState& state) {
   int tuneNumber = static_cast<int>(std::floor(state.console.randomUnit() * kTuneCount)) + 1;
-  state.console.playTune(tuneText(tuneNumber));
+  state.console.playTuneInstead(tuneText(tuneNumber));
 }
 
 void playScoreSignals(ProgramState& state, float speed) {

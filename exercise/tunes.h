@@ -12,7 +12,8 @@ inline constexpr int kTuneCount = 6;
 // The music string of tune 1 to kTuneCount, its pieces joined in their order.
 std::string tuneText(int tuneNumber);
 
-// Plays one of the six tunes, chosen at random without seeding the generator anew.
+// Plays one of the six tunes, chosen at random without seeding the generator anew, in
+// place of whatever music an earlier result still sounds.
 void playRandomTune(ProgramState& state);
 
 // Hundreds, tens and units of a speed as low, middle and high notes, with a gap after

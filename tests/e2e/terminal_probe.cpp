@@ -21,8 +21,9 @@ namespace quarvento {
 namespace {
 
 struct NoSound : SoundOutput {
-  void queueNotes(const std::vector<Note>&) override {}
-  double queuedSeconds() override { return 0; }
+  void queueNotes(Voice, const std::vector<Note>&) override {}
+  void replaceNotes(Voice, const std::vector<Note>&) override {}
+  double queuedSeconds(Voice) override { return 0; }
 };
 
 std::string codesOf(const std::string& key) {
