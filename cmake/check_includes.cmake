@@ -1,10 +1,13 @@
-# cmake -D SOURCE_DIR=... -D BINARY_DIR=... -D "FRONT_END_FILES=a;b" -D STAMP=... -P check_includes.cmake
+# cmake -D SOURCE_DIR=... -D STAMP=... -P check_includes.cmake
 # Fails when a source includes a folder its own may not use (cmake/layers.cmake), when the
 # core includes a front end or a header of ncurses or SDL, or when a folder with sources has
 # no place among the layers.
 
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/layers.cmake)
+
+set(PROJECT_SOURCE_DIR ${SOURCE_DIR})
+quarvento_front_end_files(FRONT_END_FILES)
 
 set(faults "")
 set(known "")

@@ -26,6 +26,10 @@ set(QUARVENTO_CORE_TARGETS quarvento_text quarvento_console quarvento_pupil quar
     quarvento_session quarvento_keyboard quarvento_userdata quarvento_exercise
     quarvento_navigation)
 set(QUARVENTO_FRONT_END_TARGETS quarvento_terminal quarvento_sdl_sound)
+# Their sources, the only ones of the layers that may include ncurses or SDL; what includes
+# their headers is not core either.
+set(QUARVENTO_TERMINAL_SOURCES console/terminal_device.cpp console/terminal_capabilities.cpp)
+set(QUARVENTO_SDL_SOUND_SOURCES console/sdl_sound.cpp)
 set(QUARVENTO_SYSTEM_LIBRARY_PATTERN "(^|[/:]|-l)(lib)?(n?cursesw?|tinfow?|SDL2?)([.:_-]|$)")
 set(QUARVENTO_SYSTEM_HEADER_PATTERN "^(n?curses(w)?[/.]|term\\.h|SDL2?[/.])")
 
@@ -65,6 +69,16 @@ function(quarvento_direct_links target property links_var)
   endif()
   list(TRANSFORM links REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1")
   set(${links_var} ${links} PARENT_SCOPE)
+endfunction()
+
+# The front ends' sources and headers, as absolute paths.
+function(quarvento_front_end_files files_var)
+  set(files "")
+  foreach(source IN LISTS QUARVENTO_TERMINAL_SOURCES QUARVENTO_SDL_SOUND_SOURCES)
+    cmake_path(REPLACE_EXTENSION source ".h" OUTPUT_VARIABLE header)
+    list(APPEND files ${PROJECT_SOURCE_DIR}/${source} ${PROJECT_SOURCE_DIR}/${header})
+  endforeach()
+  set(${files_var} ${files} PARENT_SCOPE)
 endfunction()
 
 # Fails when `target`, or anything it links however deep, is a front end or a system
@@ -114,9 +128,10 @@ function(quarvento_check_layers)
     set(allowed_${folder} ${allowed})
   endforeach()
 
-  get_property(targets DIRECTORY ${PROJECT_SOURCE_DIR} PROPERTY BUILDSYSTEM_TARGETS)
-  foreach(folder IN LISTS known)
-    get_property(folder_targets DIRECTORY ${PROJECT_SOURCE_DIR}/${folder} PROPERTY BUILDSYSTEM_TARGETS)
+  set(targets "")
+  get_property(built_folders DIRECTORY ${PROJECT_SOURCE_DIR} PROPERTY SUBDIRECTORIES)
+  foreach(built_folder IN LISTS built_folders)
+    get_property(folder_targets DIRECTORY ${built_folder} PROPERTY BUILDSYSTEM_TARGETS)
     list(APPEND targets ${folder_targets})
   endforeach()
   foreach(target IN LISTS targets)
@@ -143,35 +158,28 @@ function(quarvento_check_layers)
     quarvento_require_no_front_end(${core} ${core} seen)
   endforeach()
 
-  set(front_end_files "")
-  foreach(front_end IN LISTS QUARVENTO_FRONT_END_TARGETS)
-    get_target_property(sources ${front_end} SOURCES)
-    get_target_property(source_dir ${front_end} SOURCE_DIR)
-    foreach(source IN LISTS sources)
-      cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${source_dir})
-      cmake_path(REPLACE_EXTENSION source ".h" OUTPUT_VARIABLE header)
-      list(APPEND front_end_files ${source} ${header})
-    endforeach()
-  endforeach()
-
   set(watched "")
   foreach(folder IN LISTS known)
     file(GLOB_RECURSE folder_files CONFIGURE_DEPENDS
          ${PROJECT_SOURCE_DIR}/${folder}/*.h ${PROJECT_SOURCE_DIR}/${folder}/*.cpp)
     list(APPEND watched ${folder_files})
   endforeach()
+  # Touched at every configure, so that a folder added to the build is checked at once.
+  set(configured ${PROJECT_BINARY_DIR}/layers.configured)
+  file(TOUCH ${configured})
   set(stamp ${PROJECT_BINARY_DIR}/layers.checked)
   add_custom_command(
     OUTPUT ${stamp}
-    COMMAND ${CMAKE_COMMAND} -D "SOURCE_DIR=${PROJECT_SOURCE_DIR}"
-            -D "BINARY_DIR=${PROJECT_BINARY_DIR}" -D "FRONT_END_FILES=${front_end_files}"
-            -D "STAMP=${stamp}" -P ${PROJECT_SOURCE_DIR}/cmake/check_includes.cmake
-    DEPENDS ${watched} ${PROJECT_SOURCE_DIR}/cmake/layers.cmake
+    COMMAND ${CMAKE_COMMAND} -D "SOURCE_DIR=${PROJECT_SOURCE_DIR}" -D "STAMP=${stamp}"
+            -P ${PROJECT_SOURCE_DIR}/cmake/check_includes.cmake
+    DEPENDS ${watched} ${configured} ${PROJECT_SOURCE_DIR}/cmake/layers.cmake
             ${PROJECT_SOURCE_DIR}/cmake/check_includes.cmake
     COMMENT "Checking that every folder includes only the layers below it"
     VERBATIM)
   add_custom_target(quarvento_layers ALL DEPENDS ${stamp})
   foreach(target IN LISTS QUARVENTO_CORE_TARGETS QUARVENTO_FRONT_END_TARGETS quarvento_runner)
-    add_dependencies(${target} quarvento_layers)
+    if(TARGET ${target})
+      add_dependencies(${target} quarvento_layers)
+    endif()
   endforeach()
 endfunction()

@@ -1,17 +1,13 @@
 // Any archive content is read into values the program can use, or refused as a console
 // failure that names the archive; what a read accepts is written and read back unchanged.
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "console/console.h"
 #include "console/headless_device.h"
-#include "console/posix_storage.h"
+#include "console/memory_storage.h"
 #include "session/program_state.h"
 #include "userdata/user_archive.h"
 
@@ -21,45 +17,10 @@ using namespace quarvento;
 
 constexpr const char* kArchive = "Fuzz.rec";
 
-// The archive lives in a folder of the fuzz run's own, removed when the run ends; each input
-// is read there and the run's own folder made current again, for libFuzzer's relative paths.
-class FuzzFolder {
- public:
-  FuzzFolder() {
-    std::string pattern = (base() / "quarvento-fuzz-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    path_ = pattern;
-  }
-  ~FuzzFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  // Memory where the system has it: every input is written and flushed twice.
-  static std::filesystem::path base() {
-    if (::access("/dev/shm", W_OK) == 0) return "/dev/shm";
-    return std::filesystem::temp_directory_path();
-  }
-
-  std::filesystem::path path_;
-};
-
-class InFolder {
- public:
-  explicit InFolder(const std::filesystem::path& folder)
-      : previous_(std::filesystem::current_path()) {
-    std::filesystem::current_path(folder);
-  }
-  ~InFolder() { std::filesystem::current_path(previous_); }
-
- private:
-  std::filesystem::path previous_;
-};
-
+// The archive is kept in memory: every input is read and written at the speed of the code.
 struct Program {
-  Program() : console(device, device, files), state(console, Variant::standard) {
+  explicit Program(Storage& files)
+      : console(device, device, files), state(console, Variant::standard) {
     state.pupilName = "Fuzz";
     state.archiveFileName = kArchive;
     state.lessonNumber = 1;
@@ -67,7 +28,6 @@ struct Program {
     state.settings.fullScreen = 1;
   }
   HeadlessDevice device;
-  PosixStorage files;
   Console console;
   ProgramState state;
 };
@@ -99,11 +59,9 @@ bool writable(const ProgramState& state) {
 }
 
 void readAndWriteBack(const std::string& bytes) {
-  {
-    std::ofstream out(kArchive, std::ios::binary | std::ios::trunc);
-    out << bytes;
-  }
-  Program read;
+  MemoryStorage files;
+  files.put(kArchive, bytes);
+  Program read(files);
   try {
     require(readUserArchive(read.state));
   } catch (const ConsoleError& failure) {
@@ -118,7 +76,7 @@ void readAndWriteBack(const std::string& bytes) {
   writeUserArchive(read.state);
   // One program at a time holds an archive: the first gives it back before the second reads.
   read.state.archiveLock.reset();
-  Program again;
+  Program again(files);
   require(readUserArchive(again.state));
   require(again.state.scoreTable == read.state.scoreTable);
   require(again.state.settings == read.state.settings);
@@ -128,8 +86,6 @@ void readAndWriteBack(const std::string& bytes) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const FuzzFolder folder;
-  InFolder inFolder(folder.path());
   readAndWriteBack(std::string(reinterpret_cast<const char*>(data), size));
   return 0;
 }

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need, only those missing.
+# Installs the Debian packages the build and the tests need, only those missing, telling
+# each one as it is set up (a first install takes a while).
 set -euo pipefail
 packages=(cmake ninja-build g++ clang libclang-rt-dev pkg-config dpkg-dev libncurses-dev libsdl2-dev
           libvterm-dev libgtest-dev hunspell hunspell-it chromium fenrir espeak-ng)
@@ -10,6 +11,11 @@ done
 if ((${#missing[@]})); then
   echo "Installo i pacchetti mancanti: ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
+  echo "  leggo l'elenco dei pacchetti..."
   apt-get update -qq
-  apt-get install -y -qq "${missing[@]}"
+  echo "  scarico i pacchetti con quelli da cui dipendono..."
+  # apt's own lines, one for each package as it is set up; errors come through whole.
+  apt-get install -y -q "${missing[@]}" |
+    awk '/^Setting up / { sub(/:.*/, "", $3); print "  installato: " $3; fflush() }'
+  echo "Pacchetti installati."
 fi

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the suite, the same suite under AddressSanitizer and
-# UndefinedBehaviorSanitizer, then each fuzz target for a bounded time; last, the faults
-# injected and the inputs tried by the reliability suite and the fuzz targets.
+# UndefinedBehaviorSanitizer, again under ThreadSanitizer, then each fuzz target for a
+# bounded time; last, the faults injected and the inputs tried by the reliability suite and
+# the fuzz targets.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 results=$(mktemp)
@@ -11,9 +12,13 @@ ctest --preset default | tee -a "$results"
 cmake --preset sanitize >/dev/null
 cmake --build --preset sanitize
 ctest --preset sanitize | tee -a "$results"
+cmake --preset thread >/dev/null
+cmake --build --preset thread
+ctest --preset thread | tee -a "$results"
 scripts/fuzz.sh "${QUARVENTO_FUZZ_SECONDS:-20}"
 tests/reliability/report.sh build/tests/reliability/tally.txt \
-  build-sanitize/tests/reliability/tally.txt build-sanitize/fuzz/tally.txt
-# Both runs passed whole to get here (a failure ends the script above).
+  build-sanitize/tests/reliability/tally.txt build-thread/tests/reliability/tally.txt \
+  build-sanitize/fuzz/tally.txt
+# Every run passed whole to get here (a failure ends the script above).
 passed=$(grep -o 'out of [0-9]*' "$results" | awk '{total += $3} END {print total}')
 echo "tests: $passed passed, 0 failed"

@@ -50,6 +50,16 @@ constexpr bool kAddressSanitizer = false;
 constexpr bool kAddressSanitizer = false;
 #endif
 
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+constexpr bool kThreadSanitizer = true;
+#else
+constexpr bool kThreadSanitizer = false;
+#endif
+#else
+constexpr bool kThreadSanitizer = false;
+#endif
+
 class ScopedVariable {
  public:
   ScopedVariable(const char* name, const std::string& value) : name_(name) {
@@ -347,6 +357,7 @@ TEST(SdlSound, ForegroundStringsFollowOneAnotherOnTime) {
 // stays where the first tune left it, and the music left queued is one result's.
 TEST(SdlSound, MemoryStaysFlatOverAMorningOfTunes) {
   if (kAddressSanitizer) GTEST_SKIP() << "AddressSanitizer keeps freed memory back from reuse";
+  if (kThreadSanitizer) GTEST_SKIP() << "ThreadSanitizer's shadow grows with the memory touched";
   ScopedVariable driver("SDL_AUDIODRIVER", "dummy");
   SdlSound sound;
   HeadlessDevice screen;

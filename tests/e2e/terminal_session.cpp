@@ -107,7 +107,7 @@ TerminalSession::TerminalSession(Options options) : rows_(options.rows), columns
                               std::string("HOME=/nonexistent")})
     environment.push_back(std::move(setting));
   // A sanitizer build's settings reach the program under test too.
-  for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
+  for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "TSAN_OPTIONS"})
     if (const char* value = std::getenv(name)) environment.push_back(std::string(name) + "=" + value);
 
   if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0)

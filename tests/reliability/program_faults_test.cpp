@@ -1,6 +1,6 @@
 // Faults injected into the real programs under a pseudo-terminal: a full disk while the
 // archive or a lesson file is written, a kill at random moments of a long session, the end
-// signals at every kind of prompt. Afterwards every file is its old or its new version,
+// signals at every kind of prompt, a sound whose thread cannot start. Afterwards every file is its old or its new version,
 // whole, a restarted program reads it, and the terminal is given back whenever the program
 // could do so.
 
@@ -17,6 +17,12 @@
 
 #include "pupil/history_format.h"
 #include "tests/reliability/support.h"
+
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define QUARVENTO_THREAD_SANITIZER 1
+#endif
+#endif
 
 namespace quarvento::reliability {
 namespace {
@@ -90,6 +96,9 @@ class FullDiskTest : public ::testing::TestWithParam<FullDisk> {};
 // Whatever the disk could hold, the failed write leaves every file as it was, no
 // temporary file behind, and says which file it could not write.
 TEST_P(FullDiskTest, TheFailureNamesTheFileAndLeavesEveryFileAsItWas) {
+#ifdef QUARVENTO_THREAD_SANITIZER
+  GTEST_SKIP() << "ThreadSanitizer's runtime sizes files of its own, which the limit refuses";
+#endif
   const FullDisk& disk = GetParam();
   long injected = 0;
   // Nothing at all, or a part of every file the program writes.
@@ -288,6 +297,51 @@ TEST_P(KilledSession, EveryFileIsOldOrNewAndWholeAndARestartReadsIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, KilledSession, ::testing::Values(1u, 2u, 3u));
+
+// A stack limit beyond any address space for the program started meanwhile: its threads take
+// their stack size from it, so none can be started. The program's main stack is unharmed.
+class UnstartableThreadsForNextProgram {
+ public:
+  UnstartableThreadsForNextProgram() {
+    getrlimit(RLIMIT_STACK, &saved_);
+    rlimit limit = saved_;
+    limit.rlim_cur = rlim_t{1} << 48;
+    set_ = limit.rlim_max == RLIM_INFINITY && setrlimit(RLIMIT_STACK, &limit) == 0;
+  }
+  ~UnstartableThreadsForNextProgram() {
+    if (set_) setrlimit(RLIMIT_STACK, &saved_);
+  }
+  UnstartableThreadsForNextProgram(const UnstartableThreadsForNextProgram&) = delete;
+  UnstartableThreadsForNextProgram& operator=(const UnstartableThreadsForNextProgram&) = delete;
+  bool set() const { return set_; }
+
+ private:
+  rlimit saved_{};
+  bool set_ = false;
+};
+
+// The sound opens its device on a thread of its own; when that thread cannot start, the
+// program ends with the terminal given back and says why.
+TEST(SoundThatCannotStart, EndsTheProgramWithTheTerminalBack) {
+#ifdef QUARVENTO_THREAD_SANITIZER
+  GTEST_SKIP() << "such a stack limit moves the libraries onto ThreadSanitizer's own memory";
+#endif
+  testing::TemporaryDirectory folder;
+  std::optional<TerminalSession> session;
+  {
+    UnstartableThreadsForNextProgram limit;
+    if (!limit.set()) GTEST_SKIP() << "the stack limit cannot be raised here";
+    session.emplace(programOptions());
+  }
+  std::optional<int> status = session->waitForExit();
+  if (!status && session->waitForText("Come ti chiami? "))
+    GTEST_SKIP() << "threads start here whatever the stack limit";
+  EXPECT_EQ(status, 1) << session->screenText();
+  EXPECT_TRUE(session->terminalRestored());
+  EXPECT_TRUE(session->waitForText("Quarvento si è fermato per un errore imprevisto"))
+      << session->screenText();
+  tallyFaults(1);
+}
 
 }  // namespace
 }  // namespace quarvento::reliability

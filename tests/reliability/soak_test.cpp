@@ -13,10 +13,12 @@
 #include "navigation/navigation.h"
 #include "tests/reliability/support.h"
 
+// Under a sanitizer, malloc is the sanitizer's own and glibc's figures stay empty: its
+// allocator tells what it holds.
 #if defined(__has_feature)
-#if __has_feature(address_sanitizer)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
 #include <sanitizer/allocator_interface.h>
-#define QUARVENTO_ASAN_ALLOCATOR 1
+#define QUARVENTO_SANITIZER_ALLOCATOR 1
 #endif
 #endif
 
@@ -32,7 +34,7 @@ constexpr std::ptrdiff_t kStackSpreadAllowed = 512;
 
 // Bytes the program holds on the heap now, from whichever allocator is in use.
 std::size_t heapInUse() {
-#ifdef QUARVENTO_ASAN_ALLOCATOR
+#ifdef QUARVENTO_SANITIZER_ALLOCATOR
   return __sanitizer_get_current_allocated_bytes();
 #else
   struct mallinfo2 info = mallinfo2();

@@ -264,6 +264,26 @@ TEST_F(Archive, ANewArchiveThatCannotBeWrittenFailsFromWriting) {
   EXPECT_EQ(failure->fileName, "Franca.rec");
 }
 
+// A disk that fills up as the archive is rewritten: the failure comes from writing, the old
+// archive stays whole, and the next write that finds room saves the change.
+TEST(ArchiveOnAFullDisk, KeepsTheOldArchiveUntilAWriteSucceeds) {
+  MemoryStorage files;
+  const std::string before = testing::newArchiveBytes(3);
+  files.put("Franca.rec", before);
+  HeadlessProgram p(Variant::standard, &files);
+  p.state.archiveFileName = "Franca.rec";
+  ASSERT_TRUE(readUserArchive(p.state));
+  p.state.lessonNumber = 7;
+  files.failNextReplace(error::kDiskFull);
+  std::optional<ConsoleError> failure = failureOf([&] { writeUserArchive(p.state); });
+  ASSERT_TRUE(failure);
+  EXPECT_EQ(failure->errorNumber, error::kDiskFull);
+  EXPECT_EQ(failure->location, location::kWritingArchive);
+  EXPECT_EQ(files.bytesOf("Franca.rec"), before);
+  writeUserArchive(p.state);
+  EXPECT_EQ(files.bytesOf("Franca.rec"), testing::newArchiveBytes(7));
+}
+
 struct SpeechArchive : Archive {
   SpeechArchive() : Archive(Variant::speech) {}
 };
