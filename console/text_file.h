@@ -31,8 +31,6 @@ class TextFile {
 
  private:
   TextFile(bool writing, std::string name) : writing_(writing), name_(std::move(name)) {}
-  void requireMore() const;
-  void skipLineEnd();
 
   bool writing_;
   std::string name_;      // code page 437

@@ -4,10 +4,11 @@
 #include <charconv>
 #include <cmath>
 
+#include "text/field_reader.h"
+
 namespace quarvento {
 namespace {
 
-constexpr char kQuote = '"';
 constexpr int kSmallest16Bit = -32768, kLargest16Bit = 32767;
 
 std::string plainNumber(double value) {
@@ -22,21 +23,16 @@ struct FaultFound {
 
 // Fields in the order the file holds them; a value that does not fit stops the reading
 // with what is wrong and where.
-class FieldReader {
+class ArchiveReader {
  public:
-  explicit FieldReader(std::string_view bytes) : bytes_(bytes) {}
+  explicit ArchiveReader(std::string_view bytes) : bytes_(bytes), fields_(bytes) {}
 
-  bool atEnd() const { return position_ >= bytes_.size(); }
+  bool atEnd() const { return fields_.atEnd(); }
 
   std::string text() {
-    while (position_ < bytes_.size() && bytes_[position_] == ' ') ++position_;
-    if (atEnd()) fail(ArchiveFault::Kind::endsEarly, "");
-    std::string value = bytes_[position_] == kQuote ? quoted() : unquoted();
-    if (position_ < bytes_.size() && bytes_[position_] == ',')
-      ++position_;
-    else
-      skipLineEnd();
-    return value;
+    std::optional<std::string> value = fields_.readField();
+    if (!value) fail(ArchiveFault::Kind::endsEarly, "");
+    return *value;
   }
 
   float real(const std::string& what) {
@@ -76,42 +72,9 @@ class FieldReader {
     return value;
   }
 
-  std::string quoted() {
-    std::size_t close = bytes_.find(kQuote, position_ + 1);
-    std::size_t lineEnd = bytes_.find_first_of("\r\n", position_ + 1);
-    std::string value;
-    if (close == std::string_view::npos || (lineEnd != std::string_view::npos && close > lineEnd)) {
-      // An unclosed quote ends with its line.
-      close = lineEnd == std::string_view::npos ? bytes_.size() : lineEnd;
-      value = bytes_.substr(position_ + 1, close - position_ - 1);
-      position_ = close;
-    } else {
-      value = bytes_.substr(position_ + 1, close - position_ - 1);
-      position_ = close + 1;
-    }
-    // Whatever follows the closing quote up to the separator is not part of the value.
-    std::size_t separator = bytes_.find_first_of(",\r\n", position_);
-    position_ = separator == std::string_view::npos ? bytes_.size() : separator;
-    return value;
-  }
-
-  std::string unquoted() {
-    std::size_t separator = bytes_.find_first_of(",\r\n", position_);
-    if (separator == std::string_view::npos) separator = bytes_.size();
-    std::string value(bytes_.substr(position_, separator - position_));
-    value.erase(value.find_last_not_of(' ') + 1);
-    position_ = separator;
-    return value;
-  }
-
-  void skipLineEnd() {
-    if (position_ < bytes_.size() && bytes_[position_] == '\r') ++position_;
-    if (position_ < bytes_.size() && bytes_[position_] == '\n') ++position_;
-  }
-
   int line() const {
     int line = 1;
-    for (std::size_t i = 0; i < position_ && i < bytes_.size(); ++i)
+    for (std::size_t i = 0; i < fields_.position() && i < bytes_.size(); ++i)
       if (bytes_[i] == '\n') ++line;
     return line;
   }
@@ -119,7 +82,8 @@ class FieldReader {
   [[noreturn]] void fail(ArchiveFault::Kind kind, std::string detail) {
     // The field that failed has been read up to its line end: its line is the one before.
     int where = line();
-    if (where > 1 && position_ > 0 && bytes_[position_ - 1] == '\n') --where;
+    std::size_t position = fields_.position();
+    if (where > 1 && position > 0 && bytes_[position - 1] == '\n') --where;
     throw FaultFound{{.kind = kind, .line = where, .detail = std::move(detail)}};
   }
 
@@ -129,12 +93,12 @@ class FieldReader {
   }
 
   std::string_view bytes_;
-  std::size_t position_ = 0;
+  FieldReader fields_;
 };
 
 std::string scoreRowName(int row) { return " della riga " + plainNumber(row) + " dei record"; }
 
-void readSettings(FieldReader& reader, PupilRecord& pupil) {
+void readSettings(ArchiveReader& reader, PupilRecord& pupil) {
   Settings& settings = pupil.settings;
   settings.beepMode = reader.real("il segnale acustico");
   settings.musicAfterScores = reader.whole("la scelta della musichetta");
@@ -149,7 +113,7 @@ void readSettings(FieldReader& reader, PupilRecord& pupil) {
 
 ArchiveReading decodeArchive(std::string_view bytes, const PupilRecord& before) {
   ArchiveReading reading{.pupil = before, .hasSettings = false, .fault = std::nullopt};
-  FieldReader reader(bytes);
+  ArchiveReader reader(bytes);
   try {
     for (int row = 1; row <= kScoreRows; ++row) {
       ScoreEntry& entry = reading.pupil.scoreTable[row - 1];
