@@ -23,18 +23,6 @@ std::string trimBlanks(const std::string& text) {
 
 }  // namespace
 
-std::string formatNumberBare(double n) {
-  float value = static_cast<float>(n);
-  if (value == 0) return "0";
-  char buffer[64];
-  auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  std::string text(buffer, result.ptr);
-  // A fraction is written without its leading zero: .5, -.25.
-  if (text.rfind("0.", 0) == 0) text.erase(0, 1);
-  if (text.rfind("-0.", 0) == 0) text.erase(1, 1);
-  return text;
-}
-
 std::string formatNumber(double n) {
   std::string bare = formatNumberBare(n);
   return (bare[0] == '-' ? "" : " ") + bare + " ";

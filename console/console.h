@@ -19,6 +19,7 @@
 #include "console/screen.h"
 #include "console/storage.h"
 #include "console/text_file.h"
+#include "text/number_text.h"
 
 namespace quarvento {
 
@@ -164,9 +165,8 @@ class Console {
   double blinkEpoch_ = 0;
 };
 
-// Sign place (blank or "-"), shortest decimal form, one blank: 57 gives " 57 ".
+// Sign place (blank or "-"), shortest decimal form (formatNumberBare), one blank: 57
+// gives " 57 ".
 std::string formatNumber(double n);
-// The same without the blanks, as numbers are written to files.
-std::string formatNumberBare(double n);
 
 }  // namespace quarvento

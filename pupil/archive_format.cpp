@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "text/field_reader.h"
+#include "text/number_text.h"
 
 namespace quarvento {
 namespace {
@@ -131,22 +132,11 @@ ArchiveReading decodeArchive(std::string_view bytes, const PupilRecord& before) 
   return reading;
 }
 
-std::string archiveNumberText(double n) {
-  float value = static_cast<float>(n);
-  if (value == 0) return "0";
-  char buffer[64];
-  auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  std::string text(buffer, result.ptr);
-  if (text.rfind("0.", 0) == 0) text.erase(0, 1);
-  if (text.rfind("-0.", 0) == 0) text.erase(1, 1);
-  return text;
-}
-
 std::vector<std::string> encodeArchive(const PupilRecord& pupil) {
   std::vector<std::string> lines;
   for (const ScoreEntry& entry : pupil.scoreTable)
-    lines.push_back(archiveNumberText(entry.speed) + ",\"" + entry.date + "\"," +
-                    archiveNumberText(entry.errors) + "," + archiveNumberText(entry.lesson));
+    lines.push_back(formatNumberBare(entry.speed) + ",\"" + entry.date + "\"," +
+                    formatNumberBare(entry.errors) + "," + formatNumberBare(entry.lesson));
   const Settings& settings = pupil.settings;
   for (double value : {static_cast<double>(settings.beepMode),
                        static_cast<double>(settings.musicAfterScores),
@@ -155,7 +145,7 @@ std::vector<std::string> encodeArchive(const PupilRecord& pupil) {
                        static_cast<double>(settings.keyBlink),
                        static_cast<double>(settings.colourMonitor),
                        static_cast<double>(settings.fullScreen)})
-    lines.push_back(archiveNumberText(value));
+    lines.push_back(formatNumberBare(value));
   return lines;
 }
 

@@ -38,10 +38,6 @@ ArchiveReading decodeArchive(std::string_view bytes, const PupilRecord& before);
 // The 17 lines of the file, without their line ends.
 std::vector<std::string> encodeArchive(const PupilRecord& pupil);
 
-// A number as archives hold it: shortest form of the single-precision value, "0" for zero,
-// a fraction without its leading zero (.5).
-std::string archiveNumberText(double value);
-
 // What is wrong with a damaged archive, for a person (UTF-8): "riga 3: ...".
 std::string describeFault(const ArchiveFault& fault);
 
