@@ -43,15 +43,21 @@ std::string weakKeysOf(const std::vector<KeyFigures>& weak) {
   return keys;
 }
 
-// The keys on the picture and in words, until the pupil is ready.
-void showWeakKeys(ProgramState& state, const std::vector<KeyFigures>& weak) {
+// A cleared screen of the review with its heading on row 1, ordinary text colours after it.
+void startReviewScreen(ProgramState& state, std::string_view heading) {
   Console& console = state.console;
   console.setWidth(kMenuWidth);
   console.setColour(state.textColour(), kWhite, kBlue);
   console.clearScreen();
   console.setColour(state.speech() ? kBlue : kRed, kWhite, kBlue);
-  printAt(console, 1, "RIPASSO MIRATO");
+  printAt(console, 1, heading);
   console.setColour(state.textColour(), kWhite, kBlue);
+}
+
+// The keys on the picture and in words, until the pupil is ready.
+void showWeakKeys(ProgramState& state, const std::vector<KeyFigures>& weak) {
+  Console& console = state.console;
+  startReviewScreen(state, "RIPASSO MIRATO");
   printAt(console, 2, "I tasti che sbagli pi\x97 spesso:");
   int row = 3;
   for (const KeyFigures& key : weak)
@@ -68,12 +74,7 @@ void showWeakKeys(ProgramState& state, const std::vector<KeyFigures>& weak) {
 
 void showOutcome(ProgramState& state, const std::vector<KeyFigures>& weak, const KeyRecord& today) {
   Console& console = state.console;
-  console.setWidth(kMenuWidth);
-  console.setColour(state.textColour(), kWhite, kBlue);
-  console.clearScreen();
-  console.setColour(state.speech() ? kBlue : kRed, kWhite, kBlue);
-  printAt(console, 1, "COM'\x90 ANDATO IL RIPASSO");
-  console.setColour(state.textColour(), kWhite, kBlue);
+  startReviewScreen(state, "COM'\x90 ANDATO IL RIPASSO");
   int row = 3;
   for (const KeyFigures& before : weak) {
     for (const std::string& line : reviewOutcomeLines(state, before, today.figuresOf(before.key)))

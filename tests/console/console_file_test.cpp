@@ -9,18 +9,10 @@ namespace quarvento {
 namespace {
 
 using testing::HeadlessProgram;
+using testing::errorOf;
 using testing::readFileBytes;
 using testing::TemporaryDirectory;
 using testing::writeFileBytes;
-
-int errorOf(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const ConsoleError& e) {
-    return e.errorNumber;
-  }
-  return 0;
-}
 
 TEST(ConsoleFiles, WriteFieldsGivesTheFieldFormatWithCrLf) {
   TemporaryDirectory dir;

@@ -17,18 +17,10 @@
 namespace quarvento {
 namespace {
 
+using testing::errorOf;
 using testing::readFileBytes;
 using testing::TemporaryDirectory;
 using testing::writeFileBytes;
-
-int errorOf(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const ConsoleError& e) {
-    return e.errorNumber;
-  }
-  return 0;
-}
 
 struct StorageKind {
   const char* name;

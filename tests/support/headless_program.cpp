@@ -43,6 +43,15 @@ bool holdsNoFiles(const std::filesystem::path& folder) {
   return true;
 }
 
+int errorOf(const std::function<void()>& call) {
+  try {
+    call();
+  } catch (const ConsoleError& e) {
+    return e.errorNumber;
+  }
+  return 0;
+}
+
 std::string readFileBytes(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream bytes;

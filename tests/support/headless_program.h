@@ -2,6 +2,7 @@
 // A whole program on the headless console, for tests: keys in, screens and files out.
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "console/console.h"
@@ -43,6 +44,9 @@ class TemporaryDirectory {
   std::filesystem::path path_;
   std::filesystem::path previous_;
 };
+
+// The console error number a call fails with, 0 when it does not fail.
+int errorOf(const std::function<void()>& call);
 
 std::string readFileBytes(const std::filesystem::path& path);
 // The hidden lock files a program leaves beside the archives it held (".Giulia.rec.lck").
