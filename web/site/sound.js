@@ -1,0 +1,3 @@
+// Sound through the Web Audio API (for now silent).
+window.Quarvento = window.Quarvento || {};
+Quarvento.sound = { unlock() {} };
