@@ -10,10 +10,11 @@ import { fileURLToPath } from "node:url";
 import puppeteer from "puppeteer-core";
 
 const here = dirname(fileURLToPath(import.meta.url));
-const site = resolve(here, "../../build-web/storage-probe");
-const types = { ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm" };
+const probeSite = resolve(here, "../../build-web/storage-probe");
+const programSite = resolve(here, "../../build-web/site");
+const types = { ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm", ".css": "text/css" };
 
-function serve() {
+function serve(site) {
   const server = createServer((request, response) => {
     const path = join(site, decodeURIComponent(new URL(request.url, "http://x").pathname));
     const file = path.endsWith("/") ? join(path, "index.html") : path;
@@ -40,8 +41,10 @@ function same(actual, expected, what) {
 // ---- The browser, its pages, and the probe's commands.
 const userData = mkdtempSync(join(tmpdir(), "quarvento-storage-"));
 const downloads = join(userData, "downloads");
-const server = await serve();
+const server = await serve(probeSite);
 const origin = `http://127.0.0.1:${server.address().port}`;
+const programServer = await serve(programSite);  // an origin of its own: a store of its own
+const programOrigin = `http://127.0.0.1:${programServer.address().port}`;
 const args = ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
   "--disable-component-update", "--disable-sync", `--user-data-dir=${userData}`];
 if (process.getuid?.() === 0) args.push("--no-sandbox");
@@ -343,6 +346,55 @@ check("export downloads the archive and its history; import asks before replacin
   await page.close();
 });
 
+// ---- The whole program, as a pupil meets it.
+async function openProgram() {
+  const page = await browser.newPage();
+  page.on("pageerror", (problem) => console.error("page error:", problem.message));
+  await page.goto(programOrigin + "/index.html");
+  await waitForScreen(page, "Come ti chiami?");
+  return page;
+}
+
+async function waitForScreen(page, wanted) {
+  try {
+    await page.waitForFunction((w) => [...document.querySelectorAll("[data-row]")].some((row) => row.textContent.includes(w)),
+      { timeout: 20000, polling: 100 }, wanted);
+  } catch {
+    const rows = await page.$$eval("[data-row]", (all) => all.map((row) => row.textContent.trimEnd()).join("\n"));
+    throw new Error(`"${wanted}" never shown; the screen:\n${rows}`);
+  }
+}
+
+async function typeName(page, name) {
+  await page.keyboard.type(name);
+  await waitForScreen(page, `Come ti chiami? ${name}`);
+  await page.keyboard.press("Enter");
+}
+
+check("the program: an archive made in one tab is found after a reload, and another tab is told it is open", async () => {
+  const first = await openProgram();
+  await typeName(first, "Giulia");
+  await waitForScreen(first, "Vuoi aprirne uno nuovo? (s/n)");
+  await first.keyboard.type("s");
+  await waitForScreen(first, "Esci al DOS");
+  same(Object.keys(await databaseFiles(first)).includes("Giulia.rec"), true, "the archive in the store");
+
+  const second = await openProgram();
+  await typeName(second, "Giulia");
+  await waitForScreen(second, "aperto in un'altra");
+  await second.keyboard.press("Enter");
+  await waitForScreen(second, "Come ti chiami?");
+
+  await first.reload();
+  await waitForScreen(first, "Come ti chiami?");
+  await typeName(first, "Giulia");
+  await waitForScreen(first, "Esci al DOS");
+  const rows = await first.$$eval("[data-row]", (all) => all.map((row) => row.textContent).join("\n"));
+  same(rows.includes("Non esiste un archivio"), false, "no new-archive question after the reload");
+  await first.close();
+  await second.close();
+});
+
 // ---- Run them all, as ctest would report them.
 let failed = 0;
 const selected = process.argv[2] ? checks.filter((c) => c.name.includes(process.argv[2])) : checks;
@@ -358,6 +410,7 @@ for (const { name, body } of selected) {
 }
 await browser.close();
 server.close();
+programServer.close();
 rmSync(userData, { recursive: true, force: true });
 const passed = selected.length - failed;
 console.log(`storage: ${Math.round((100 * passed) / selected.length)}% tests passed, ${failed} tests failed out of ${selected.length}`);
