@@ -187,8 +187,7 @@ check("two tabs share one lock, as two programs on one folder", async () => {
   same(text(await run(second, "lock", lock)), "0", "second tab while the first holds it");
   same(text(await run(first, "lock", lock)), "0", "the same tab asking twice");
   same(Number(text(await run(second, "lock", cp437(".Marco.rec.lck")))) > 0, true, "another archive's lock");
-  await run(first, "unlock", taken);
-  const again = text(await run(first, "lock", lock));
+  const again = text(await run(first, "relock", lock, taken));
   same(Number(again) > 0, true, "taken again at once by the tab that gave it back");
   same(text(await run(second, "lock", lock)), "0", "second tab while the first holds it again");
   await first.close();

@@ -39,7 +39,7 @@ void answerWith(int errorNumber, const std::string& bytes) {
   answer(errorNumber, bytes.data(), static_cast<int>(bytes.size()));
 }
 
-enum Command { kRead = 1, kReplace, kAppend, kExists, kCanReplace, kLock, kUnlock };
+enum Command { kRead = 1, kReplace, kAppend, kExists, kCanReplace, kLock, kUnlock, kRelock };
 
 std::string run(quarvento::WebStorage& storage, int command,
                 std::map<int, std::unique_ptr<quarvento::StorageLock>>& locks) {
@@ -50,6 +50,8 @@ std::string run(quarvento::WebStorage& storage, int command,
     case kAppend: return std::to_string(storage.append(argument(0), argument(1), argument(2)));
     case kExists: return storage.exists(argument(0)) ? "1" : "0";
     case kCanReplace: return storage.canReplace(argument(0)) ? "1" : "0";
+    // Gives a lock back and asks for one at once, as a session that starts again does.
+    case kRelock: locks.erase(std::stoi(argument(1))); [[fallthrough]];
     case kLock: {
       auto lock = storage.tryLock(argument(0));
       if (!lock) return "0";
