@@ -213,7 +213,7 @@ class Walk {
     });
     this.expect(dom.rowElements === 25, `${dom.rowElements} righe data-row invece di 25`);
     this.expect(dom.canvas, 'manca <canvas id="screen">');
-    if (0) this.expect(dom.focused === 'screen', `il fuoco è su "${dom.focused}", non sullo schermo`);
+    this.expect(dom.focused === 'screen', `il fuoco è su "${dom.focused}", non sullo schermo`);
     this.expect(dom.state === 'running', `Quarvento.page.state è "${dom.state}"`);
     if (program.speech) {
       this.expect(dom.live === 'polite', `le righe non sono una regione aria-live (aria-live=${dom.live})`);
@@ -382,8 +382,8 @@ class Walk {
     }
     const restart = await this.page.$('#restart');
     this.expect(restart && await restart.isVisible(), 'il pulsante per ricominciare (#restart) non si vede');
-    await restart.click();
-    await this.waitForText(program.titleText);
+    await Promise.all([this.page.waitForNavigation({ waitUntil: 'load' }), restart.click()]);
+    await this.waitForText(program.firstText);
   }
 }
 
@@ -453,7 +453,7 @@ async function runWalk(origin, artifacts, chromium) {
       ++number;
       const name = `web ${program.name}: ${outcome.title} `;
       const verdict = outcome.passed ? 'Passed' : '***Failed';
-      console.log(`${String(number).padStart(2)}/${total} Test #${number}: ${name.padEnd(68, '.')} ${verdict.padStart(9)} ${outcome.seconds.toFixed(2).padStart(6)} sec`);
+      console.log(`${String(number).padStart(2)}/${total} Test #${number}: ${name.padEnd(74, '.')} ${verdict.padStart(9)} ${outcome.seconds.toFixed(2).padStart(6)} sec`);
       if (!outcome.passed) {
         ++failed;
         console.log(outcome.message.replace(/^/gmu, '    '));
