@@ -13,3 +13,4 @@ build/bench/bench_exercise
 build/bench/bench_sound
 build/bench/bench_rest
 build/bench/bench_register
+bench/web.sh
