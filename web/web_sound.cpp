@@ -3,6 +3,9 @@
 #include <emscripten.h>
 
 #include <algorithm>
+#include <string>
+
+#include "console/music.h"
 
 namespace quarvento {
 
@@ -34,10 +37,22 @@ EM_JS(void, attachToPage, (), {
     },
     stopped: function(startingAgain) { _quarvento_web_audio_stopped(startingAgain ? 1 : 0); },
   });
+  // For the tests: a music string straight to a voice (0 music, 1 key tone, 2 beep), as the
+  // console queues it, and the time the voice still holds.
+  Quarvento.sound.program = {
+    play: function(music, voice) {
+      var text = _quarvento_web_sound_text(music.length);
+      for (var i = 0; i < music.length; ++i) HEAPU8[text + i] = music.charCodeAt(i) & 255;
+      return _quarvento_web_sound_play(voice);
+    },
+    queuedSeconds: function(voice) { return _quarvento_web_sound_queued_seconds(voice); },
+  };
 });
 
 EM_JS(void, detachFromPage, (), {
-  if (window.Quarvento && Quarvento.sound) Quarvento.sound.attach(null);
+  if (!window.Quarvento || !Quarvento.sound) return;
+  Quarvento.sound.attach(null);
+  Quarvento.sound.program = null;
 });
 
 // Whether the page's audio pulls, or will once it has started.
@@ -192,6 +207,40 @@ EMSCRIPTEN_KEEPALIVE int quarvento_web_render_audio(float* out, int frames, int 
 EMSCRIPTEN_KEEPALIVE void quarvento_web_audio_stopped(int startingAgain) {
   quarvento::WebSound* sound = quarvento::WebSound::instance();
   if (sound != nullptr) sound->audioStopped(quarvento::nowSeconds(), startingAgain != 0);
+}
+
+}
+
+// For the tests (Quarvento.sound.program): a music string as the console plays it.
+namespace {
+std::string testMusic;
+}
+
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE char* quarvento_web_sound_text(int length) {
+  testMusic.assign(static_cast<std::size_t>(std::max(length, 0)), ' ');
+  return testMusic.data();
+}
+
+// Gives the 1-based place of a faulty character, 0 when the string is right.
+EMSCRIPTEN_KEEPALIVE int quarvento_web_sound_play(int voice) {
+  quarvento::WebSound* sound = quarvento::WebSound::instance();
+  if (sound == nullptr || voice < 0 || voice >= quarvento::kVoiceCount) return -1;
+  quarvento::MusicState state;
+  quarvento::ParsedMusic parsed = quarvento::parseMusic(testMusic, state);
+  auto chosen = static_cast<quarvento::Voice>(voice);
+  if (chosen == quarvento::Voice::music)
+    sound->queueNotes(chosen, parsed.notes);
+  else
+    sound->replaceNotes(chosen, parsed.notes);
+  return parsed.errorPosition + 1;
+}
+
+EMSCRIPTEN_KEEPALIVE double quarvento_web_sound_queued_seconds(int voice) {
+  quarvento::WebSound* sound = quarvento::WebSound::instance();
+  if (sound == nullptr || voice < 0 || voice >= quarvento::kVoiceCount) return -1;
+  return sound->queuedSeconds(static_cast<quarvento::Voice>(voice));
 }
 
 }
