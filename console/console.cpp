@@ -236,11 +236,10 @@ double Console::readNumberField() {
   std::string text = file.readField();
   if (text.empty()) return 0;
   std::size_t start = text[0] == '+' ? 1 : 0;
-  double value = 0;
-  auto result = std::from_chars(text.data() + start, text.data() + text.size(), value);
-  if (result.ec != std::errc{} || result.ptr != text.data() + text.size() || !std::isfinite(value))
+  NumberRead read = readNumber(std::string_view(text).substr(start), NumberForm::general);
+  if (!read.ok || start + read.length != text.size() || !std::isfinite(read.value))
     throw ConsoleError(error::kTypeMismatch, file.name(), "un numero atteso non c'è");
-  return value;
+  return read.value;
 }
 
 std::string Console::readLine() { return openFile().readLine(); }

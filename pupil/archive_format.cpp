@@ -12,11 +12,7 @@ namespace {
 
 constexpr int kSmallest16Bit = -32768, kLargest16Bit = 32767;
 
-std::string plainNumber(double value) {
-  char buffer[32];
-  auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  return std::string(buffer, result.ptr);
-}
+std::string plainNumber(double value) { return shortestText(value); }
 
 struct FaultFound {
   ArchiveFault fault;
@@ -65,12 +61,10 @@ class ArchiveReader {
     std::string field = text();
     if (field.empty()) return 0;
     std::size_t start = field[0] == '+' ? 1 : 0;
-    double value = 0;
-    auto result = std::from_chars(field.data() + start, field.data() + field.size(), value);
-    if (result.ec != std::errc{} || result.ptr != field.data() + field.size() ||
-        !std::isfinite(value))
+    NumberRead read = readNumber(std::string_view(field).substr(start), NumberForm::general);
+    if (!read.ok || start + read.length != field.size() || !std::isfinite(read.value))
       fail(ArchiveFault::Kind::notANumber, "un numero atteso non c'è");
-    return value;
+    return read.value;
   }
 
   int line() const {

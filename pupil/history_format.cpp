@@ -4,6 +4,9 @@
 #include <cmath>
 #include <algorithm>
 #include <cstdio>
+#include <type_traits>
+
+#include "text/number_text.h"
 
 namespace quarvento {
 namespace {
@@ -56,8 +59,15 @@ std::optional<std::string> unescaped(std::string_view text) {
 
 template <typename Number>
 bool parse(std::string_view text, Number& value) {
-  auto result = std::from_chars(text.data(), text.data() + text.size(), value);
-  return result.ec == std::errc{} && result.ptr == text.data() + text.size();
+  if constexpr (std::is_floating_point_v<Number>) {
+    NumberRead read = readNumber(text, NumberForm::general);
+    if (!read.ok || read.length != text.size()) return false;
+    value = static_cast<Number>(read.value);
+    return true;
+  } else {
+    auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+    return result.ec == std::errc{} && result.ptr == text.data() + text.size();
+  }
 }
 
 bool parseFlag(std::string_view text, bool& value) {

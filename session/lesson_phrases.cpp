@@ -10,6 +10,7 @@
 
 #include "data/built_in_lessons.h"
 #include "session/failure_location.h"
+#include "text/number_text.h"
 
 namespace quarvento {
 namespace {
@@ -101,10 +102,9 @@ double leadingNumber(std::string_view text) {
   if (start == std::string_view::npos) return 0;
   text.remove_prefix(start);
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  double value = 0;
-  auto result = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
-  if (result.ec != std::errc{} || !std::isfinite(value)) return 0;
-  return value;
+  NumberRead read = readNumber(text, NumberForm::fixed);
+  if (!read.ok || !std::isfinite(read.value)) return 0;
+  return read.value;
 }
 
 }  // namespace

@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Builds the browser edition into build-web/site/: the two pages, their scripts and one
+# quarvento.js + quarvento.wasm for both. Static files only; serve the folder as it is.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+# Debian's emcc finds its own JavaScript modules only through NODE_PATH.
+export NODE_PATH="${NODE_PATH:-/usr/share/nodejs}"
+emcmake cmake -S . -B build-web -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DQUARVENTO_FRONT_ENDS=OFF -DQUARVENTO_TESTS=OFF -DQUARVENTO_WEB=ON >/dev/null
+cmake --build build-web --target quarvento_web -j "${QUARVENTO_JOBS:-6}"
+site=build-web/site
+rm -rf "$site"
+mkdir -p "$site"
+cp web/site/* "$site"/
+cp build-web/web/quarvento.js build-web/web/quarvento.wasm "$site"/
+echo "Sito pronto in $site"

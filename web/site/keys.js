@@ -1,0 +1,83 @@
+// The keyboard: keydown events become the program's keys, queued until the program takes
+// them (web_device.cpp), each stamped with when it was pressed. The program waits on
+// wait(), a promise that settles at the next event or at its deadline: no polling.
+"use strict";
+window.Quarvento = window.Quarvento || {};
+
+(() => {
+  // Kinds as web_device.cpp reads them.
+  const NONE = 0, CHARACTER = 1, SCAN = 2, RESIZED = 3;
+  // Keys that are not characters: a control character or a PC scan code (console/key.h).
+  const CONTROL = { Enter: 13, Backspace: 8, Escape: 27, Tab: 9 };
+  const SCAN_CODES = {
+    ArrowUp: 72, ArrowDown: 80, ArrowLeft: 75, ArrowRight: 77, Home: 71, End: 79,
+    PageUp: 73, PageDown: 81, Insert: 82, Delete: 83,
+    F1: 59, F2: 60, F3: 61, F4: 62, F5: 63, F6: 64, F7: 65, F8: 66, F9: 67, F10: 68,
+    F11: 133, F12: 134,
+  };
+  // Never taken from the browser, so a pupil can always reload or close the tab.
+  const BROWSER_KEYS = new Set(["F5"]);
+
+  const queue = [];
+  let wake = null;  // settles the promise the program awaits
+
+  function push(kind, value, seconds) {
+    queue.push({ kind, value, seconds });
+    if (wake) wake();
+  }
+
+  // The key the program takes for a keydown, or null.
+  function keyOf(event) {
+    if (event.isComposing || event.key === "Dead") return null;
+    if (event.key in CONTROL) return { kind: CHARACTER, value: CONTROL[event.key] };
+    if (event.key in SCAN_CODES && !BROWSER_KEYS.has(event.key))
+      return { kind: SCAN, value: SCAN_CODES[event.key] };
+    // One character: letters, digits, ò à ù è ì é, Shift and AltGr characters. Ctrl or
+    // the Command key with a letter is the browser's (reload, close, copy); AltGr comes as
+    // Ctrl+Alt on some systems and gives its character.
+    const characters = Array.from(event.key);
+    if (characters.length !== 1) return null;
+    if ((event.ctrlKey && !event.altKey) || event.metaKey) return null;
+    return { kind: CHARACTER, value: characters[0].codePointAt(0) };
+  }
+
+  document.addEventListener("keydown", (event) => {
+    const key = keyOf(event);
+    if (!key) return;
+    event.preventDefault();
+    Quarvento.sound.unlock();
+    // Keys typed while the screen cannot be seen are dropped, as in a terminal.
+    if (Quarvento.page.state !== "running" || Quarvento.screen.tooSmall) return;
+    push(key.kind, key.value, event.timeStamp / 1000);
+  });
+
+  Quarvento.keys = {
+    // The event last taken: its value and when it came (performance.now() seconds).
+    taken: { kind: NONE, value: 0, seconds: 0 },
+
+    // The next event's kind, NONE when there is none.
+    take() {
+      this.taken = queue.length ? queue.shift() : { kind: NONE, value: 0, seconds: 0 };
+      return this.taken.kind;
+    },
+
+    // Settles at the next event, or after timeoutMs (negative: only at an event).
+    wait(timeoutMs) {
+      if (queue.length) return Promise.resolve();
+      return new Promise((resolve) => {
+        let timer = null;
+        wake = () => {
+          wake = null;
+          if (timer !== null) clearTimeout(timer);
+          resolve();
+        };
+        if (timeoutMs >= 0) timer = setTimeout(wake, timeoutMs);
+      });
+    },
+
+    // The screen was laid out anew (screen.js has drawn it); one report is enough.
+    resized() {
+      if (!queue.some((event) => event.kind === RESIZED)) push(RESIZED, 0, performance.now() / 1000);
+    },
+  };
+})();

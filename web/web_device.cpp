@@ -1,0 +1,125 @@
+#include "web/web_device.h"
+
+#include <emscripten.h>
+
+#include <algorithm>
+#include <cmath>
+#include <ctime>
+#include <vector>
+
+#include "console/cp437.h"
+
+namespace quarvento {
+namespace {
+
+// What the page hands on from its queue (keys.js): the kinds of DeviceEvent, and a key as
+// a Unicode character or a scan code.
+enum PageEvent { kNone = 0, kCharacter = 1, kScan = 2, kResized = 3 };
+
+// clang-format off
+// Changed cells go as groups of four ints: row * 80 + column, glyph, foreground, background.
+EM_JS(void, quarvento_js_show, (const int* cells, int count, int width, int border,
+                                int cursorRow, int cursorColumn, int cursorVisible), {
+  Quarvento.screen.update(HEAP32.subarray(cells >> 2, (cells >> 2) + count * 4), width, border,
+                          cursorRow, cursorColumn, cursorVisible !== 0);
+});
+EM_JS(int, quarvento_js_take_event, (), { return Quarvento.keys.take(); });
+EM_JS(int, quarvento_js_event_value, (), { return Quarvento.keys.taken.value; });
+EM_JS(double, quarvento_js_event_seconds, (), { return Quarvento.keys.taken.seconds; });
+EM_JS(int, quarvento_js_too_small, (), { return Quarvento.screen.tooSmall ? 1 : 0; });
+// Resolves at the first event, or after timeoutMs (negative: never).
+EM_ASYNC_JS(void, quarvento_js_wait, (double timeoutMs), { await Quarvento.keys.wait(timeoutMs); });
+EM_JS(double, quarvento_js_now_ms, (), { return performance.now(); });
+// clang-format on
+
+std::string twoDigits(int n) {
+  return {static_cast<char>('0' + n / 10 % 10), static_cast<char>('0' + n % 10)};
+}
+
+std::tm localNow() {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return local;
+}
+
+// A key from the page: a character code page 437 lacks gives none.
+Key keyOf(int kind, int value) {
+  if (kind == kScan) return scanKey(static_cast<char>(value));
+  std::optional<std::uint8_t> code = cp437::fromUnicode(static_cast<char32_t>(value));
+  return code ? Key(static_cast<char>(*code)) : Key();
+}
+
+}  // namespace
+
+WebDevice::WebDevice(WebStyle style) : style_(style) {}
+
+WebDevice::Look WebDevice::lookOf(const Cell& cell, bool hidden) const {
+  return Look{.glyph = hidden && cell.blinks() ? U' ' : cp437::toUnicode(cell.code),
+              .foreground = cell.steadyForeground(),
+              .background = cell.background % 16};
+}
+
+void WebDevice::show(const Screen& screen) {
+  // A change of width redraws every cell: the page lays the screen out anew.
+  if (screen.width != sentWidth_)
+    for (auto& row : sent_) std::fill(std::begin(row), std::end(row), Look{});
+  sentWidth_ = screen.width;
+  bool hidden = style_ == WebStyle::standard && screen.blinkHidden;
+  std::vector<int> changed;
+  for (int row = 0; row < kRows; ++row)
+    for (int column = 0; column < screen.width; ++column) {
+      Look look = lookOf(screen.cells[row][column], hidden);
+      if (look == sent_[row][column]) continue;
+      sent_[row][column] = look;
+      changed.insert(changed.end(), {row * kMaxColumns + column, static_cast<int>(look.glyph),
+                                     look.foreground, look.background});
+    }
+  // Screen readers follow the cursor: in the speech style it always shows.
+  bool cursorVisible = style_ == WebStyle::speech || screen.cursorVisible;
+  quarvento_js_show(changed.data(), static_cast<int>(changed.size() / 4), screen.width,
+                    screen.border % 16, std::clamp(screen.cursorRow, 1, kRows),
+                    std::clamp(screen.cursorColumn, 1, screen.width), cursorVisible ? 1 : 0);
+}
+
+// While the tab is too small to show the screen the program stands still, as in a
+// terminal: only a resize (or a key the page drops) wakes it.
+DeviceEvent WebDevice::waitForEvent(double deadline) {
+  for (;;) {
+    int kind = quarvento_js_take_event();
+    switch (kind) {
+      case kCharacter:
+      case kScan: {
+        Key key = keyOf(kind, quarvento_js_event_value());
+        if (key.none()) continue;
+        return DeviceEvent::keyTyped(key, quarvento_js_event_seconds());
+      }
+      case kResized: return DeviceEvent::resize();
+      default: break;
+    }
+    bool tooSmall = quarvento_js_too_small() != 0;
+    double now = steadySeconds();
+    if (!tooSmall && now >= deadline) return DeviceEvent::timedOut();
+    bool endless = tooSmall || (std::isinf(deadline) && deadline > 0);
+    quarvento_js_wait(endless ? -1.0 : std::ceil((deadline - now) * 1000));
+  }
+}
+
+double WebDevice::steadySeconds() { return quarvento_js_now_ms() / 1000; }
+
+double WebDevice::wallClockSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  std::tm local{};
+  localtime_r(&now.tv_sec, &local);
+  return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + now.tv_nsec / 1e9;
+}
+
+std::string WebDevice::todayDate() {
+  std::tm local = localNow();
+  int year = local.tm_year + 1900;
+  return twoDigits(local.tm_mon + 1) + "-" + twoDigits(local.tm_mday) + "-" +
+         twoDigits(year / 100) + twoDigits(year % 100);
+}
+
+}  // namespace quarvento

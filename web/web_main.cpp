@@ -1,0 +1,77 @@
+// Both programs in a browser tab: the page says which (window.QuarventoPage.variant).
+// The end of the program, or its failure, goes to the page, which offers to start again.
+
+#include <emscripten.h>
+
+#include <exception>
+#include <optional>
+#include <string>
+
+#include "console/console.h"
+#include "console/cp437.h"
+#include "navigation/navigation.h"
+#include "userdata/user_archive.h"
+#include "web/web_device.h"
+#include "web/web_sound.h"
+#include "web/web_storage.h"
+
+namespace {
+
+using namespace quarvento;
+
+// clang-format off
+EM_JS(int, quarvento_js_is_speech, (), {
+  return window.QuarventoPage && window.QuarventoPage.variant === "speech" ? 1 : 0;
+});
+// How the program ended: "ended" or "failed", with the report in UTF-8 (may be empty).
+EM_JS(void, quarvento_js_program_ended, (const char* state, const char* report), {
+  Quarvento.page.programEnded(UTF8ToString(state), UTF8ToString(report));
+});
+// clang-format on
+
+void programEnded(const char* state, const std::string& report = {}) {
+  quarvento_js_program_ended(state, report.c_str());
+}
+
+// The failure lines as the screen showed them, then what they mean in plain words.
+std::string failureReport(const ConsoleError& failure) {
+  std::string report;
+  for (const std::string& line : failureLines(failure)) report += cp437::toUtf8(line) + "\n";
+  report += errorExplanation(failure.errorNumber) + "\n";
+  if (!failure.fileName.empty()) report += "File: " + cp437::toUtf8(failure.fileName) + "\n";
+  if (!failure.detail.empty()) report += failure.detail + "\n";
+  return report;
+}
+
+void runInPage() {
+  Variant variant = quarvento_js_is_speech() ? Variant::speech : Variant::standard;
+  WebDevice device(variant == Variant::speech ? WebStyle::speech : WebStyle::standard);
+  WebStorage storage;
+  std::optional<WebSound> sound;
+  std::optional<Console> console;
+  std::optional<ProgramState> state;
+  try {
+    sound.emplace();
+    console.emplace(device, *sound, storage);
+    state.emplace(*console, variant);
+    runProgram(*state);
+    programEnded("ended");
+  } catch (const ConsoleError& failure) {
+    if (state) fatalError(*state, failure);
+    programEnded("failed", failureReport(failure));
+  } catch (const InputEnded&) {
+    programEnded("ended");
+  } catch (const std::exception& unexpected) {
+    programEnded("failed",
+                 std::string("Quarvento si è fermato per un errore imprevisto: ") + unexpected.what());
+  } catch (...) {
+    programEnded("failed", "Quarvento si è fermato per un errore imprevisto.");
+  }
+}
+
+}  // namespace
+
+int main() {
+  runInPage();
+  return 0;
+}
