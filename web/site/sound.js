@@ -1,4 +1,3 @@
-<<<<<<< HEAD
 // The page's audio: pulls the program's sound frames into the speakers.
 //
 // The browser lets a page sound only after a gesture, so the audio starts at the pupil's
@@ -145,8 +144,3 @@
     },
   };
 })();
-=======
-// Sound through the Web Audio API (for now silent).
-window.Quarvento = window.Quarvento || {};
-Quarvento.sound = { unlock() {} };
->>>>>>> refs/heads/wdev
