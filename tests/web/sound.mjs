@@ -28,9 +28,17 @@ const kVoice = { music: 0, keyTone: 1, beep: 2 };
 const kKeySoundWithinMs = 60;
 const kClockToleranceSeconds = 0.03;
 
-// The notes of the score signals and of the wrong key, as the program writes them.
+// The sounds of the phrase exercise: the wrong key's tone (O1L4C), the beep of every right
+// key, and the score signals after the result (each string waited for in turn).
 const kErrorTone = { hz: 130.81, soundMs: 437.5, silenceMs: 62.5 };
 const kBeep = { hz: 800, soundMs: 50, silenceMs: 0 };
+const kHundred = [{ hz: 220, soundMs: 1750, silenceMs: 250 }, { hz: 0, soundMs: 0, silenceMs: 1000 }];
+const kTen = [{ hz: 783.99, soundMs: 656.25, silenceMs: 93.75 }, { hz: 0, soundMs: 0, silenceMs: 1000 }];
+const kUnit = [{ hz: 1760, soundMs: 218.75, silenceMs: 31.25 }, { hz: 1396.91, soundMs: 218.75, silenceMs: 31.25 },
+  { hz: 0, soundMs: 0, silenceMs: 1000 }];
+const kRest = (ms) => [{ hz: 0, soundMs: 0, silenceMs: ms }];
+// A key every this often: about 200 a minute, so that the signals stay short.
+const kKeyPaceMs = 300;
 
 class Failure extends Error {}
 
@@ -73,10 +81,13 @@ class SoundPage {
     });
     this.page = (await this.browser.pages())[0] ?? await this.browser.newPage();
     this.page.on('pageerror', (error) => this.pageErrors.push(String(error?.message ?? error)));
-    // The time of every key as the page gets it, on the clock the pulls are timed with.
+    // The time of every key as the page gets it, on the clock the pulls are timed with
+    // (modifiers alone leave out: they type nothing).
     await this.page.evaluateOnNewDocument((audio) => {
       window.soundTestKeys = [];
-      document.addEventListener('keydown', (event) => window.soundTestKeys.push(event.timeStamp), true);
+      document.addEventListener('keydown', (event) => {
+        if (!['Shift', 'AltGraph', 'Control', 'Alt'].includes(event.key)) window.soundTestKeys.push(event.timeStamp);
+      }, true);
       if (!audio) {
         delete window.AudioContext;
         delete window.webkitAudioContext;
@@ -99,7 +110,7 @@ class SoundPage {
       expect(!this.pageErrors.length, `errore nella pagina: ${this.pageErrors.join('; ')}`);
       const value = await condition();
       if (value) return value;
-      expect(Date.now() < end, `non si vede ${what} dopo ${timeout / 1000} s`);
+      if (Date.now() >= end) throw new Failure(`non si vede ${what} dopo ${timeout / 1000} s:\n${await this.screen()}`);
       await sleep(20);
     }
   }
@@ -197,6 +208,7 @@ async function notesSoundAsWritten(page, figures) {
     { hz: 0, soundMs: 0, silenceMs: 1000 }, { hz: 783.99, soundMs: 656.25, silenceMs: 93.75 },
     { hz: 0, soundMs: 0, silenceMs: 1000 }], kSampleRate);
   expect(near(first.queued, 1.5, kClockToleranceSeconds), `la prima stringa dura ${first.queued} s invece di 1,5`);
+  figures.push(['page processor time while playing, share of a core', await page.processorShare(1), '']);
   const emptyAt = await page.until('la coda vuota', async () => {
     const { at, seconds } = await page.queued();
     return seconds === 0 ? at : null;
@@ -261,6 +273,151 @@ async function withoutWebAudioTimeRunsDown(page) {
   await checkTimeRunsDown(page);
 }
 
+// The strings the program plays after a result of `speed`, one foreground string each.
+function scoreSignals(speed) {
+  const hundreds = Math.floor(speed / 100);
+  const tens = Math.floor((speed % 100) / 10);
+  const units = Math.floor(speed % 10);
+  return [kRest(4000), ...Array(hundreds).fill(kHundred), kRest(1000), ...Array(tens).fill(kTen),
+    kRest(1000), ...Array(units).fill(kUnit)];
+}
+
+const stringSeconds = (notes) => notes.reduce((sum, note) => sum + note.soundMs + note.silenceMs, 0) / 1000;
+
+// A new pupil, the beep after every key and the score signals switched on in the settings.
+async function newPupilWithEverySound(page) {
+  await page.waitForText('Come ti chiami? ');
+  await page.keyboard.type('Suono\r');
+  await page.waitForText('(s/n)');
+  await page.keyboard.type('s');
+  await page.waitForText('Esci al DOS');
+  await sleep(200);
+  await page.keyboard.type('R');
+  await page.waitForText('<INVIO> continua <ESC> esci');
+  const settings = [['Monitor a colori', null], ['Schermo intero', null],
+    ['Regola il segnale acustico', 'ora suona sempre'], ['musichetta', null],
+    ['far sentire i punteggi', 'ora si sentono'], ['lampeggio dei tasti', null]];
+  for (const [heading, wanted] of settings) {
+    await page.keyboard.press('Enter');
+    await page.waitForText(heading);
+    for (let presses = 0; wanted && !(await page.screen()).includes(wanted); ++presses) {
+      expect(presses < 3, `${heading}: "${wanted}" non si trova`);
+      await page.keyboard.type(' ');
+      await sleep(100);
+    }
+  }
+  await page.keyboard.press('Enter');
+  await page.waitForText('Esci al DOS');
+  await sleep(200);
+}
+
+// The phrase of the exercise, typed at an even pace with one wrong key after the first; the
+// wrong key's tone is left to sound out before the next key.
+async function typePhraseWithOneWrongKey(page) {
+  await page.keyboard.typeCharacter('F');
+  const screen = await page.until('la frase da copiare', async () => {
+    const shown = await page.screen();
+    return shown.line(2).length > 1 && shown.line(21) === '' && shown.text(7, 4, 1) === '╔' ? shown : null;
+  }, 15000);
+  const phrase = [...screen.line(2).slice(1)];
+  const wrong = phrase[1] === 'x' ? 'z' : 'x';
+  const keysBefore = (await page.keyTimes()).length;
+  let next = Date.now();
+  for (let i = 0; i < phrase.length; ++i) {
+    await sleep(Math.max(0, next - Date.now()));
+    await page.keyboard.typeCharacter(phrase[i]);
+    next += kKeyPaceMs;
+    if (i === 0) {
+      await sleep(150);
+      await page.keyboard.typeCharacter(wrong);
+      next = Date.now() + 600;
+    }
+  }
+  const keys = (await page.keyTimes()).slice(keysBefore);
+  return { phrase, wrongKeyAt: keys[1], rightKeysAt: [keys[0], ...keys.slice(2)] };
+}
+
+// From the result's speed shown to the prompt after the signals, on the page's clock.
+async function resultAndSignals(page) {
+  const shown = await page.until('la velocità', async () => {
+    const screen = await page.screen();
+    const speed = screen.line(21).match(/^ velocità: +(\d+) +battute al minuto$/);
+    return speed ? { speed: Number(speed[1]), at: await page.page.evaluate(() => performance.now()) } : null;
+  }, 15000);
+  const prompt = await page.until('l\'invito a continuare', async () => {
+    const screen = await page.screen();
+    return screen.includes('<INVIO>=Continua') ? page.page.evaluate(() => performance.now()) : null;
+  }, 60000);
+  const signals = scoreSignals(shown.speed);
+  const expected = signals.reduce((sum, notes) => sum + stringSeconds(notes), 0);
+  const lasted = (prompt - shown.at) / 1000;
+  // The results are saved before the signals: some time for that on a loaded machine.
+  expect(lasted >= expected - 0.05 && lasted <= expected + 0.6,
+    `velocità ${shown.speed}: i segnali sono durati ${lasted.toFixed(3)} s invece di ${expected.toFixed(3)}`);
+  return { speed: shown.speed, signals };
+}
+
+function checkTone(samples, part, note, what) {
+  const hz = frequencyOf(samples, part, kSampleRate);
+  expect(near(hz, note.hz, 0.5), `${what}: ${hz.toFixed(2)} Hz invece di ${note.hz}`);
+  const length = part.end - part.begin;
+  const expected = Math.round((note.soundMs * kSampleRate) / 1000) - 2;
+  expect(near(length, expected, 2), `${what}: ${length} campioni invece di ${expected}`);
+}
+
+async function exerciseWithSound(page, figures) {
+  await newPupilWithEverySound(page);
+  expect(await page.soundState() !== 'locked', 'i tasti non hanno sbloccato l\'audio');
+  await page.startRecording();
+  const typed = await typePhraseWithOneWrongKey(page);
+  const { speed, signals } = await resultAndSignals(page);
+  const pulls = await page.stopRecording();
+  const samples = joinPulls(pulls);
+  const parts = soundings(samples);
+
+  // Every key's sound, in the order typed: a beep, the wrong key's tone, then beeps.
+  const keyParts = parts.slice(0, typed.phrase.length + 1);
+  const delays = [];
+  const keyTimes = [typed.rightKeysAt[0], typed.wrongKeyAt, ...typed.rightKeysAt.slice(1)];
+  keyParts.forEach((part, i) => {
+    const what = i === 1 ? 'il tono del tasto sbagliato' : `il segnale del tasto ${i < 1 ? 1 : i}`;
+    checkTone(samples, part, i === 1 ? kErrorTone : kBeep, what);
+    const delay = pulledAtFrame(pulls, part.begin) - keyTimes[i];
+    delays.push(delay);
+    expect(delay >= 0 && delay < kKeySoundWithinMs, `${what} è stato preso ${delay.toFixed(1)} ms dopo il tasto`);
+  });
+  const sorted = [...delays].sort((a, b) => a - b);
+  figures.push([`key to its sound pulled, median of ${delays.length}`, sorted[Math.floor(sorted.length / 2)], 'ms']);
+  figures.push([`key to its sound pulled, slowest of ${delays.length}`, sorted.at(-1), 'ms']);
+
+  // The signals, string after string: each tone as written, each string after the one before.
+  const signalParts = parts.slice(typed.phrase.length + 1);
+  const tones = [];
+  let startMs = 0;
+  for (const notes of signals) {
+    for (const note of notes) {
+      if (note.hz > 0) tones.push({ ...note, startMs });
+      startMs += note.soundMs + note.silenceMs;
+    }
+  }
+  expect(signalParts.length === tones.length, `velocità ${speed}: ${signalParts.length} segnali invece di ${tones.length}`);
+  tones.forEach((tone, i) => {
+    checkTone(samples, signalParts[i], tone, `segnale ${i + 1}`);
+    if (i === 0) return;
+    const apartMs = ((signalParts[i].begin - signalParts[i - 1].begin) * 1000) / kSampleRate;
+    const expectedMs = tone.startMs - tones[i - 1].startMs;
+    expect(apartMs >= expectedMs - 0.1 && apartMs <= expectedMs + 60,
+      `segnale ${i + 1}: ${apartMs.toFixed(2)} ms dopo il precedente invece di ${expectedMs}`);
+  });
+}
+
+async function exerciseWithoutWebAudio(page) {
+  await newPupilWithEverySound(page);
+  expect(await page.soundState() === 'unavailable', `l'audio è "${await page.soundState()}"`);
+  await typePhraseWithOneWrongKey(page);
+  await resultAndSignals(page);
+}
+
 const kSequences = [
   {
     name: 'con il suono, un browser',
@@ -276,6 +433,20 @@ const kSequences = [
     audio: false,
     tests: [
       ['senza Web Audio la coda scorre col tempo', withoutWebAudioTimeRunsDown],
+    ],
+  },
+  {
+    name: 'esercizio',
+    audio: true,
+    tests: [
+      ['ogni tasto suona subito, i segnali del punteggio come scritti e quanto durano', exerciseWithSound],
+    ],
+  },
+  {
+    name: 'esercizio senza Web Audio',
+    audio: false,
+    tests: [
+      ['i segnali del punteggio tengono il programma quanto col suono', exerciseWithoutWebAudio],
     ],
   },
 ];
