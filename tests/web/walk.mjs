@@ -33,8 +33,8 @@ const kPrograms = [
     lessonLine: 'lezione numero: 1', exitQuestion: 'Fine lavoro - confermi?(S/N)',
   },
   {
-    // The speech variant pauses for the synthesiser; its waits are longer.
-    // Its title pauses 2 s for the synthesiser before the name's prompt.
+    // The speech variant pauses for the synthesiser (its title 2 s before the name's prompt),
+    // so its waits are longer.
     name: 'quarventos', page: 'quarventos.html', speech: true, timeout: 40000,
     firstText: 'programma Quarvento', titleText: 'Come ti chiami? ', dialogQuestion: '(si / no)', fine: 'INVIO Continua..      F Fine',
     lessonLine: 'lezione numero  1', exitQuestion: 'Fine lavoro. Confermi? (Si/No)',
