@@ -12,6 +12,8 @@ window.Quarvento = window.Quarvento || {};
   // Below this a cell is too small to read (CSS pixels): 480 × 300 for the whole screen.
   const MIN_CELL_HEIGHT = 12, MIN_SCREEN_WIDTH = 480;
   // The console's 16 colours as a PC shows them (0 black, 1 blue, ... 15 bright white).
+  // A foreground of 16 or more is colour n - 16, blinking.
+  const BLINKING = 16;
   const PALETTE = [
     "#000000", "#0000aa", "#00aa00", "#00aaaa", "#aa0000", "#aa00aa", "#aa5500", "#aaaaaa",
     "#555555", "#5555ff", "#55ff55", "#55ffff", "#ff5555", "#ff55ff", "#ffff55", "#ffffff",
@@ -30,6 +32,8 @@ window.Quarvento = window.Quarvento || {};
   const backgrounds = new Uint8Array(ROWS * MAX_COLUMNS);
   let width = 80, border = 0;
   let cursor = { row: 1, column: 1, visible: false };
+  // The phase of the standard screen's blinking in which blinking cells show as blanks.
+  let blinkHidden = false;
   let haveScreen = false;
   // Device pixels of one cell as laid out now.
   let cellWidth = 8, cellHeight = 16;
@@ -144,14 +148,16 @@ window.Quarvento = window.Quarvento || {};
     context.restore();
   }
 
+  function blinks(index) { return foregrounds[index] >= BLINKING; }
+
   function drawCell(index) {
     const row = Math.floor(index / MAX_COLUMNS), column = index % MAX_COLUMNS;
     const x = column * cellWidth, y = row * cellHeight;
     context.fillStyle = PALETTE[backgrounds[index]];
     context.fillRect(x, y, cellWidth, cellHeight);
     const glyph = glyphs[index];
-    if (glyph === 32 || glyph === 0xa0) return;
-    context.fillStyle = PALETTE[foregrounds[index]];
+    if (glyph === 32 || glyph === 0xa0 || (blinkHidden && blinks(index))) return;
+    context.fillStyle = PALETTE[foregrounds[index] % BLINKING];
     drawGlyph(glyph, x, y);
   }
 
@@ -176,7 +182,7 @@ window.Quarvento = window.Quarvento || {};
     cursorBox.style.top = (canvas.offsetTop + (cursor.row * cellHeight - line) / ratio) + "px";
     cursorBox.style.width = (cellWidth / ratio) + "px";
     cursorBox.style.height = (line / ratio) + "px";
-    cursorBox.style.background = PALETTE[foregrounds[index]];
+    cursorBox.style.background = PALETTE[foregrounds[index] % BLINKING];
     cursorBox.style.display = "block";
     // Restarted at every move, so the cursor shows at once where it went.
     cursorBox.classList.remove("on");
@@ -241,12 +247,18 @@ window.Quarvento = window.Quarvento || {};
     tooSmall: false,
 
     // From the program: the changed cells as groups of four (index, glyph, foreground,
-    // background), then the screen's width, border colour and cursor.
-    update(cells, newWidth, newBorder, cursorRow, cursorColumn, cursorVisible) {
+    // background), then the screen's width, border colour, cursor and blink phase.
+    update(cells, newWidth, newBorder, cursorRow, cursorColumn, cursorVisible, newBlinkHidden) {
       const relayout = !haveScreen || newWidth !== width || newBorder !== border;
       width = newWidth;
       border = newBorder;
       cursor = { row: cursorRow, column: cursorColumn, visible: cursorVisible };
+      if (newBlinkHidden !== blinkHidden && !relayout) {
+        blinkHidden = newBlinkHidden;
+        for (let index = 0; index < ROWS * MAX_COLUMNS; ++index)
+          if (blinks(index) && index % MAX_COLUMNS < width) drawCell(index);
+      }
+      blinkHidden = newBlinkHidden;
       const changedRows = new Set();
       for (let i = 0; i < cells.length; i += 4) {
         const index = cells[i];
