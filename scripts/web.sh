@@ -5,7 +5,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 # Debian's emcc finds its own JavaScript modules only through NODE_PATH.
 export NODE_PATH="${NODE_PATH:-/usr/share/nodejs}"
+# -O2: of -O2, -O3, -Os and -Oz it gave the smallest wasm (-Os and -Oz grow it by 8 %
+# under ASYNCIFY's instrumentation), and the program is never short of speed.
 emcmake cmake -S . -B build-web -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG" \
   -DQUARVENTO_FRONT_ENDS=OFF -DQUARVENTO_TESTS=OFF -DQUARVENTO_WEB=ON >/dev/null
 cmake --build build-web --target quarvento_web -j "${QUARVENTO_JOBS:-6}"
 site=build-web/site
