@@ -184,10 +184,14 @@ window.Quarvento = window.Quarvento || {};
     cursorBox.style.height = (line / ratio) + "px";
     cursorBox.style.background = PALETTE[foregrounds[index] % BLINKING];
     cursorBox.style.display = "block";
-    // Restarted at every move, so the cursor shows at once where it went.
-    cursorBox.classList.remove("on");
-    void cursorBox.offsetWidth;
-    cursorBox.classList.add("on");
+    // The blink starts again where the cursor moves, so it shows at once where it went.
+    const place = cursorBox.style.left + " " + cursorBox.style.top;
+    if (place !== cursorBox.dataset.place || !cursorBox.classList.contains("on")) {
+      cursorBox.dataset.place = place;
+      cursorBox.classList.remove("on");
+      void cursorBox.offsetWidth;  // the animation restarts only after a style change is seen
+      cursorBox.classList.add("on");
+    }
   }
 
   function tooSmallMessage(columnsNow, rowsNow) {
@@ -270,8 +274,7 @@ window.Quarvento = window.Quarvento || {};
       }
       haveScreen = true;
       if (relayout) {
-        layOut();
-        redrawAll();
+        if (!layOut()) redrawAll();
         for (let row = 0; row < ROWS; ++row) changedRows.add(row);
       } else {
         placeCursor();
