@@ -1,7 +1,8 @@
 // The console's screen in the page: 25 rows of 40 or 80 cells drawn on the canvas, scaled
 // to the tab with the shape of a PC text screen kept, and the same rows as text in
-// [data-row] elements for screen readers and tests. The program sends only the cells that
-// changed (web_device.cpp); glyphs arrive as Unicode, mapped from code page 437 there.
+// [data-row] elements (without their trailing blanks) for screen readers and tests. The
+// program sends only the cells that changed (web_device.cpp); glyphs arrive as Unicode,
+// mapped from code page 437 there.
 "use strict";
 window.Quarvento = window.Quarvento || {};
 
@@ -42,6 +43,8 @@ window.Quarvento = window.Quarvento || {};
   for (let row = 1; row <= ROWS; ++row) {
     const element = document.createElement("div");
     element.dataset.row = String(row);
+    element.append(document.createTextNode(""), document.createTextNode(""),
+                   document.createTextNode(""));
     rowsBox.appendChild(element);
     rowElements.push(element);
   }
@@ -165,7 +168,26 @@ window.Quarvento = window.Quarvento || {};
     let text = "";
     for (let column = 0; column < width; ++column)
       text += String.fromCodePoint(glyphs[row * MAX_COLUMNS + column]);
-    return text;
+    return text.trimEnd();
+  }
+
+  // A row's text element brought up to date. It holds three text nodes: what stayed at the
+  // start, what changed, what stayed at the end. Only the changed part is a new node, so a
+  // screen reader, told of additions in the speech page's live region, reads the key just
+  // echoed and not the whole row again; a row that changed throughout is read whole.
+  function showRowText(row) {
+    const [start, , end] = rowElements[row].childNodes;
+    const shown = rowElements[row].textContent, text = rowText(row);
+    if (text === shown) return;
+    let same = 0;
+    while (same < shown.length && same < text.length && shown[same] === text[same]) ++same;
+    let sameAtEnd = 0;
+    while (sameAtEnd < shown.length - same && sameAtEnd < text.length - same &&
+           shown[shown.length - 1 - sameAtEnd] === text[text.length - 1 - sameAtEnd]) ++sameAtEnd;
+    start.data = text.slice(0, same);
+    end.data = text.slice(text.length - sameAtEnd);
+    rowElements[row].replaceChild(document.createTextNode(text.slice(same, text.length - sameAtEnd)),
+                                  rowElements[row].childNodes[1]);
   }
 
   function placeCursor() {
@@ -279,7 +301,7 @@ window.Quarvento = window.Quarvento || {};
       } else {
         placeCursor();
       }
-      for (const row of changedRows) rowElements[row].textContent = rowText(row);
+      for (const row of changedRows) showRowText(row);
       Quarvento.page.screenShown();
     },
   };
