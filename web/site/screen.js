@@ -132,7 +132,7 @@ window.Quarvento = window.Quarvento || {};
   }
 
   // One glyph in its cell, in the colour already set: box and block characters by hand,
-  // the rest from the font, squeezed or stretched to the cell's shape.
+  // the rest from the font, squeezed or stretched to the cell's shape (setFont).
   function drawGlyph(glyph, x, y) {
     const arms = BOX_ARMS.get(glyph);
     if (arms) {
@@ -140,15 +140,20 @@ window.Quarvento = window.Quarvento || {};
       return;
     }
     if (drawBlock(glyph, x, y)) return;
-    const size = cellHeight * 0.85;
-    context.save();
-    context.font = size + "px " + FONT;
+    context.setTransform(glyphStretch, 0, 0, 1, x + cellWidth / 2, y + cellHeight / 2);
+    context.fillText(String.fromCodePoint(glyph), 0, 0);
+    context.setTransform(1, 0, 0, 1, 0, 0);
+  }
+
+  // How much wider than the font's own the glyphs are drawn, to fill a cell.
+  let glyphStretch = 1;
+
+  // The font for cells of the present size; the canvas forgets it whenever it is resized.
+  function setFont() {
+    context.font = Math.round(cellHeight * 0.85) + "px " + FONT;
     context.textAlign = "center";
     context.textBaseline = "middle";
-    context.translate(x + cellWidth / 2, y + cellHeight / 2);
-    context.scale(cellWidth / (size * 0.6), 1);
-    context.fillText(String.fromCodePoint(glyph), 0, 0);
-    context.restore();
+    glyphStretch = cellWidth / context.measureText("M").width;
   }
 
   function blinks(index) { return foregrounds[index] >= BLINKING; }
@@ -259,6 +264,7 @@ window.Quarvento = window.Quarvento || {};
     cellHeight = newCellHeight;
     canvas.width = cellWidth * width;
     canvas.height = cellHeight * ROWS;
+    setFont();
     redrawAll();
     return true;
   }
