@@ -312,8 +312,15 @@ window.Quarvento = window.Quarvento || {};
     },
   };
 
-  window.addEventListener("resize", () => {
-    if (!haveScreen) return;
-    if (layOut()) Quarvento.keys.resized();
-  });
+  function relayOut() {
+    if (haveScreen && layOut()) Quarvento.keys.resized();
+  }
+  window.addEventListener("resize", relayOut);
+  // A window moved to a screen of other pixels (a laptop's and a projector's) may not
+  // resize: its pixel ratio is watched too, so that the glyphs stay sharp.
+  function watchPixelRatio() {
+    matchMedia("(resolution: " + (window.devicePixelRatio || 1) + "dppx)")
+      .addEventListener("change", () => { relayOut(); watchPixelRatio(); }, { once: true });
+  }
+  watchPixelRatio();
 })();
