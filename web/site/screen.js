@@ -315,7 +315,8 @@ window.Quarvento = window.Quarvento || {};
   function relayOut() {
     if (haveScreen && layOut()) Quarvento.keys.resized();
   }
-  window.addEventListener("resize", relayOut);
+  // The stage, not the window: the controls under it may grow or shrink too.
+  new ResizeObserver(relayOut).observe(stage);
   // A window moved to a screen of other pixels (a laptop's and a projector's) may not
   // resize: its pixel ratio is watched too, so that the glyphs stay sharp.
   function watchPixelRatio() {
