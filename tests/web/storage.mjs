@@ -345,6 +345,49 @@ check("export downloads the archive and its history; import asks before replacin
   await page.close();
 });
 
+check("the chosen folder: picked once, kept across reloads, and asked for again with a button when the browser wants it", async () => {
+  // The picker and the browser's question stand in for the teacher's clicks; the folder is a
+  // real one of the origin's private file system.
+  const page = await openProbe(origin, (blank) => blank.evaluateOnNewDocument(() => {
+    window.showDirectoryPicker = async () => (await navigator.storage.getDirectory()).getDirectoryHandle("scelta", { create: true });
+    if (sessionStorage.getItem("ask")) {
+      FileSystemHandle.prototype.queryPermission = async () => "prompt";
+      FileSystemHandle.prototype.requestPermission = async () => sessionStorage.getItem("ask");
+    }
+  }));
+  await page.evaluate(() => Quarvento.storage.ready);
+  same(await page.$eval("#files-place", (p) => p.textContent), "I file degli alunni sono salvati in questo browser.", "place at first");
+  await Promise.all([page.waitForNavigation(), page.click("#files-choose")]);
+  await page.waitForFunction(() => window.storageProbe?.started === true);
+  same(await page.$eval("#files-place", (p) => p.textContent), "I file degli alunni sono nella cartella «scelta».", "place after choosing");
+  same((await run(page, "replace", cp437("Anna.rec"), "anna\r\n")).error, 0, "a file in the chosen folder");
+  same(await folderFile(page, "scelta", "Anna.rec"), cp437("anna\r\n"), "the real file");
+
+  // After a reload the browser asks again: the teacher's first answer is no, then yes.
+  await page.evaluate(() => sessionStorage.setItem("ask", "denied"));
+  await reload(page);
+  const asked = await page.$eval("#files-ask", (box) => box.textContent);
+  if (!asked.includes("il browser chiede di nuovo il permesso")) throw new Error(`no question: ${asked}`);
+  const waiting = run(page, "read", cp437("Anna.rec"));
+  const early = await Promise.race([waiting, new Promise((done) => setTimeout(() => done("waiting"), 500))]);
+  same(early, "waiting", "a read before the answer");
+  await page.click("#files-ask button");
+  await page.waitForFunction(() => document.querySelector("#files-ask p").textContent.includes("non è stato dato"));
+  await page.evaluate(() => sessionStorage.setItem("ask", "granted"));
+  await page.click("#files-ask button");
+  same(await waiting, { error: 0, bytes: cp437("anna\r\n") }, "the read once allowed");
+  same(await page.$("#files-ask"), null, "question gone");
+
+  // Or the browser's own store instead: the folder is forgotten.
+  await reload(page);
+  await page.click("#files-ask button:nth-of-type(2)");
+  same((await run(page, "read", cp437("Anna.rec"))).error, 53, "not in the browser's store");
+  await page.evaluate(() => sessionStorage.removeItem("ask"));
+  await reload(page);
+  same(await page.evaluate(() => Quarvento.storage.ready.then(() => Quarvento.storage.place())), "browser", "place after forgetting");
+  await page.close();
+});
+
 // ---- The whole program, as a pupil meets it.
 async function openProgram() {
   const page = await browser.newPage();

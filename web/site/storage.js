@@ -502,13 +502,17 @@
       use(chosen);
       backToScreen();
     };
+    let asking = false;
     const ask = async () => {
+      if (asking) return;
+      asking = true;
       let answered = "prompt";
       try {
         answered = await folder.requestPermission({ mode: "readwrite" });
       } catch {
         // a browser that wants a click, not a key: the button stays
       }
+      asking = false;
       if (answered === "granted") return done(folderFiles(folder));
       box.firstChild.textContent = "Il permesso per la cartella «" + folder.name +
         "» non è stato dato: premi di nuovo il pulsante, oppure usa i file del browser.";
@@ -547,6 +551,7 @@
 
     panel.archives = element("select", { id: "files-archives" });
     panel.archives.addEventListener("focus", refreshArchives);
+    panel.archives.addEventListener("change", backToScreen);
     panel.exportButton = element("button", { type: "button", id: "files-export", textContent: "Esporta l'archivio" });
     panel.exportButton.addEventListener("click", exportArchive);
     panel.importInput = element("input", { type: "file", id: "files-import-file", accept: ".rec,.sto", multiple: true, hidden: true });
