@@ -1,5 +1,6 @@
 // The browser storage in headless chromium: the program's WebStorage with web/site/storage.js,
-// driven through the probe page (build it with tests/web/build-storage-probe.sh first).
+// driven through the probe page, and the whole program of build-web/site (scripts/web.sh);
+// run through tests/web/storage.sh, which builds the probe page first.
 // Checks what the files hold afterwards, in IndexedDB and in a real folder (the origin's
 // private file system stands in for the class folder a teacher would choose).
 import { createServer } from "node:http";

@@ -25,6 +25,18 @@
 
   const missing = () => new DOMException("file mancante", "NotFoundError");
 
+  // What went wrong, in the words the page shows.
+  function explained(problem) {
+    switch (failureOf(problem)) {
+      case failure.missing: return "il file non c'è (o la cartella non esiste più)";
+      case failure.quotaFull: return "lo spazio del browser per questo sito è esaurito";
+      case failure.notAllowed: return "il browser non permette di usare questo file";
+      case failure.notPlainFile: return "al suo posto c'è una cartella, non un file";
+      case failure.nameRefused: return "il browser non accetta questo nome di file";
+      default: return "il browser non è riuscito a usare il file";
+    }
+  }
+
   // ---- The site's own store: one database, one object store of files.
   const kDatabase = "quarvento";
   const kFiles = "files";
@@ -374,7 +386,7 @@
     try {
       folder = await window.showDirectoryPicker({ id: "quarvento", mode: "readwrite" });
     } catch (problem) {
-      if (problem.name !== "AbortError") say("Non posso usare quella cartella: " + problem.message);
+      if (problem.name !== "AbortError") say("Non posso usare quella cartella: " + explained(problem) + ".");
       return backToScreen();
     }
     await storage.useFolder(folder);
@@ -417,7 +429,7 @@
     try {
       download(archive, await files.read(archive));
     } catch (problem) {
-      return say("Non riesco a leggere " + archive + ": " + problem.message);
+      return say("Non riesco a leggere " + archive + ": " + explained(problem) + ".");
     }
     const history = historyOf(archive);
     try {
@@ -457,13 +469,18 @@
       await files.replace(archive, new Uint8Array(await archiveFile.arrayBuffer()));
       const history = historyOf(archive);
       if (historyFile) {
-        await files.replace(history, new Uint8Array(await historyFile.arrayBuffer()));
+        try {
+          await files.replace(history, new Uint8Array(await historyFile.arrayBuffer()));
+        } catch (failed) {
+          result = "Importato " + archive + ", ma non la sua storia " + history + ": " + explained(failed) + ".";
+          return;
+        }
         result = "Importati " + archive + " e la sua storia " + history + ".";
       } else {
         result = "Importato " + archive + ((await files.exists(history)) ? " (la storia " + history + " che c'era è rimasta)." : ".");
       }
     }).catch((failed) => {
-      result = "Non sono riuscito a importare " + archive + ": " + failed.message + ".";
+      result = "Non sono riuscito a importare " + archive + ": " + explained(failed) + ".";
       return true;
     });
     if (!free) return "Non importo " + archive + ": è aperto in una sessione. Chiudi la sessione, poi importalo di nuovo.";
