@@ -4,7 +4,7 @@
 // Checks what the files hold afterwards, in IndexedDB and in a real folder (the origin's
 // private file system stands in for the class folder a teacher would choose).
 import { createServer } from "node:http";
-import { mkdtempSync, readFileSync, rmSync, writeFileSync, existsSync, readdirSync } from "node:fs";
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, extname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
@@ -192,8 +192,12 @@ check("two tabs share one lock, as two programs on one folder", async () => {
   same(Number(again) > 0, true, "taken again at once by the tab that gave it back");
   same(text(await run(second, "lock", lock)), "0", "second tab while the first holds it again");
   await first.close();
-  await new Promise((done) => setTimeout(done, 300));
-  same(Number(text(await run(second, "lock", lock))) > 0, true, "free once the first tab is closed");
+  let after = "0";
+  for (let tries = 0; tries < 50 && after === "0"; ++tries) {
+    await new Promise((done) => setTimeout(done, 100));
+    after = text(await run(second, "lock", lock));
+  }
+  same(Number(after) > 0, true, "free once the first tab is closed");
   await second.close();
 });
 
@@ -306,7 +310,7 @@ check("export downloads the archive and its history; import asks before replacin
     for (const [name, content] of Object.entries(files)) {
       const path = join(chosen, String(paths.length), name);
       rmSync(dirname(path), { recursive: true, force: true });
-      (await import("node:fs")).mkdirSync(dirname(path), { recursive: true });
+      mkdirSync(dirname(path), { recursive: true });
       writeFileSync(path, Buffer.from(content));
       paths.push(path);
     }
