@@ -9,6 +9,7 @@ import { tmpdir } from "node:os";
 import { dirname, extname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import puppeteer from "puppeteer-core";
+import { ItalianKeyboard } from "./italian_keys.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const probeSite = resolve(here, "../../build-web/storage-probe");
@@ -440,6 +441,28 @@ check("the program: an archive made in one tab is found after a reload, and anot
   same(rows.includes("Non esiste un archivio"), false, "no new-archive question after the reload");
   await first.close();
   await second.close();
+});
+
+check("the program in a folder: the archive of Nicolò is the real file Nicolò.rec", async () => {
+  const page = await openProgram();
+  await page.evaluate(async () => {
+    const root = await navigator.storage.getDirectory();
+    await Quarvento.storage.useFolder(await root.getDirectoryHandle("classe-vera", { create: true }));
+  });
+  await page.reload();
+  await waitForScreen(page, "Come ti chiami?");
+  const keyboard = new ItalianKeyboard(await page.createCDPSession());
+  await keyboard.type("Nicolò");
+  await waitForScreen(page, "Come ti chiami? Nicolò");
+  await keyboard.press("Enter");
+  await waitForScreen(page, "Vuoi aprirne uno nuovo? (s/n)");
+  await keyboard.type("s");
+  await waitForScreen(page, "Esci al DOS");
+  const archive = await folderFile(page, "classe-vera", "Nicolò.rec");
+  if (!archive) throw new Error("no Nicolò.rec in the folder");
+  same(String.fromCharCode(...archive).split("\r\n")[0], '0,"        ",0,0', "the new archive's first line");
+  same(Object.keys(await databaseFiles(page)).filter((name) => name.endsWith(".rec")), [], "nothing in the browser's store");
+  await page.close();
 });
 
 // ---- Run them all, as ctest would report them.
