@@ -363,6 +363,12 @@ check("the chosen folder: picked once, kept across reloads, and asked for again 
   }));
   await page.evaluate(() => Quarvento.storage.ready);
   same(await page.$eval("#files-place", (p) => p.textContent), "I file degli alunni sono salvati in questo browser.", "place at first");
+  let restart = "dismiss";
+  page.on("dialog", (dialog) => dialog[restart]());
+  await page.click("#files-choose");
+  await page.waitForFunction(() => document.getElementById("files-message").textContent === "La cartella non è cambiata.");
+  same(await page.evaluate(() => Quarvento.storage.place()), "browser", "place after a restart declined");
+  restart = "accept";
   await Promise.all([page.waitForNavigation(), page.click("#files-choose")]);
   await page.waitForFunction(() => window.storageProbe?.started === true);
   same(await page.$eval("#files-place", (p) => p.textContent), "I file degli alunni sono nella cartella «scelta».", "place after choosing");

@@ -389,12 +389,23 @@
       if (problem.name !== "AbortError") say("Non posso usare quella cartella: " + explained(problem) + ".");
       return backToScreen();
     }
+    if (!restartAllowed()) {
+      say("La cartella non è cambiata.");
+      return backToScreen();
+    }
     await storage.useFolder(folder);
     say("Cartella «" + folder.name + "» scelta: il programma riparte per usarla.");
     location.reload();
   }
 
+  // The program starts again on the other files: what a pupil is typing now is not saved.
+  function restartAllowed() {
+    return window.confirm("Il programma riparte da capo per usare i nuovi file: " +
+      "un esercizio in corso non viene salvato. Continuare?");
+  }
+
   async function forgetFolder() {
+    if (!restartAllowed()) return backToScreen();
     await storage.useFolder(null);
     say("Ora i file degli alunni sono salvati in questo browser: il programma riparte.");
     location.reload();
