@@ -100,7 +100,15 @@ std::string shortest(Number value) {
   int exponent = 0;
   shortestDigits(std::fabs(value), digits, exponent);
   std::string fixed = fixedForm(digits, exponent), scientific = scientificForm(digits, exponent);
-  return sign + (fixed.size() <= scientific.size() ? fixed : scientific);
+  if (fixed.size() > scientific.size()) return sign + scientific;
+  // A whole number in fixed form is written exactly, not as its shortest digits padded
+  // with zeros: the same length, every digit true.
+  if (static_cast<int>(digits.size()) <= exponent + 1) {
+    char exact[512];
+    std::snprintf(exact, sizeof exact, "%.0f", static_cast<double>(std::fabs(value)));
+    fixed = exact;
+  }
+  return sign + fixed;
 }
 
 // inf, infinity, nan or nan(letters, digits, _) at the start of the text: the length taken.

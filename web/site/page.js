@@ -14,6 +14,10 @@ Quarvento.page = {
     this.state = "running";
     this.firstScreenAt = performance.now();
     document.getElementById("loading").hidden = true;
+    // Keys go to the document whatever has the focus, but a screen reader passes them on
+    // only to an application that has it.
+    if (!document.activeElement || document.activeElement === document.body)
+      document.getElementById("screen").focus();
   },
 
   // The program has returned ("ended") or stopped on an error ("failed", with its report).
