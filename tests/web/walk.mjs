@@ -29,13 +29,14 @@ const kMonths = ['gennaio', 'febbraio', 'marzo', 'aprile', 'maggio', 'giugno', '
 const kPrograms = [
   {
     name: 'quarvento', page: 'index.html', speech: false, timeout: 15000,
-    titleText: 'Come ti chiami? ', dialogQuestion: '(s/n)', fine: '<INVIO>=Continua      F=Fine',
+    firstText: 'Come ti chiami? ', titleText: 'Come ti chiami? ', dialogQuestion: '(s/n)', fine: '<INVIO>=Continua      F=Fine',
     lessonLine: 'lezione numero: 1', exitQuestion: 'Fine lavoro - confermi?(S/N)',
   },
   {
     // The speech variant pauses for the synthesiser; its waits are longer.
+    // Its title pauses 2 s for the synthesiser before the name's prompt.
     name: 'quarventos', page: 'quarventos.html', speech: true, timeout: 40000,
-    titleText: 'Come ti chiami? ', dialogQuestion: '(si / no)', fine: 'INVIO Continua..      F Fine',
+    firstText: 'programma Quarvento', titleText: 'Come ti chiami? ', dialogQuestion: '(si / no)', fine: 'INVIO Continua..      F Fine',
     lessonLine: 'lezione numero  1', exitQuestion: 'Fine lavoro. Confermi? (Si/No)',
   },
 ];
@@ -92,6 +93,14 @@ class Walk {
     this.page = (await this.browser.pages())[0] ?? await this.browser.newPage();
     this.page.on('pageerror', (error) => this.pageErrors.push(String(error?.message ?? error)));
     this.page.on('console', (message) => this.consoleLines.push(`${message.type()}: ${message.text()}`));
+    // Everything the site needs is in its folder; only the browser's own icon request may miss.
+    this.page.on('response', (response) => {
+      const url = new URL(response.url());
+      if (response.status() >= 400 && url.pathname !== '/favicon.ico') {
+        this.pageErrors.push(`${url.pathname}: HTTP ${response.status()}`);
+      }
+    });
+    this.page.on('requestfailed', (request) => this.pageErrors.push(`${request.url()}: ${request.failure()?.errorText}`));
     this.keyboard = new ItalianKeyboard(await this.page.createCDPSession());
   }
 
@@ -173,26 +182,25 @@ class Walk {
     this.expect(shown === expected, `riga ${row}: ${JSON.stringify(shown)} invece di ${JSON.stringify(expected)}`, screen);
   }
 
-  // From the navigation to the first screen, by the page's clock; and to the title's prompt
-  // as the walk reads it.
+  // From the navigation to the first screen, by the page's clock; and to the title's text
+  // as the walk reads it in the page.
   async loadToTitle(load) {
     const started = Date.now();
     await load();
-    const screen = await this.waitForText(this.program.titleText);
+    await this.waitForText(this.program.firstText);
     const shownAfter = Date.now() - started;
     const { firstScreenAt } = await this.pageState();
     this.expect(typeof firstScreenAt === 'number' && firstScreenAt > 0,
       `Quarvento.page.firstScreenAt non è un tempo: ${firstScreenAt}`);
-    return { screen, firstScreenAt, shownAfter };
+    return { firstScreenAt, shownAfter };
   }
 
   // ---- the steps, in order ----
 
   async titleScreen() {
     const { program } = this;
-    const { screen, firstScreenAt, shownAfter } =
-      await this.loadToTitle(() => this.page.goto(this.url, { waitUntil: 'load' }));
-    this.figures.firstLoad = { firstScreenAt, shownAfter };
+    this.figures.firstLoad = await this.loadToTitle(() => this.page.goto(this.url, { waitUntil: 'load' }));
+    const screen = await this.waitForText(program.titleText);
     const dom = await this.page.evaluate(() => {
       const rows = document.getElementById('rows');
       return {
@@ -290,7 +298,7 @@ class Walk {
         if (this.program.speech) await this.waitForText('errore: ci vuole');
         else await sleep(100);
       }
-      await sleep(40);
+      await sleep(60);
     }
     return { seconds: (endedAt - startedAt) / 1000, length: characters.length };
   }
@@ -304,9 +312,15 @@ class Walk {
 
   async result() {
     const { program } = this;
+    if (program.speech) {
+      // The result is said line by line with pauses for the synthesiser; a key cuts them
+      // short, and the question after them ignores it.
+      await this.waitForText('Frase completa');
+      await this.keyboard.typeCharacter('x');
+    }
     const screen = await this.waitForText(program.fine);
     this.expectLine(screen, 3, ' ' + this.phraseTyped);
-    const speedRow = screen.line(21).match(/^ velocità: +(\d+) battute al minuto$/);
+    const speedRow = screen.line(21).match(/^ velocità: +(\d+) +battute al minuto$/);
     this.expect(speedRow, `la velocità non si legge: ${JSON.stringify(screen.line(21))}`, screen);
     this.speed = Number(speedRow[1]);
     this.expectLine(screen, 22, ' errori:    1');
@@ -330,9 +344,8 @@ class Walk {
   // table of the best holds the result just typed.
   async reloadFindsTheArchive() {
     const { program } = this;
-    const { firstScreenAt, shownAfter } =
-      await this.loadToTitle(() => this.page.reload({ waitUntil: 'load' }));
-    this.figures.reload = { firstScreenAt, shownAfter };
+    this.figures.reload = await this.loadToTitle(() => this.page.reload({ waitUntil: 'load' }));
+    await this.waitForText(program.titleText);
     await this.keyboard.type(`${kPupil}\r`);
     if (program.speech) await this.keyboard.typeCharacter('x');
     const menu = await this.waitFor('il menu senza la domanda di un archivio nuovo',
@@ -369,8 +382,8 @@ class Walk {
     }
     const restart = await this.page.$('#restart');
     this.expect(restart && await restart.isVisible(), 'il pulsante per ricominciare (#restart) non si vede');
-    await restart.click();
-    await this.waitForText(program.titleText);
+    await Promise.all([this.page.waitForNavigation({ waitUntil: 'load' }), restart.click()]);
+    await this.waitForText(program.firstText);
   }
 }
 
@@ -423,7 +436,7 @@ function writeFigures(artifacts, walks) {
       const figure = figures[load];
       if (!figure) continue;
       lines.push(figureLine(program.name, `page to first screen in the walk, ${label}`, figure.firstScreenAt, 'ms'));
-      lines.push(figureLine(program.name, `page to title prompt read in the walk, ${label}`, figure.shownAfter, 'ms'));
+      lines.push(figureLine(program.name, `page to title text read in the walk, ${label}`, figure.shownAfter, 'ms'));
     }
   }
   writeFileSync(path.join(artifacts, 'figures.txt'), lines.join('\n') + '\n');
@@ -440,7 +453,7 @@ async function runWalk(origin, artifacts, chromium) {
       ++number;
       const name = `web ${program.name}: ${outcome.title} `;
       const verdict = outcome.passed ? 'Passed' : '***Failed';
-      console.log(`${String(number).padStart(2)}/${total} Test #${number}: ${name.padEnd(68, '.')} ${verdict.padStart(9)} ${outcome.seconds.toFixed(2).padStart(6)} sec`);
+      console.log(`${String(number).padStart(2)}/${total} Test #${number}: ${name.padEnd(74, '.')} ${verdict.padStart(9)} ${outcome.seconds.toFixed(2).padStart(6)} sec`);
       if (!outcome.passed) {
         ++failed;
         console.log(outcome.message.replace(/^/gmu, '    '));
@@ -475,7 +488,7 @@ async function measureTitleStarts(origin, artifacts, chromium, starts) {
       }
       console.log(figureLine(program.name, `page to first screen, median of ${starts}`, median(firstScreens), 'ms'));
       console.log(figureLine(program.name, `page to first screen, slowest of ${starts}`, Math.max(...firstScreens), 'ms'));
-      console.log(figureLine(program.name, `page to title prompt read, median of ${starts}`, median(prompts), 'ms'));
+      console.log(figureLine(program.name, `page to title text read, median of ${starts}`, median(prompts), 'ms'));
     } finally {
       await walk.close();
     }
