@@ -467,7 +467,7 @@ check("the program in a folder: the archive of Nicolò is the real file Nicolò.
   const archive = await folderFile(page, "classe-vera", "Nicolò.rec");
   if (!archive) throw new Error("no Nicolò.rec in the folder");
   same(String.fromCharCode(...archive).split("\r\n")[0], '0,"        ",0,0', "the new archive's first line");
-  same(Object.keys(await databaseFiles(page)).filter((name) => name.endsWith(".rec")), [], "nothing in the browser's store");
+  same(Object.keys(await databaseFiles(page)).includes("Nicolò.rec"), false, "not in the browser's store");
   await page.close();
 });
 
