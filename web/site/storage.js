@@ -420,9 +420,10 @@
       say("Non riesco a leggere l'elenco degli archivi.");
     }
     const current = panel.archives.value;
-    panel.archives.replaceChildren(...found.map((name) => element("option", { value: name, textContent: name })));
+    const options = found.map((name) => element("option", { value: name, textContent: name }));
+    if (!options.length) options.push(element("option", { value: "", textContent: "(nessun archivio)" }));
+    panel.archives.replaceChildren(...options);
     if (found.includes(current)) panel.archives.value = current;
-    panel.exportButton.disabled = found.length === 0;
   }
 
   function download(name, bytes) {
@@ -435,6 +436,7 @@
   }
 
   async function exportArchive() {
+    if (!panel.archives.value) await refreshArchives();
     const archive = panel.archives.value;
     if (!archive) return say("Non c'è ancora nessun archivio da esportare.");
     try {
@@ -579,6 +581,7 @@
 
     panel.archives = element("select", { id: "files-archives" });
     panel.archives.addEventListener("focus", refreshArchives);
+    root.addEventListener("pointerenter", refreshArchives);
     panel.archives.addEventListener("change", backToScreen);
     panel.exportButton = element("button", { type: "button", id: "files-export", textContent: "Esporta l'archivio" });
     panel.exportButton.addEventListener("click", exportArchive);
