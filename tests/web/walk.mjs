@@ -33,8 +33,8 @@ const kPrograms = [
     lessonLine: 'lezione numero: 1', exitQuestion: 'Fine lavoro - confermi?(S/N)',
   },
   {
-    // The speech variant pauses for the synthesiser; its waits are longer.
-    // Its title pauses 2 s for the synthesiser before the name's prompt.
+    // The speech variant pauses for the synthesiser (its title 2 s before the name's prompt),
+    // so its waits are longer.
     name: 'quarventos', page: 'quarventos.html', speech: true, timeout: 40000,
     firstText: 'programma Quarvento', titleText: 'Come ti chiami? ', dialogQuestion: '(si / no)', fine: 'INVIO Continua..      F Fine',
     lessonLine: 'lezione numero  1', exitQuestion: 'Fine lavoro. Confermi? (Si/No)',
@@ -275,9 +275,28 @@ class Walk {
     return screen.line(2).slice(1);
   }
 
+  // Where the page shows the cursor (the speech variant shows it after the copy).
+  cursorPlace() {
+    return this.page.evaluate(() => {
+      const box = document.getElementById('cursor');
+      return box ? `${box.style.left},${box.style.top},${box.style.display}` : '';
+    });
+  }
+
+  // A blank's echo is no text: in the speech variant the cursor moving past it tells it was
+  // taken; the standard page takes keys typed ahead, so a moment is enough there.
+  async typeBlank(cursorBefore) {
+    await this.keyboard.typeCharacter(' ');
+    if (!this.program.speech) return sleep(100);
+    const end = Date.now() + this.program.timeout;
+    while ((await this.cursorPlace()) === cursorBefore) {
+      this.expect(Date.now() < end, 'il cursore non si sposta dopo lo spazio', await this.screen());
+      await sleep(25);
+    }
+  }
+
   // Key by key, each after the echo of the one before (the speech variant drops a key typed
-  // ahead of the synthesiser); one wrong key after the first. A blank's echo is no text, so a
-  // moment is left after it instead.
+  // ahead of the synthesiser); one wrong key after the first.
   async typeWithOneWrongKey(phrase) {
     const characters = [...phrase];
     const wrong = characters[1] === 'x' ? 'z' : 'x';
@@ -285,14 +304,18 @@ class Walk {
     let endedAt = 0;
     for (let i = 0; i < characters.length; ++i) {
       if (i === 0) startedAt = performance.now();
-      await this.keyboard.typeCharacter(characters[i]);
-      if (i === characters.length - 1) {
-        endedAt = performance.now();
-        break;
+      const last = i === characters.length - 1;
+      if (characters[i] === ' ' && !last) {
+        await this.typeBlank(await this.cursorPlace());
+      } else {
+        await this.keyboard.typeCharacter(characters[i]);
+        if (last) {
+          endedAt = performance.now();
+          break;
+        }
+        await this.waitFor(`l'eco di ${JSON.stringify(characters[i])}`,
+          (screen) => screen.line(3) === ' ' + characters.slice(0, i + 1).join(''));
       }
-      if (characters[i] === ' ') await sleep(this.program.speech ? 250 : 100);
-      else await this.waitFor(`l'eco di ${JSON.stringify(characters[i])}`,
-        (screen) => screen.line(3) === ' ' + characters.slice(0, i + 1).join(''));
       if (i === 0) {
         await this.keyboard.typeCharacter(wrong);
         if (this.program.speech) await this.waitForText('errore: ci vuole');
