@@ -180,27 +180,39 @@ check("names that leave the folder are refused with error 64", async () => {
   await page.close();
 });
 
-check("two tabs share one lock, as two programs on one folder", async () => {
-  const first = await openProbe();
-  const second = await openProbe();
-  const lock = cp437(".Giulia.rec.lck");
-  const taken = text(await run(first, "lock", lock));
-  if (!(Number(taken) > 0)) throw new Error(`first tab got no lock: ${taken}`);
-  same(text(await run(second, "lock", lock)), "0", "second tab while the first holds it");
-  same(text(await run(first, "lock", lock)), "0", "the same tab asking twice");
-  same(Number(text(await run(second, "lock", cp437(".Marco.rec.lck")))) > 0, true, "another archive's lock");
-  const again = text(await run(first, "relock", lock, taken));
-  same(Number(again) > 0, true, "taken again at once by the tab that gave it back");
-  same(text(await run(second, "lock", lock)), "0", "second tab while the first holds it again");
-  await first.close();
-  let after = "0";
-  for (let tries = 0; tries < 50 && after === "0"; ++tries) {
-    await new Promise((done) => setTimeout(done, 100));
-    after = text(await run(second, "lock", lock));
-  }
-  same(Number(after) > 0, true, "free once the first tab is closed");
-  await second.close();
-});
+// Over plain http a school's server is no secure context, and the browser has no Web Locks.
+for (const [how, withoutWebLocks] of [["with Web Locks", false], ["without Web Locks", true]]) {
+  check(`two tabs share one lock, as two programs on one folder (${how})`, async () => {
+    const prepare = async (blank) => {
+      if (withoutWebLocks) await blank.evaluateOnNewDocument(() => {
+        Object.defineProperty(Navigator.prototype, "locks", { get: () => undefined });
+      });
+    };
+    const first = await openProbe(origin, prepare);
+    const second = await openProbe(origin, prepare);
+    same(await first.evaluate(() => navigator.locks === undefined), withoutWebLocks, "Web Locks there or not");
+    const lock = cp437(".Giulia.rec.lck");
+    const taken = text(await run(first, "lock", lock));
+    if (!(Number(taken) > 0)) throw new Error(`first tab got no lock: ${taken}`);
+    same(text(await run(second, "lock", lock)), "0", "second tab while the first holds it");
+    same(text(await run(first, "lock", lock)), "0", "the same tab asking twice");
+    same(Number(text(await run(second, "lock", cp437(".Marco.rec.lck")))) > 0, true, "another archive's lock");
+    const again = text(await run(first, "relock", lock, taken));
+    same(Number(again) > 0, true, "taken again at once by the tab that gave it back");
+    same(text(await run(second, "lock", lock)), "0", "second tab while the first holds it again");
+    // Two tabs asking at the same moment: one of them gets it.
+    const both = await Promise.all([run(first, "lock", cp437(".Anna.rec.lck")), run(second, "lock", cp437(".Anna.rec.lck"))]);
+    same(both.map(text).filter((id) => id !== "0").length, 1, "one of two asking at once");
+    await first.close();
+    let after = "0";
+    for (let tries = 0; tries < 50 && after === "0"; ++tries) {
+      await new Promise((done) => setTimeout(done, 100));
+      after = text(await run(second, "lock", lock));
+    }
+    same(Number(after) > 0, true, "free once the first tab is closed");
+    await second.close();
+  });
+}
 
 check("a full quota is error 61 and leaves the old file as it was, in the store and in a folder", async () => {
   // An origin of its own, whose quota is set before anything is written (the browser keeps

@@ -235,8 +235,49 @@
   // ---- Locks: Web Locks of the site, so two tabs exclude each other like two programs.
   const heldLocks = new Map();
   const releasing = new Map();
-  const tabLocks = new Set();  // without Web Locks (not a secure context): this tab only
   let lastLockId = 0;
+
+  // Without Web Locks (a site served over plain http is not a secure context) the site's tabs
+  // ask one another over a channel: a tab that holds the lock, or asked for it first, refuses
+  // it to the others. A closed tab holds nothing.
+  const kAnswerWaitMs = 300;
+  const channelHeld = new Set();
+  const channelAsking = new Map();
+  let lockChannel;
+
+  function openLockChannel() {
+    if (lockChannel !== undefined) return lockChannel;
+    lockChannel = typeof BroadcastChannel === "function" ? new BroadcastChannel("quarvento-locks") : null;
+    if (lockChannel) {
+      lockChannel.onmessage = ({ data }) => {
+        const mine = channelAsking.get(data.key);
+        if (data.type === "ask") {
+          if (channelHeld.has(data.key) || (mine && mine.ticket < data.ticket))
+            lockChannel.postMessage({ type: "refuse", key: data.key, ticket: data.ticket });
+          else if (mine) mine.refused = true;  // the other tab asked first
+        } else if (data.type === "refuse" && mine && mine.ticket === data.ticket) {
+          mine.refused = true;
+        }
+      };
+    }
+    return lockChannel;
+  }
+
+  async function askTabsForLock(key) {
+    if (channelHeld.has(key) || channelAsking.has(key)) return 0;
+    const asking = { ticket: Date.now() + Math.random(), refused: false };
+    channelAsking.set(key, asking);
+    const channel = openLockChannel();
+    if (channel) {
+      channel.postMessage({ type: "ask", key, ticket: asking.ticket });
+      await new Promise((done) => setTimeout(done, kAnswerWaitMs));
+    }
+    channelAsking.delete(key);
+    if (asking.refused) return 0;
+    channelHeld.add(key);
+    heldLocks.set(++lastLockId, { key, release: () => channelHeld.delete(key) });
+    return lastLockId;
+  }
 
   function lockKey(name) {
     return "quarvento " + files.place + " " + name;
@@ -246,12 +287,7 @@
     const key = lockKey(name);
     // A lock just given back by this tab is free again only once the browser says so.
     await releasing.get(key);
-    if (!navigator.locks) {
-      if (tabLocks.has(key)) return 0;
-      tabLocks.add(key);
-      heldLocks.set(++lastLockId, { key, release: () => tabLocks.delete(key) });
-      return lastLockId;
-    }
+    if (!navigator.locks) return askTabsForLock(key);
     return new Promise((resolve, reject) => {
       let release;
       const held = new Promise((done) => { release = done; });
