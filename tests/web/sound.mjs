@@ -19,7 +19,7 @@ import puppeteer from 'puppeteer-core';
 import { ItalianKeyboard } from './italian_keys.mjs';
 import { readScreen } from './screen.mjs';
 import { serveSite } from './serve.mjs';
-import { expectedLayout, frequencyOf, joinPulls, pulledAtFrame, soundings } from './sound_analysis.mjs';
+import { expectedLayout, frequencyOf, joinPulls, leavesPageAt, soundings } from './sound_analysis.mjs';
 
 const kPage = 'index.html';
 const kSampleRate = 44100;
@@ -232,9 +232,9 @@ async function notesSoundAsWritten(page, figures) {
     const start = part.begin - parts[0].begin;
     expect(near(start, note.startFrame, 2), `suono ${i + 1} comincia al campione ${start} invece di ${note.startFrame}`);
   });
-  const startedAfterMs = pulledAtFrame(pulls, parts[0].begin) - first.at;
-  figures.push(['the first note pulled after its string was queued, audio running', startedAfterMs, 'ms']);
-  expect(startedAfterMs < kKeySoundWithinMs, `il primo suono è stato preso ${startedAfterMs.toFixed(1)} ms dopo la coda`);
+  const startedAfterMs = leavesPageAt(pulls, parts[0].begin, kSampleRate) - first.at;
+  figures.push(['a string queued to its first note leaving the page, audio running', startedAfterMs, 'ms']);
+  expect(startedAfterMs < kKeySoundWithinMs, `il primo suono è uscito ${startedAfterMs.toFixed(1)} ms dopo la coda`);
   page.soundEndedAt = emptyAt;
   figures.push(['audio pulls a second while playing', pulls.length / ((pulls.at(-1).pulledAt - pulls[0].pulledAt) / 1000), '']);
 }
@@ -262,8 +262,8 @@ async function audioRestsAndWakes(page, figures) {
   const parts = soundings(samples);
   expect(parts.length === 1, `${parts.length} suoni invece di uno dopo il riposo`);
   expect(near(frequencyOf(samples, parts[0], kSampleRate), 1046.5, 1), 'il suono dopo il riposo non è il Do');
-  const wokeAfterMs = pulledAtFrame(pulls, parts[0].begin) - tone.at;
-  figures.push(['a tone pulled after a rest (audio resumed)', wokeAfterMs, 'ms']);
+  const wokeAfterMs = leavesPageAt(pulls, parts[0].begin, kSampleRate) - tone.at;
+  figures.push(['a tone queued at rest to its sound leaving the page (audio resumed)', wokeAfterMs, 'ms']);
   expect(wokeAfterMs < 300, `dopo il riposo il suono è partito dopo ${wokeAfterMs.toFixed(1)} ms`);
 }
 
@@ -382,13 +382,13 @@ async function exerciseWithSound(page, figures) {
   keyParts.forEach((part, i) => {
     const what = i === 1 ? 'il tono del tasto sbagliato' : `il segnale del tasto ${i < 1 ? 1 : i}`;
     checkTone(samples, part, i === 1 ? kErrorTone : kBeep, what);
-    const delay = pulledAtFrame(pulls, part.begin) - keyTimes[i];
+    const delay = leavesPageAt(pulls, part.begin, kSampleRate) - keyTimes[i];
     delays.push(delay);
-    expect(delay >= 0 && delay < kKeySoundWithinMs, `${what} è stato preso ${delay.toFixed(1)} ms dopo il tasto`);
+    expect(delay >= 0 && delay < kKeySoundWithinMs, `${what} è uscito ${delay.toFixed(1)} ms dopo il tasto`);
   });
   const sorted = [...delays].sort((a, b) => a - b);
-  figures.push([`key to its sound pulled, median of ${delays.length}`, sorted[Math.floor(sorted.length / 2)], 'ms']);
-  figures.push([`key to its sound pulled, slowest of ${delays.length}`, sorted.at(-1), 'ms']);
+  figures.push([`key to its sound leaving the page, median of ${delays.length}`, sorted[Math.floor(sorted.length / 2)], 'ms']);
+  figures.push([`key to its sound leaving the page, slowest of ${delays.length}`, sorted.at(-1), 'ms']);
 
   // The signals, string after string: each tone as written, each string after the one before.
   const signalParts = parts.slice(typed.phrase.length + 1);
