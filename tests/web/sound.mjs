@@ -61,7 +61,11 @@ function findChromium() {
   throw new Error("chromium non c'è: lo installa scripts/install-dependencies.sh");
 }
 
-// One page of the program in a browser of its own, with or without Web Audio.
+// What the page finds for audio: Web Audio as the browser has it, none at all, a context
+// that never starts (as a device that hangs), or one that takes another rate than asked.
+const kAudio = { working: 'working', missing: 'missing', hanging: 'hanging', at48000: 'at48000' };
+
+// One page of the program in a browser of its own.
 class SoundPage {
   constructor(origin, { audio }) {
     this.url = `${origin}/${kPage}`;
@@ -88,9 +92,26 @@ class SoundPage {
       document.addEventListener('keydown', (event) => {
         if (!['Shift', 'AltGraph', 'Control', 'Alt'].includes(event.key)) window.soundTestKeys.push(event.timeStamp);
       }, true);
-      if (!audio) {
+      const Browsers = window.AudioContext;
+      if (audio === 'missing') {
         delete window.AudioContext;
         delete window.webkitAudioContext;
+      } else if (audio === 'hanging') {
+        window.AudioContext = class extends Browsers {
+          constructor(options) {
+            super(options);
+            super.suspend();
+          }
+          resume() {
+            return new Promise(() => {});
+          }
+        };
+      } else if (audio === 'at48000') {
+        window.AudioContext = class extends Browsers {
+          constructor(options) {
+            super({ ...options, sampleRate: 48000 });
+          }
+        };
       }
     }, this.audio);
     this.cdp = await this.page.createCDPSession();
@@ -267,6 +288,35 @@ async function audioRestsAndWakes(page, figures) {
   expect(wokeAfterMs < 300, `dopo il riposo il suono è partito dopo ${wokeAfterMs.toFixed(1)} ms`);
 }
 
+async function hangingAudioTimeRunsDown(page) {
+  await page.keyboard.typeCharacter('x');
+  await page.until('l\'audio fermo', async () => await page.soundState() === 'suspended', 3000);
+  await checkTimeRunsDown(page);
+}
+
+// Audio at another rate than the desktop's gets the same notes, rendered at its rate.
+async function notesAtTheContextsRate(page) {
+  await page.keyboard.typeCharacter('x');
+  await page.until('l\'audio avviato', async () => await page.soundState() === 'running');
+  const rate = await page.page.evaluate(() => Quarvento.sound.sampleRate);
+  expect(rate === 48000, `l'audio va a ${rate} Hz`);
+  await page.startRecording();
+  const start = await page.play('O4 L8 Af');
+  const emptyAt = await page.until('la coda vuota', async () => {
+    const { at, seconds } = await page.queued();
+    return seconds === 0 ? at : null;
+  }, 3000);
+  await sleep(50);
+  const samples = joinPulls(await page.stopRecording());
+  expect(near((emptyAt - start.at) / 1000, 0.5, 0.05), `la stringa è durata ${(emptyAt - start.at) / 1000} s invece di 0,5`);
+  const parts = soundings(samples);
+  expect(parts.length === 2, `${parts.length} suoni invece di 2`);
+  checkTone(samples, parts[0], { hz: 1760, soundMs: 218.75 }, 'il La', rate);
+  checkTone(samples, parts[1], { hz: 1396.91, soundMs: 218.75 }, 'il Fa', rate);
+  const apart = parts[1].begin - parts[0].begin;
+  expect(near(apart, 0.25 * rate, 2), `il Fa comincia ${apart} campioni dopo il La invece di ${0.25 * rate}`);
+}
+
 async function withoutWebAudioTimeRunsDown(page) {
   await page.keyboard.typeCharacter('x');
   await page.until('l\'audio dichiarato assente', async () => await page.soundState() === 'unavailable', 3000);
@@ -357,11 +407,11 @@ async function resultAndSignals(page) {
   return { speed: shown.speed, signals };
 }
 
-function checkTone(samples, part, note, what) {
-  const hz = frequencyOf(samples, part, kSampleRate);
+function checkTone(samples, part, note, what, rate = kSampleRate) {
+  const hz = frequencyOf(samples, part, rate);
   expect(near(hz, note.hz, 0.5), `${what}: ${hz.toFixed(2)} Hz invece di ${note.hz}`);
   const length = part.end - part.begin;
-  const expected = Math.round((note.soundMs * kSampleRate) / 1000) - 2;
+  const expected = Math.round((note.soundMs * rate) / 1000) - 2;
   expect(near(length, expected, 2), `${what}: ${length} campioni invece di ${expected}`);
 }
 
@@ -420,8 +470,8 @@ async function exerciseWithoutWebAudio(page) {
 
 const kSequences = [
   {
-    name: 'con il suono, un browser',
-    audio: true,
+    name: 'con il suono',
+    audio: kAudio.working,
     tests: [
       ['prima del primo tasto: nessun audio, la coda scorre col tempo', lockedPageKeepsTime],
       ['due stringhe: altezze, durate e pause come scritte', notesSoundAsWritten],
@@ -430,21 +480,29 @@ const kSequences = [
   },
   {
     name: 'senza Web Audio',
-    audio: false,
-    tests: [
-      ['senza Web Audio la coda scorre col tempo', withoutWebAudioTimeRunsDown],
-    ],
+    audio: kAudio.missing,
+    tests: [['la coda scorre col tempo', withoutWebAudioTimeRunsDown]],
+  },
+  {
+    name: 'audio che non parte',
+    audio: kAudio.hanging,
+    tests: [['la coda scorre col tempo', hangingAudioTimeRunsDown]],
+  },
+  {
+    name: 'audio a 48000 Hz',
+    audio: kAudio.at48000,
+    tests: [['le note come scritte, alla frequenza dell\'audio', notesAtTheContextsRate]],
   },
   {
     name: 'esercizio',
-    audio: true,
+    audio: kAudio.working,
     tests: [
       ['ogni tasto suona subito, i segnali del punteggio come scritti e quanto durano', exerciseWithSound],
     ],
   },
   {
     name: 'esercizio senza Web Audio',
-    audio: false,
+    audio: kAudio.missing,
     tests: [
       ['i segnali del punteggio tengono il programma quanto col suono', exerciseWithoutWebAudio],
     ],
