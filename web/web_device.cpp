@@ -17,11 +17,13 @@ namespace {
 enum PageEvent { kNone = 0, kCharacter = 1, kScan = 2, kResized = 3 };
 
 // clang-format off
-// Changed cells go as groups of four ints: row * 80 + column, glyph, foreground, background.
+// Changed cells go as groups of four ints: row * 80 + column, glyph (Unicode), foreground
+// (16 and more: blinking), background.
 EM_JS(void, quarvento_js_show, (const int* cells, int count, int width, int border,
-                                int cursorRow, int cursorColumn, int cursorVisible), {
+                                int cursorRow, int cursorColumn, int cursorVisible,
+                                int blinkHidden), {
   Quarvento.screen.update(HEAP32.subarray(cells >> 2, (cells >> 2) + count * 4), width, border,
-                          cursorRow, cursorColumn, cursorVisible !== 0);
+                          cursorRow, cursorColumn, cursorVisible !== 0, blinkHidden !== 0);
 });
 EM_JS(int, quarvento_js_take_event, (), { return Quarvento.keys.take(); });
 EM_JS(int, quarvento_js_event_value, (), { return Quarvento.keys.taken.value; });
@@ -54,32 +56,36 @@ Key keyOf(int kind, int value) {
 
 WebDevice::WebDevice(WebStyle style) : style_(style) {}
 
-WebDevice::Look WebDevice::lookOf(const Cell& cell, bool hidden) const {
-  return Look{.glyph = hidden && cell.blinks() ? U' ' : cp437::toUnicode(cell.code),
-              .foreground = cell.steadyForeground(),
+WebDevice::Look WebDevice::lookOf(const Cell& cell) {
+  return Look{.glyph = cp437::toUnicode(cell.code),
+              .foreground = cell.foreground % (2 * kBlinkOffset),
               .background = cell.background % 16};
 }
 
+// Cells go with their blinking, and the blink phase with the screen: the page hides the
+// blinking cells itself in the hidden phase, so a phase costs no cells and the page's text
+// rows never flicker.
 void WebDevice::show(const Screen& screen) {
   // A change of width redraws every cell: the page lays the screen out anew.
   if (screen.width != sentWidth_)
     for (auto& row : sent_) std::fill(std::begin(row), std::end(row), Look{});
   sentWidth_ = screen.width;
-  bool hidden = style_ == WebStyle::standard && screen.blinkHidden;
   std::vector<int> changed;
   for (int row = 0; row < kRows; ++row)
     for (int column = 0; column < screen.width; ++column) {
-      Look look = lookOf(screen.cells[row][column], hidden);
+      Look look = lookOf(screen.cells[row][column]);
       if (look == sent_[row][column]) continue;
       sent_[row][column] = look;
       changed.insert(changed.end(), {row * kMaxColumns + column, static_cast<int>(look.glyph),
                                      look.foreground, look.background});
     }
+  bool blinkHidden = style_ == WebStyle::standard && screen.blinkHidden;
   // Screen readers follow the cursor: in the speech style it always shows.
   bool cursorVisible = style_ == WebStyle::speech || screen.cursorVisible;
   quarvento_js_show(changed.data(), static_cast<int>(changed.size() / 4), screen.width,
                     screen.border % 16, std::clamp(screen.cursorRow, 1, kRows),
-                    std::clamp(screen.cursorColumn, 1, screen.width), cursorVisible ? 1 : 0);
+                    std::clamp(screen.cursorColumn, 1, screen.width), cursorVisible ? 1 : 0,
+                    blinkHidden ? 1 : 0);
 }
 
 // While the tab is too small to show the screen the program stands still, as in a

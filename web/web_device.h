@@ -28,15 +28,15 @@ class WebDevice : public Device {
   bool blinksByRedraw() const override { return style_ == WebStyle::standard; }
 
  private:
-  // One cell as the page draws it, after blinking is applied.
+  // One cell as the page has it.
   struct Look {
     char32_t glyph = 0;  // 0: never sent
-    int foreground = 0;
+    int foreground = 0;  // 16 and more: blinking
     int background = 0;
     bool operator==(const Look&) const = default;
   };
 
-  Look lookOf(const Cell& cell, bool hidden) const;
+  static Look lookOf(const Cell& cell);
 
   WebStyle style_;
   Look sent_[kRows][kMaxColumns] = {};

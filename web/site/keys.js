@@ -8,7 +8,9 @@ window.Quarvento = window.Quarvento || {};
   // Kinds as web_device.cpp reads them.
   const NONE = 0, CHARACTER = 1, SCAN = 2, RESIZED = 3;
   // Keys that are not characters: a control character or a PC scan code (console/key.h).
-  const CONTROL = { Enter: 13, Backspace: 8, Escape: 27, Tab: 9 };
+  // Tab is left to the browser: the program has no use for it, and it is the keyboard's
+  // way to the controls below the screen and back.
+  const CONTROL = { Enter: 13, Backspace: 8, Escape: 27 };
   const SCAN_CODES = {
     ArrowUp: 72, ArrowDown: 80, ArrowLeft: 75, ArrowRight: 77, Home: 71, End: 79,
     PageUp: 73, PageDown: 81, Insert: 82, Delete: 83,
@@ -41,8 +43,13 @@ window.Quarvento = window.Quarvento || {};
     return { kind: CHARACTER, value: characters[0].codePointAt(0) };
   }
 
+  // Keys typed into the page's own controls (the files, the restart button) are theirs.
+  function forAControl(event) {
+    return event.target instanceof Element && event.target.closest("#files, #ending") !== null;
+  }
+
   document.addEventListener("keydown", (event) => {
-    const key = keyOf(event);
+    const key = forAControl(event) ? null : keyOf(event);
     if (!key) return;
     event.preventDefault();
     Quarvento.sound.unlock();

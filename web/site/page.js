@@ -14,6 +14,10 @@ Quarvento.page = {
     this.state = "running";
     this.firstScreenAt = performance.now();
     document.getElementById("loading").hidden = true;
+    // Keys go to the document whatever has the focus, but a screen reader passes them on
+    // only to an application that has it.
+    if (!document.activeElement || document.activeElement === document.body)
+      document.getElementById("screen").focus();
   },
 
   // The program has returned ("ended") or stopped on an error ("failed", with its report).
@@ -34,13 +38,32 @@ Quarvento.page = {
 
 document.getElementById("restart").addEventListener("click", () => location.reload());
 
+// Until the first screen, any error means the program could not start: said on the page
+// rather than a page that stays at "loading" for ever.
+function failedToStart(what) {
+  if (Quarvento.page.state !== "loading") return;
+  Quarvento.page.programEnded("failed", openedAsFile
+    ? "Quarvento non parte da una pagina aperta come file: il browser non gli lascia caricare " +
+      "il programma. Va aperto da un server web, anche uno piccolo sul computer stesso " +
+      "(per esempio, dalla cartella del sito: python3 -m http.server 8000, poi http://localhost:8000/)."
+    : "Quarvento non è riuscito a partire in questo browser (" + what + ").");
+}
+window.addEventListener("error", (event) => failedToStart(event.message));
+window.addEventListener("unhandledrejection", (event) => failedToStart(String(event.reason)));
+// A page opened as a file cannot fetch the wasm in most browsers, and they do not always
+// say so: it is said at once, and the program is not started under the message.
+const openedAsFile = location.protocol === "file:";
+if (openedAsFile) failedToStart("file");
+
 // The emscripten module (quarvento.js reads this global). A failure of the runtime itself
 // (the wasm missing, out of memory) ends on the page like the program's own failures.
 var Module = {
+  noInitialRun: openedAsFile,
   print(text) { console.log(text); },
   printErr(text) { console.warn(text); },
   onAbort(what) {
-    Quarvento.page.programEnded("failed",
+    if (Quarvento.page.state === "loading") failedToStart(String(what));
+    else Quarvento.page.programEnded("failed",
       "Quarvento non può continuare in questo browser (" + String(what) + ").");
   },
 };

@@ -12,6 +12,8 @@ window.Quarvento = window.Quarvento || {};
   // Below this a cell is too small to read (CSS pixels): 480 × 300 for the whole screen.
   const MIN_CELL_HEIGHT = 12, MIN_SCREEN_WIDTH = 480;
   // The console's 16 colours as a PC shows them (0 black, 1 blue, ... 15 bright white).
+  // A foreground of 16 or more is colour n - 16, blinking.
+  const BLINKING = 16;
   const PALETTE = [
     "#000000", "#0000aa", "#00aa00", "#00aaaa", "#aa0000", "#aa00aa", "#aa5500", "#aaaaaa",
     "#555555", "#5555ff", "#55ff55", "#55ffff", "#ff5555", "#ff55ff", "#ffff55", "#ffffff",
@@ -30,6 +32,8 @@ window.Quarvento = window.Quarvento || {};
   const backgrounds = new Uint8Array(ROWS * MAX_COLUMNS);
   let width = 80, border = 0;
   let cursor = { row: 1, column: 1, visible: false };
+  // The phase of the standard screen's blinking in which blinking cells show as blanks.
+  let blinkHidden = false;
   let haveScreen = false;
   // Device pixels of one cell as laid out now.
   let cellWidth = 8, cellHeight = 16;
@@ -44,8 +48,95 @@ window.Quarvento = window.Quarvento || {};
 
   const FONT = '"DejaVu Sans Mono", Consolas, "Liberation Mono", "Courier New", monospace';
 
-  // One glyph in its cell, the font squeezed or stretched to the cell's shape.
+  // The box-drawing characters of code page 437 by their arms: up, right, down, left,
+  // each 0 (none), 1 (single line) or 2 (double line). Drawn by hand, so that lines meet
+  // across cells whatever the font.
+  const BOX_ARMS = new Map([
+    [0x2500, [0, 1, 0, 1]], [0x2502, [1, 0, 1, 0]], [0x250c, [0, 1, 1, 0]], [0x2510, [0, 0, 1, 1]],
+    [0x2514, [1, 1, 0, 0]], [0x2518, [1, 0, 0, 1]], [0x251c, [1, 1, 1, 0]], [0x2524, [1, 0, 1, 1]],
+    [0x252c, [0, 1, 1, 1]], [0x2534, [1, 1, 0, 1]], [0x253c, [1, 1, 1, 1]],
+    [0x2550, [0, 2, 0, 2]], [0x2551, [2, 0, 2, 0]], [0x2552, [0, 2, 1, 0]], [0x2553, [0, 1, 2, 0]],
+    [0x2554, [0, 2, 2, 0]], [0x2555, [0, 0, 1, 2]], [0x2556, [0, 0, 2, 1]], [0x2557, [0, 0, 2, 2]],
+    [0x2558, [1, 2, 0, 0]], [0x2559, [2, 1, 0, 0]], [0x255a, [2, 2, 0, 0]], [0x255b, [1, 0, 0, 2]],
+    [0x255c, [2, 0, 0, 1]], [0x255d, [2, 0, 0, 2]], [0x255e, [1, 2, 1, 0]], [0x255f, [2, 1, 2, 0]],
+    [0x2560, [2, 2, 2, 0]], [0x2561, [1, 0, 1, 2]], [0x2562, [2, 0, 2, 1]], [0x2563, [2, 0, 2, 2]],
+    [0x2564, [0, 2, 1, 2]], [0x2565, [0, 1, 2, 1]], [0x2566, [0, 2, 2, 2]], [0x2567, [1, 2, 0, 2]],
+    [0x2568, [2, 1, 0, 1]], [0x2569, [2, 2, 0, 2]], [0x256a, [1, 2, 1, 2]], [0x256b, [2, 1, 2, 1]],
+    [0x256c, [2, 2, 2, 2]],
+  ]);
+  const UP = 0, RIGHT = 1, DOWN = 2, LEFT = 3;
+
+  // One arm of a box character: from the centre (or from where the arms across it meet it)
+  // to the cell's edge, one line or two.
+  function drawArm(arms, direction, x, y) {
+    const kind = arms[direction];
+    if (!kind) return;
+    const horizontal = direction === LEFT || direction === RIGHT;
+    // Along the arm: position across the cell; `size` is the cell along the arm's axis.
+    const size = horizontal ? cellWidth : cellHeight;
+    const across = horizontal ? cellHeight : cellWidth;
+    const thickness = Math.max(1, Math.round(horizontal ? cellHeight / 16 : cellWidth / 8));
+    const otherGap = Math.max(2, Math.round(horizontal ? cellWidth / 4 : cellHeight / 8));
+    const ownGap = Math.max(2, Math.round(horizontal ? cellHeight / 8 : cellWidth / 4));
+    const centre = Math.floor(size / 2), middle = Math.floor(across / 2);
+    // The arms across this one, on its one side and on its other.
+    const sides = horizontal ? [arms[UP], arms[DOWN]] : [arms[LEFT], arms[RIGHT]];
+    const toEdge = direction === RIGHT || direction === DOWN;
+
+    // Where a line of the arm starts, measured from the centre towards the arm's edge
+    // (negative: it starts beyond the centre, covering the arms across).
+    function startFor(side, other) {
+      if (side === 2) return otherGap;   // stops at the near line of a double arm across
+      if (side === 1) return 0;          // meets a single arm across
+      return other === 2 ? -otherGap : 0; // the outer line of a corner reaches round it
+    }
+    // A single line reaches round a double arm across on one side (╓), stops at one
+    // crossing it from side to side unless it goes on beyond (╟, ╫).
+    const opposite = arms[(direction + 2) % 4];
+    let singleStart = 0;
+    if (sides[0] === 2 && sides[1] === 2) singleStart = opposite ? 0 : otherGap;
+    else if (sides[0] === 2 || sides[1] === 2) singleStart = -otherGap;
+    const lines = kind === 1
+      ? [{ offset: 0, start: singleStart }]
+      : [{ offset: -ownGap, start: startFor(sides[0], sides[1]) },
+         { offset: ownGap, start: startFor(sides[1], sides[0]) }];
+    for (const line of lines) {
+      // From the start to the edge, a half thickness further back so that lines join.
+      const from = toEdge ? centre + line.start - Math.floor(thickness / 2) : 0;
+      const to = toEdge ? size : centre - line.start + Math.ceil(thickness / 2);
+      const position = middle + line.offset - Math.floor(thickness / 2);
+      if (horizontal) context.fillRect(x + from, y + position, to - from, thickness);
+      else context.fillRect(x + position, y + from, thickness, to - from);
+    }
+  }
+
+  // Block elements fill their part of the cell; the shades blend the two colours.
+  function drawBlock(glyph, x, y) {
+    const halfWidth = Math.floor(cellWidth / 2), halfHeight = Math.floor(cellHeight / 2);
+    switch (glyph) {
+      case 0x2588: context.fillRect(x, y, cellWidth, cellHeight); return true;
+      case 0x2580: context.fillRect(x, y, cellWidth, halfHeight); return true;
+      case 0x2584: context.fillRect(x, y + halfHeight, cellWidth, cellHeight - halfHeight); return true;
+      case 0x258c: context.fillRect(x, y, halfWidth, cellHeight); return true;
+      case 0x2590: context.fillRect(x + halfWidth, y, cellWidth - halfWidth, cellHeight); return true;
+      case 0x2591: case 0x2592: case 0x2593:
+        context.globalAlpha = (glyph - 0x2590) / 4;
+        context.fillRect(x, y, cellWidth, cellHeight);
+        context.globalAlpha = 1;
+        return true;
+      default: return false;
+    }
+  }
+
+  // One glyph in its cell, in the colour already set: box and block characters by hand,
+  // the rest from the font, squeezed or stretched to the cell's shape.
   function drawGlyph(glyph, x, y) {
+    const arms = BOX_ARMS.get(glyph);
+    if (arms) {
+      for (let direction = UP; direction <= LEFT; ++direction) drawArm(arms, direction, x, y);
+      return;
+    }
+    if (drawBlock(glyph, x, y)) return;
     const size = cellHeight * 0.85;
     context.save();
     context.font = size + "px " + FONT;
@@ -57,14 +148,16 @@ window.Quarvento = window.Quarvento || {};
     context.restore();
   }
 
+  function blinks(index) { return foregrounds[index] >= BLINKING; }
+
   function drawCell(index) {
     const row = Math.floor(index / MAX_COLUMNS), column = index % MAX_COLUMNS;
     const x = column * cellWidth, y = row * cellHeight;
     context.fillStyle = PALETTE[backgrounds[index]];
     context.fillRect(x, y, cellWidth, cellHeight);
     const glyph = glyphs[index];
-    if (glyph === 32 || glyph === 0xa0) return;
-    context.fillStyle = PALETTE[foregrounds[index]];
+    if (glyph === 32 || glyph === 0xa0 || (blinkHidden && blinks(index))) return;
+    context.fillStyle = PALETTE[foregrounds[index] % BLINKING];
     drawGlyph(glyph, x, y);
   }
 
@@ -89,7 +182,7 @@ window.Quarvento = window.Quarvento || {};
     cursorBox.style.top = (canvas.offsetTop + (cursor.row * cellHeight - line) / ratio) + "px";
     cursorBox.style.width = (cellWidth / ratio) + "px";
     cursorBox.style.height = (line / ratio) + "px";
-    cursorBox.style.background = PALETTE[foregrounds[index]];
+    cursorBox.style.background = PALETTE[foregrounds[index] % BLINKING];
     cursorBox.style.display = "block";
     // Restarted at every move, so the cursor shows at once where it went.
     cursorBox.classList.remove("on");
@@ -154,12 +247,18 @@ window.Quarvento = window.Quarvento || {};
     tooSmall: false,
 
     // From the program: the changed cells as groups of four (index, glyph, foreground,
-    // background), then the screen's width, border colour and cursor.
-    update(cells, newWidth, newBorder, cursorRow, cursorColumn, cursorVisible) {
+    // background), then the screen's width, border colour, cursor and blink phase.
+    update(cells, newWidth, newBorder, cursorRow, cursorColumn, cursorVisible, newBlinkHidden) {
       const relayout = !haveScreen || newWidth !== width || newBorder !== border;
       width = newWidth;
       border = newBorder;
       cursor = { row: cursorRow, column: cursorColumn, visible: cursorVisible };
+      if (newBlinkHidden !== blinkHidden && !relayout) {
+        blinkHidden = newBlinkHidden;
+        for (let index = 0; index < ROWS * MAX_COLUMNS; ++index)
+          if (blinks(index) && index % MAX_COLUMNS < width) drawCell(index);
+      }
+      blinkHidden = newBlinkHidden;
       const changedRows = new Set();
       for (let i = 0; i < cells.length; i += 4) {
         const index = cells[i];
