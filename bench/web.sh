@@ -5,7 +5,9 @@
 # Usage: bench/web.sh (bench/run.sh calls it)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/web.sh >/dev/null
+walk=$(mktemp -d)
+trap 'rm -rf "$walk"' EXIT
+scripts/web.sh >"$walk/build.log" 2>&1 || { cat "$walk/build.log"; exit 1; }
 site=build-web/site
 figure() { printf '%-11s %-52s %10.1f %s\n' "$@"; }
 kilobytes() { awk -v bytes="$1" 'BEGIN { printf "%.1f", bytes / 1024 }'; }
@@ -21,8 +23,6 @@ for file in "$site"/*; do
   case $file in *quarvento.wasm|*quarvento.js) ;; *) others=$((others + $(stat -c %s "$file")));; esac
 done
 figure web "the rest of the site (pages, scripts, style)" "$(kilobytes "$others")" KB
-walk=$(mktemp -d)
-trap 'rm -rf "$walk"' EXIT
 node tests/web/walk.mjs "$site" "$walk" >"$walk/walk.log" || { cat "$walk/walk.log"; exit 1; }
 cat "$walk/figures.txt"
 node tests/web/walk.mjs --title-starts 10 "$site" "$walk"

@@ -20,7 +20,7 @@ tests/reliability/report.sh build/tests/reliability/tally.txt \
   build-sanitize/tests/reliability/tally.txt build-thread/tests/reliability/tally.txt \
   build-sanitize/fuzz/tally.txt
 scripts/web.sh
-node tests/web/walk.mjs build-web/site build-web/artifacts | tee -a "$results"
+tests/web/run.sh build-web/artifacts | tee -a "$results"
 # Every run passed whole to get here (a failure ends the script above).
 passed=$(grep -o 'out of [0-9]*' "$results" | awk '{total += $3} END {print total}')
 echo "tests: $passed passed, 0 failed"

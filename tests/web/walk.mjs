@@ -29,13 +29,14 @@ const kMonths = ['gennaio', 'febbraio', 'marzo', 'aprile', 'maggio', 'giugno', '
 const kPrograms = [
   {
     name: 'quarvento', page: 'index.html', speech: false, timeout: 15000,
-    titleText: 'Come ti chiami? ', dialogQuestion: '(s/n)', fine: '<INVIO>=Continua      F=Fine',
+    firstText: 'Come ti chiami? ', titleText: 'Come ti chiami? ', dialogQuestion: '(s/n)', fine: '<INVIO>=Continua      F=Fine',
     lessonLine: 'lezione numero: 1', exitQuestion: 'Fine lavoro - confermi?(S/N)',
   },
   {
-    // The speech variant pauses for the synthesiser; its waits are longer.
+    // The speech variant pauses for the synthesiser (its title 2 s before the name's prompt),
+    // so its waits are longer.
     name: 'quarventos', page: 'quarventos.html', speech: true, timeout: 40000,
-    titleText: 'Come ti chiami? ', dialogQuestion: '(si / no)', fine: 'INVIO Continua..      F Fine',
+    firstText: 'programma Quarvento', titleText: 'Come ti chiami? ', dialogQuestion: '(si / no)', fine: 'INVIO Continua..      F Fine',
     lessonLine: 'lezione numero  1', exitQuestion: 'Fine lavoro. Confermi? (Si/No)',
   },
 ];
@@ -92,6 +93,14 @@ class Walk {
     this.page = (await this.browser.pages())[0] ?? await this.browser.newPage();
     this.page.on('pageerror', (error) => this.pageErrors.push(String(error?.message ?? error)));
     this.page.on('console', (message) => this.consoleLines.push(`${message.type()}: ${message.text()}`));
+    // Everything the site needs is in its folder; only the browser's own icon request may miss.
+    this.page.on('response', (response) => {
+      const url = new URL(response.url());
+      if (response.status() >= 400 && url.pathname !== '/favicon.ico') {
+        this.pageErrors.push(`${url.pathname}: HTTP ${response.status()}`);
+      }
+    });
+    this.page.on('requestfailed', (request) => this.pageErrors.push(`${request.url()}: ${request.failure()?.errorText}`));
     this.keyboard = new ItalianKeyboard(await this.page.createCDPSession());
   }
 
@@ -173,26 +182,25 @@ class Walk {
     this.expect(shown === expected, `riga ${row}: ${JSON.stringify(shown)} invece di ${JSON.stringify(expected)}`, screen);
   }
 
-  // From the navigation to the first screen, by the page's clock; and to the title's prompt
-  // as the walk reads it.
+  // From the navigation to the first screen, by the page's clock; and to the title's text
+  // as the walk reads it in the page.
   async loadToTitle(load) {
     const started = Date.now();
     await load();
-    const screen = await this.waitForText(this.program.titleText);
+    await this.waitForText(this.program.firstText);
     const shownAfter = Date.now() - started;
     const { firstScreenAt } = await this.pageState();
     this.expect(typeof firstScreenAt === 'number' && firstScreenAt > 0,
       `Quarvento.page.firstScreenAt non è un tempo: ${firstScreenAt}`);
-    return { screen, firstScreenAt, shownAfter };
+    return { firstScreenAt, shownAfter };
   }
 
   // ---- the steps, in order ----
 
   async titleScreen() {
     const { program } = this;
-    const { screen, firstScreenAt, shownAfter } =
-      await this.loadToTitle(() => this.page.goto(this.url, { waitUntil: 'load' }));
-    this.figures.firstLoad = { firstScreenAt, shownAfter };
+    this.figures.firstLoad = await this.loadToTitle(() => this.page.goto(this.url, { waitUntil: 'load' }));
+    const screen = await this.waitForText(program.titleText);
     const dom = await this.page.evaluate(() => {
       const rows = document.getElementById('rows');
       return {
@@ -267,9 +275,28 @@ class Walk {
     return screen.line(2).slice(1);
   }
 
+  // Where the page shows the cursor (the speech variant shows it after the copy).
+  cursorPlace() {
+    return this.page.evaluate(() => {
+      const box = document.getElementById('cursor');
+      return box ? `${box.style.left},${box.style.top},${box.style.display}` : '';
+    });
+  }
+
+  // A blank's echo is no text: in the speech variant the cursor moving past it tells it was
+  // taken; the standard page takes keys typed ahead, so a moment is enough there.
+  async typeBlank(cursorBefore) {
+    await this.keyboard.typeCharacter(' ');
+    if (!this.program.speech) return sleep(100);
+    const end = Date.now() + this.program.timeout;
+    while ((await this.cursorPlace()) === cursorBefore) {
+      this.expect(Date.now() < end, 'il cursore non si sposta dopo lo spazio', await this.screen());
+      await sleep(25);
+    }
+  }
+
   // Key by key, each after the echo of the one before (the speech variant drops a key typed
-  // ahead of the synthesiser); one wrong key after the first. A blank's echo is no text, so a
-  // moment is left after it instead.
+  // ahead of the synthesiser); one wrong key after the first.
   async typeWithOneWrongKey(phrase) {
     const characters = [...phrase];
     const wrong = characters[1] === 'x' ? 'z' : 'x';
@@ -277,20 +304,24 @@ class Walk {
     let endedAt = 0;
     for (let i = 0; i < characters.length; ++i) {
       if (i === 0) startedAt = performance.now();
-      await this.keyboard.typeCharacter(characters[i]);
-      if (i === characters.length - 1) {
-        endedAt = performance.now();
-        break;
+      const last = i === characters.length - 1;
+      if (characters[i] === ' ' && !last) {
+        await this.typeBlank(await this.cursorPlace());
+      } else {
+        await this.keyboard.typeCharacter(characters[i]);
+        if (last) {
+          endedAt = performance.now();
+          break;
+        }
+        await this.waitFor(`l'eco di ${JSON.stringify(characters[i])}`,
+          (screen) => screen.line(3) === ' ' + characters.slice(0, i + 1).join(''));
       }
-      if (characters[i] === ' ') await sleep(this.program.speech ? 250 : 100);
-      else await this.waitFor(`l'eco di ${JSON.stringify(characters[i])}`,
-        (screen) => screen.line(3) === ' ' + characters.slice(0, i + 1).join(''));
       if (i === 0) {
         await this.keyboard.typeCharacter(wrong);
         if (this.program.speech) await this.waitForText('errore: ci vuole');
         else await sleep(100);
       }
-      await sleep(40);
+      await sleep(60);
     }
     return { seconds: (endedAt - startedAt) / 1000, length: characters.length };
   }
@@ -304,9 +335,15 @@ class Walk {
 
   async result() {
     const { program } = this;
+    if (program.speech) {
+      // The result is said line by line with pauses for the synthesiser; a key cuts them
+      // short, and the question after them ignores it.
+      await this.waitForText('Frase completa');
+      await this.keyboard.typeCharacter('x');
+    }
     const screen = await this.waitForText(program.fine);
     this.expectLine(screen, 3, ' ' + this.phraseTyped);
-    const speedRow = screen.line(21).match(/^ velocità: +(\d+) battute al minuto$/);
+    const speedRow = screen.line(21).match(/^ velocità: +(\d+) +battute al minuto$/);
     this.expect(speedRow, `la velocità non si legge: ${JSON.stringify(screen.line(21))}`, screen);
     this.speed = Number(speedRow[1]);
     this.expectLine(screen, 22, ' errori:    1');
@@ -330,9 +367,8 @@ class Walk {
   // table of the best holds the result just typed.
   async reloadFindsTheArchive() {
     const { program } = this;
-    const { firstScreenAt, shownAfter } =
-      await this.loadToTitle(() => this.page.reload({ waitUntil: 'load' }));
-    this.figures.reload = { firstScreenAt, shownAfter };
+    this.figures.reload = await this.loadToTitle(() => this.page.reload({ waitUntil: 'load' }));
+    await this.waitForText(program.titleText);
     await this.keyboard.type(`${kPupil}\r`);
     if (program.speech) await this.keyboard.typeCharacter('x');
     const menu = await this.waitFor('il menu senza la domanda di un archivio nuovo',
@@ -369,8 +405,8 @@ class Walk {
     }
     const restart = await this.page.$('#restart');
     this.expect(restart && await restart.isVisible(), 'il pulsante per ricominciare (#restart) non si vede');
-    await restart.click();
-    await this.waitForText(program.titleText);
+    await Promise.all([this.page.waitForNavigation({ waitUntil: 'load' }), restart.click()]);
+    await this.waitForText(program.firstText);
   }
 }
 
@@ -423,7 +459,7 @@ function writeFigures(artifacts, walks) {
       const figure = figures[load];
       if (!figure) continue;
       lines.push(figureLine(program.name, `page to first screen in the walk, ${label}`, figure.firstScreenAt, 'ms'));
-      lines.push(figureLine(program.name, `page to title prompt read in the walk, ${label}`, figure.shownAfter, 'ms'));
+      lines.push(figureLine(program.name, `page to title text read in the walk, ${label}`, figure.shownAfter, 'ms'));
     }
   }
   writeFileSync(path.join(artifacts, 'figures.txt'), lines.join('\n') + '\n');
@@ -440,7 +476,7 @@ async function runWalk(origin, artifacts, chromium) {
       ++number;
       const name = `web ${program.name}: ${outcome.title} `;
       const verdict = outcome.passed ? 'Passed' : '***Failed';
-      console.log(`${String(number).padStart(2)}/${total} Test #${number}: ${name.padEnd(68, '.')} ${verdict.padStart(9)} ${outcome.seconds.toFixed(2).padStart(6)} sec`);
+      console.log(`${String(number).padStart(2)}/${total} Test #${number}: ${name.padEnd(74, '.')} ${verdict.padStart(9)} ${outcome.seconds.toFixed(2).padStart(6)} sec`);
       if (!outcome.passed) {
         ++failed;
         console.log(outcome.message.replace(/^/gmu, '    '));
@@ -475,7 +511,7 @@ async function measureTitleStarts(origin, artifacts, chromium, starts) {
       }
       console.log(figureLine(program.name, `page to first screen, median of ${starts}`, median(firstScreens), 'ms'));
       console.log(figureLine(program.name, `page to first screen, slowest of ${starts}`, Math.max(...firstScreens), 'ms'));
-      console.log(figureLine(program.name, `page to title prompt read, median of ${starts}`, median(prompts), 'ms'));
+      console.log(figureLine(program.name, `page to title text read, median of ${starts}`, median(prompts), 'ms'));
     } finally {
       await walk.close();
     }
