@@ -157,8 +157,22 @@ class SoundPage {
     return this.page.evaluate(() => Quarvento.sound.startRecording());
   }
 
-  stopRecording() {
-    return this.page.evaluate(() => Quarvento.sound.stopRecording());
+  async stopRecording() {
+    this.lastRecording = await this.page.evaluate(() => Quarvento.sound.stopRecording());
+    return this.lastRecording;
+  }
+
+  // What a failed test leaves to look at: when each pull came, what sounded, the keys.
+  async describeLastRecording() {
+    const pulls = this.lastRecording ?? [];
+    const samples = joinPulls(pulls);
+    return {
+      pulledAt: pulls.map((pull) => pull.pulledAt),
+      soundings: soundings(samples).map((part) => ({
+        ...part, leavesAt: leavesPageAt(pulls, part.begin, kSampleRate), hz: frequencyOf(samples, part, kSampleRate),
+      })),
+      keys: await this.keyTimes().catch(() => []),
+    };
   }
 
   keyTimes() {
@@ -376,7 +390,8 @@ async function typePhraseWithOneWrongKey(page) {
   for (let i = 0; i < phrase.length; ++i) {
     await sleep(Math.max(0, next - Date.now()));
     await page.keyboard.typeCharacter(phrase[i]);
-    next += kKeyPaceMs;
+    // A key held up never comes right behind the next: each beep sounds out on its own.
+    next = Math.max(next + kKeyPaceMs, Date.now() + kKeyPaceMs / 2);
     if (i === 0) {
       await sleep(150);
       await page.keyboard.typeCharacter(wrong);
@@ -409,8 +424,8 @@ async function resultAndSignals(page) {
 
 function checkTone(samples, part, note, what, rate = kSampleRate) {
   const hz = frequencyOf(samples, part, rate);
-  expect(near(hz, note.hz, 0.5), `${what}: ${hz.toFixed(2)} Hz invece di ${note.hz}`);
   const length = part.end - part.begin;
+  expect(near(hz, note.hz, 0.5), `${what}: ${hz.toFixed(2)} Hz invece di ${note.hz} (${length} campioni)`);
   const expected = Math.round((note.soundMs * rate) / 1000) - 2;
   expect(near(length, expected, 2), `${what}: ${length} campioni invece di ${expected}`);
 }
@@ -510,7 +525,7 @@ const kSequences = [
 ];
 
 // The tests of one browser in order; after a failure the rest cannot run.
-async function runSequence(sequence, origin, chromium) {
+async function runSequence(sequence, origin, chromium, artifacts) {
   const page = new SoundPage(origin, { audio: sequence.audio });
   const figures = [];
   const outcomes = [];
@@ -532,6 +547,8 @@ async function runSequence(sequence, origin, chromium) {
     } catch (error) {
       failure = error instanceof Failure ? error.message : error.stack;
       outcomes.push({ title, passed: false, seconds: (performance.now() - started) / 1000, message: failure });
+      const kept = path.join(artifacts, `sound-failure-${sequence.name.replaceAll(' ', '-')}.json`);
+      writeFileSync(kept, JSON.stringify(await page.describeLastRecording()));
       failure = `non eseguito: è fallito un test prima (${failure.split('\n')[0]})`;
     }
   }
@@ -561,7 +578,7 @@ async function main() {
   const { server, origin } = await serveSite(site);
   const started = performance.now();
   try {
-    const runs = await Promise.all(kSequences.map((sequence) => runSequence(sequence, origin, chromium)));
+    const runs = await Promise.all(kSequences.map((sequence) => runSequence(sequence, origin, chromium, artifacts)));
     const total = runs.reduce((count, run) => count + run.outcomes.length, 0);
     let number = 0;
     let failed = 0;
