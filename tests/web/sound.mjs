@@ -219,6 +219,7 @@ async function checkTimeRunsDown(page) {
     const { at, seconds } = await page.queued();
     return seconds === 0 ? at : null;
   }, 5000);
+  page.soundEndedAt = empty;
   const lasted = (empty - start.at) / 1000;
   expect(lasted >= 3 - kClockToleranceSeconds && lasted < 3.5, `la coda si è vuotata dopo ${lasted.toFixed(3)} s invece di 3`);
 }
@@ -272,6 +273,11 @@ async function notesSoundAsWritten(page, figures) {
   expect(startedAfterMs < kKeySoundWithinMs, `il primo suono è uscito ${startedAfterMs.toFixed(1)} ms dopo la coda`);
   page.soundEndedAt = emptyAt;
   figures.push(['audio pulls a second while playing', pulls.length / ((pulls.at(-1).pulledAt - pulls[0].pulledAt) / 1000), '']);
+}
+
+async function runningAudioKeepsTime(page) {
+  expect(await page.soundState() === 'running', `l'audio è "${await page.soundState()}"`);
+  await checkTimeRunsDown(page);
 }
 
 async function audioRestsAndWakes(page, figures) {
@@ -490,6 +496,7 @@ const kSequences = [
     tests: [
       ['prima del primo tasto: nessun audio, la coda scorre col tempo', lockedPageKeepsTime],
       ['due stringhe: altezze, durate e pause come scritte', notesSoundAsWritten],
+      ['con l\'audio avviato la coda scorre col tempo', runningAudioKeepsTime],
       ['a riposo l\'audio si sospende e non chiama; una nota lo risveglia', audioRestsAndWakes],
     ],
   },
