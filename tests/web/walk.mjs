@@ -1,7 +1,8 @@
 // Both pages of the browser edition walked in Debian's headless chromium, as a new pupil
-// walks them: the title, the name (with an ò typed as a real key), the new-archive dialog,
-// the menu, one phrase typed with one wrong key, the result, then a reload that finds the
-// archive again with the result in it, and the end of the program.
+// walks them: the title (and the message of a tab too small for it), the name (with an ò
+// typed as a real key), the new-archive dialog, the menu, one phrase typed with one wrong
+// key, the result, then a reload that finds the archive again with the result in it, and
+// the end of the program.
 //
 // Usage: node tests/web/walk.mjs [site folder] [artifacts folder]
 //   (defaults build-web/site and build-web/artifacts)
@@ -240,6 +241,30 @@ class Walk {
     await this.screenshot('titolo');
   }
 
+  // A tab too small for the screen says so in place of it; made large again, the screen is
+  // back as it was.
+  async tooSmallWindow() {
+    const message = () => this.page.evaluate(() => {
+      const box = document.getElementById('too-small');
+      return box && !box.hidden && box.checkVisibility() ? box.textContent : '';
+    });
+    const awaitMessage = async (wanted) => {
+      const end = Date.now() + this.program.timeout;
+      let shown;
+      while (wanted !== ((shown = await message()) !== '')) {
+        this.expect(Date.now() < end, wanted ? 'nessun messaggio di finestra troppo piccola' : `il messaggio resta: ${shown}`);
+        await sleep(25);
+      }
+      return shown;
+    };
+    await this.page.setViewport({ width: 360, height: 240 });
+    const shown = await awaitMessage(true);
+    this.expect(shown.includes('troppo piccola'), `il messaggio dice: ${shown}`);
+    await this.page.setViewport({ width: 1000, height: 700 });
+    await awaitMessage(false);
+    await this.waitForText(this.program.titleText);
+  }
+
   async nameAndDialog() {
     const { program } = this;
     await this.keyboard.type(kPupil);
@@ -421,6 +446,7 @@ class Walk {
 
 const kSteps = [
   ['la schermata del titolo', 'titleScreen'],
+  ['la finestra troppo piccola, poi grande di nuovo', 'tooSmallWindow'],
   ['il nome con la ò e la domanda di un archivio nuovo', 'nameAndDialog'],
   ['il menu principale', 'menu'],
   ['una frase scritta con un errore', 'phrase'],
