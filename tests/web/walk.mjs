@@ -205,6 +205,13 @@ class Walk {
     return { firstScreenAt, shownAfter };
   }
 
+  // Whether the text is in the page's accessibility tree, which screen readers read.
+  async screenReaderHears(text) {
+    const holds = (node) => (node.name ?? '').includes(text) || (node.children ?? []).some(holds);
+    const tree = await this.page.accessibility.snapshot({ interestingOnly: false });
+    return !!tree && holds(tree);
+  }
+
   // ---- the steps, in order ----
 
   async titleScreen() {
@@ -216,6 +223,7 @@ class Walk {
       return {
         rowElements: document.querySelectorAll('#rows [data-row]').length,
         live: rows?.getAttribute('aria-live'),
+        role: rows?.getAttribute('role'),
         focused: document.activeElement?.id,
         canvas: !!document.querySelector('canvas#screen'),
         state: window.Quarvento?.page?.state,
@@ -226,7 +234,10 @@ class Walk {
     this.expect(dom.focused === 'screen', `il fuoco è su "${dom.focused}", non sullo schermo`);
     this.expect(dom.state === 'running', `Quarvento.page.state è "${dom.state}"`);
     if (program.speech) {
-      this.expect(dom.live === 'polite', `le righe non sono una regione aria-live (aria-live=${dom.live})`);
+      this.expect(dom.live === 'polite' && ['log', 'status'].includes(dom.role),
+        `le righe non sono una regione aria-live (aria-live=${dom.live}, role=${dom.role})`);
+      this.expect(await this.screenReaderHears(program.titleText.trim()),
+        `"${program.titleText.trim()}" non è nell'albero di accessibilità, che un lettore di schermo legge`);
       this.expectText(screen, 2, 3, 'Marvisco');
       this.expectText(screen, 24, 3, 'Versione per sintesi vocale');
       this.expectText(screen, 12, 6, 'Come ti chiami? ');
