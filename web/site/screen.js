@@ -12,9 +12,9 @@ window.Quarvento = window.Quarvento || {};
   const SCREEN_WIDTH = 640, SCREEN_HEIGHT = 400;
   // Below this a cell is too small to read (CSS pixels): 480 × 300 for the whole screen.
   const MIN_CELL_HEIGHT = 12, MIN_SCREEN_WIDTH = 480;
-  // The console's 16 colours as a PC shows them (0 black, 1 blue, ... 15 bright white).
   // A foreground of 16 or more is colour n - 16, blinking.
   const BLINKING = 16;
+  // The console's 16 colours as a PC shows them (0 black, 1 blue, ... 15 bright white).
   const PALETTE = [
     "#000000", "#0000aa", "#00aa00", "#00aaaa", "#aa0000", "#aa00aa", "#aa5500", "#aaaaaa",
     "#555555", "#5555ff", "#55ff55", "#55ffff", "#ff5555", "#ff55ff", "#ffff55", "#ffffff",
