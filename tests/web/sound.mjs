@@ -19,7 +19,7 @@ import puppeteer from 'puppeteer-core';
 import { ItalianKeyboard } from './italian_keys.mjs';
 import { readScreen } from './screen.mjs';
 import { serveSite } from './serve.mjs';
-import { expectedLayout, frequencyOf, joinPulls, pulledAtFrame, soundings } from './sound_analysis.mjs';
+import { expectedLayout, frequencyOf, joinPulls, leavesPageAt, soundings } from './sound_analysis.mjs';
 
 const kPage = 'index.html';
 const kSampleRate = 44100;
@@ -61,7 +61,11 @@ function findChromium() {
   throw new Error("chromium non c'è: lo installa scripts/install-dependencies.sh");
 }
 
-// One page of the program in a browser of its own, with or without Web Audio.
+// What the page finds for audio: Web Audio as the browser has it, none at all, a context
+// that never starts (as a device that hangs), or one that takes another rate than asked.
+const kAudio = { working: 'working', missing: 'missing', hanging: 'hanging', at48000: 'at48000' };
+
+// One page of the program in a browser of its own.
 class SoundPage {
   constructor(origin, { audio }) {
     this.url = `${origin}/${kPage}`;
@@ -88,9 +92,26 @@ class SoundPage {
       document.addEventListener('keydown', (event) => {
         if (!['Shift', 'AltGraph', 'Control', 'Alt'].includes(event.key)) window.soundTestKeys.push(event.timeStamp);
       }, true);
-      if (!audio) {
+      const Browsers = window.AudioContext;
+      if (audio === 'missing') {
         delete window.AudioContext;
         delete window.webkitAudioContext;
+      } else if (audio === 'hanging') {
+        window.AudioContext = class extends Browsers {
+          constructor(options) {
+            super(options);
+            super.suspend();
+          }
+          resume() {
+            return new Promise(() => {});
+          }
+        };
+      } else if (audio === 'at48000') {
+        window.AudioContext = class extends Browsers {
+          constructor(options) {
+            super({ ...options, sampleRate: 48000 });
+          }
+        };
       }
     }, this.audio);
     this.cdp = await this.page.createCDPSession();
@@ -136,8 +157,22 @@ class SoundPage {
     return this.page.evaluate(() => Quarvento.sound.startRecording());
   }
 
-  stopRecording() {
-    return this.page.evaluate(() => Quarvento.sound.stopRecording());
+  async stopRecording() {
+    this.lastRecording = await this.page.evaluate(() => Quarvento.sound.stopRecording());
+    return this.lastRecording;
+  }
+
+  // What a failed test leaves to look at: when each pull came, what sounded, the keys.
+  async describeLastRecording() {
+    const pulls = this.lastRecording ?? [];
+    const samples = joinPulls(pulls);
+    return {
+      pulledAt: pulls.map((pull) => pull.pulledAt),
+      soundings: soundings(samples).map((part) => ({
+        ...part, leavesAt: leavesPageAt(pulls, part.begin, kSampleRate), hz: frequencyOf(samples, part, kSampleRate),
+      })),
+      keys: await this.keyTimes().catch(() => []),
+    };
   }
 
   keyTimes() {
@@ -184,6 +219,7 @@ async function checkTimeRunsDown(page) {
     const { at, seconds } = await page.queued();
     return seconds === 0 ? at : null;
   }, 5000);
+  page.soundEndedAt = empty;
   const lasted = (empty - start.at) / 1000;
   expect(lasted >= 3 - kClockToleranceSeconds && lasted < 3.5, `la coda si è vuotata dopo ${lasted.toFixed(3)} s invece di 3`);
 }
@@ -232,11 +268,16 @@ async function notesSoundAsWritten(page, figures) {
     const start = part.begin - parts[0].begin;
     expect(near(start, note.startFrame, 2), `suono ${i + 1} comincia al campione ${start} invece di ${note.startFrame}`);
   });
-  const startedAfterMs = pulledAtFrame(pulls, parts[0].begin) - first.at;
-  figures.push(['the first note pulled after its string was queued, audio running', startedAfterMs, 'ms']);
-  expect(startedAfterMs < kKeySoundWithinMs, `il primo suono è stato preso ${startedAfterMs.toFixed(1)} ms dopo la coda`);
+  const startedAfterMs = leavesPageAt(pulls, parts[0].begin, kSampleRate) - first.at;
+  figures.push(['a string queued to its first note leaving the page, audio running', startedAfterMs, 'ms']);
+  expect(startedAfterMs < kKeySoundWithinMs, `il primo suono è uscito ${startedAfterMs.toFixed(1)} ms dopo la coda`);
   page.soundEndedAt = emptyAt;
   figures.push(['audio pulls a second while playing', pulls.length / ((pulls.at(-1).pulledAt - pulls[0].pulledAt) / 1000), '']);
+}
+
+async function runningAudioKeepsTime(page) {
+  expect(await page.soundState() === 'running', `l'audio è "${await page.soundState()}"`);
+  await checkTimeRunsDown(page);
 }
 
 async function audioRestsAndWakes(page, figures) {
@@ -262,9 +303,38 @@ async function audioRestsAndWakes(page, figures) {
   const parts = soundings(samples);
   expect(parts.length === 1, `${parts.length} suoni invece di uno dopo il riposo`);
   expect(near(frequencyOf(samples, parts[0], kSampleRate), 1046.5, 1), 'il suono dopo il riposo non è il Do');
-  const wokeAfterMs = pulledAtFrame(pulls, parts[0].begin) - tone.at;
-  figures.push(['a tone pulled after a rest (audio resumed)', wokeAfterMs, 'ms']);
+  const wokeAfterMs = leavesPageAt(pulls, parts[0].begin, kSampleRate) - tone.at;
+  figures.push(['a tone queued at rest to its sound leaving the page (audio resumed)', wokeAfterMs, 'ms']);
   expect(wokeAfterMs < 300, `dopo il riposo il suono è partito dopo ${wokeAfterMs.toFixed(1)} ms`);
+}
+
+async function hangingAudioTimeRunsDown(page) {
+  await page.keyboard.typeCharacter('x');
+  await page.until('l\'audio fermo', async () => await page.soundState() === 'suspended', 3000);
+  await checkTimeRunsDown(page);
+}
+
+// Audio at another rate than the desktop's gets the same notes, rendered at its rate.
+async function notesAtTheContextsRate(page) {
+  await page.keyboard.typeCharacter('x');
+  await page.until('l\'audio avviato', async () => await page.soundState() === 'running');
+  const rate = await page.page.evaluate(() => Quarvento.sound.sampleRate);
+  expect(rate === 48000, `l'audio va a ${rate} Hz`);
+  await page.startRecording();
+  const start = await page.play('O4 L8 Af');
+  const emptyAt = await page.until('la coda vuota', async () => {
+    const { at, seconds } = await page.queued();
+    return seconds === 0 ? at : null;
+  }, 3000);
+  await sleep(50);
+  const samples = joinPulls(await page.stopRecording());
+  expect(near((emptyAt - start.at) / 1000, 0.5, 0.05), `la stringa è durata ${(emptyAt - start.at) / 1000} s invece di 0,5`);
+  const parts = soundings(samples);
+  expect(parts.length === 2, `${parts.length} suoni invece di 2`);
+  checkTone(samples, parts[0], { hz: 1760, soundMs: 218.75 }, 'il La', rate);
+  checkTone(samples, parts[1], { hz: 1396.91, soundMs: 218.75 }, 'il Fa', rate);
+  const apart = parts[1].begin - parts[0].begin;
+  expect(near(apart, 0.25 * rate, 2), `il Fa comincia ${apart} campioni dopo il La invece di ${0.25 * rate}`);
 }
 
 async function withoutWebAudioTimeRunsDown(page) {
@@ -326,7 +396,8 @@ async function typePhraseWithOneWrongKey(page) {
   for (let i = 0; i < phrase.length; ++i) {
     await sleep(Math.max(0, next - Date.now()));
     await page.keyboard.typeCharacter(phrase[i]);
-    next += kKeyPaceMs;
+    // A key held up never comes right behind the next: each beep sounds out on its own.
+    next = Math.max(next + kKeyPaceMs, Date.now() + kKeyPaceMs / 2);
     if (i === 0) {
       await sleep(150);
       await page.keyboard.typeCharacter(wrong);
@@ -357,11 +428,11 @@ async function resultAndSignals(page) {
   return { speed: shown.speed, signals };
 }
 
-function checkTone(samples, part, note, what) {
-  const hz = frequencyOf(samples, part, kSampleRate);
-  expect(near(hz, note.hz, 0.5), `${what}: ${hz.toFixed(2)} Hz invece di ${note.hz}`);
+function checkTone(samples, part, note, what, rate = kSampleRate) {
+  const hz = frequencyOf(samples, part, rate);
   const length = part.end - part.begin;
-  const expected = Math.round((note.soundMs * kSampleRate) / 1000) - 2;
+  expect(near(hz, note.hz, 0.5), `${what}: ${hz.toFixed(2)} Hz invece di ${note.hz} (${length} campioni)`);
+  const expected = Math.round((note.soundMs * rate) / 1000) - 2;
   expect(near(length, expected, 2), `${what}: ${length} campioni invece di ${expected}`);
 }
 
@@ -382,13 +453,13 @@ async function exerciseWithSound(page, figures) {
   keyParts.forEach((part, i) => {
     const what = i === 1 ? 'il tono del tasto sbagliato' : `il segnale del tasto ${i < 1 ? 1 : i}`;
     checkTone(samples, part, i === 1 ? kErrorTone : kBeep, what);
-    const delay = pulledAtFrame(pulls, part.begin) - keyTimes[i];
+    const delay = leavesPageAt(pulls, part.begin, kSampleRate) - keyTimes[i];
     delays.push(delay);
-    expect(delay >= 0 && delay < kKeySoundWithinMs, `${what} è stato preso ${delay.toFixed(1)} ms dopo il tasto`);
+    expect(delay >= 0 && delay < kKeySoundWithinMs, `${what} è uscito ${delay.toFixed(1)} ms dopo il tasto`);
   });
   const sorted = [...delays].sort((a, b) => a - b);
-  figures.push([`key to its sound pulled, median of ${delays.length}`, sorted[Math.floor(sorted.length / 2)], 'ms']);
-  figures.push([`key to its sound pulled, slowest of ${delays.length}`, sorted.at(-1), 'ms']);
+  figures.push([`key to its sound leaving the page, median of ${delays.length}`, sorted[Math.floor(sorted.length / 2)], 'ms']);
+  figures.push([`key to its sound leaving the page, slowest of ${delays.length}`, sorted.at(-1), 'ms']);
 
   // The signals, string after string: each tone as written, each string after the one before.
   const signalParts = parts.slice(typed.phrase.length + 1);
@@ -420,31 +491,40 @@ async function exerciseWithoutWebAudio(page) {
 
 const kSequences = [
   {
-    name: 'con il suono, un browser',
-    audio: true,
+    name: 'con il suono',
+    audio: kAudio.working,
     tests: [
       ['prima del primo tasto: nessun audio, la coda scorre col tempo', lockedPageKeepsTime],
       ['due stringhe: altezze, durate e pause come scritte', notesSoundAsWritten],
+      ['con l\'audio avviato la coda scorre col tempo', runningAudioKeepsTime],
       ['a riposo l\'audio si sospende e non chiama; una nota lo risveglia', audioRestsAndWakes],
     ],
   },
   {
     name: 'senza Web Audio',
-    audio: false,
-    tests: [
-      ['senza Web Audio la coda scorre col tempo', withoutWebAudioTimeRunsDown],
-    ],
+    audio: kAudio.missing,
+    tests: [['la coda scorre col tempo', withoutWebAudioTimeRunsDown]],
+  },
+  {
+    name: 'audio che non parte',
+    audio: kAudio.hanging,
+    tests: [['la coda scorre col tempo', hangingAudioTimeRunsDown]],
+  },
+  {
+    name: 'audio a 48000 Hz',
+    audio: kAudio.at48000,
+    tests: [['le note come scritte, alla frequenza dell\'audio', notesAtTheContextsRate]],
   },
   {
     name: 'esercizio',
-    audio: true,
+    audio: kAudio.working,
     tests: [
       ['ogni tasto suona subito, i segnali del punteggio come scritti e quanto durano', exerciseWithSound],
     ],
   },
   {
     name: 'esercizio senza Web Audio',
-    audio: false,
+    audio: kAudio.missing,
     tests: [
       ['i segnali del punteggio tengono il programma quanto col suono', exerciseWithoutWebAudio],
     ],
@@ -452,7 +532,7 @@ const kSequences = [
 ];
 
 // The tests of one browser in order; after a failure the rest cannot run.
-async function runSequence(sequence, origin, chromium) {
+async function runSequence(sequence, origin, chromium, artifacts) {
   const page = new SoundPage(origin, { audio: sequence.audio });
   const figures = [];
   const outcomes = [];
@@ -474,6 +554,8 @@ async function runSequence(sequence, origin, chromium) {
     } catch (error) {
       failure = error instanceof Failure ? error.message : error.stack;
       outcomes.push({ title, passed: false, seconds: (performance.now() - started) / 1000, message: failure });
+      const kept = path.join(artifacts, `sound-failure-${sequence.name.replaceAll(' ', '-')}.json`);
+      writeFileSync(kept, JSON.stringify(await page.describeLastRecording()));
       failure = `non eseguito: è fallito un test prima (${failure.split('\n')[0]})`;
     }
   }
@@ -503,7 +585,7 @@ async function main() {
   const { server, origin } = await serveSite(site);
   const started = performance.now();
   try {
-    const runs = await Promise.all(kSequences.map((sequence) => runSequence(sequence, origin, chromium)));
+    const runs = await Promise.all(kSequences.map((sequence) => runSequence(sequence, origin, chromium, artifacts)));
     const total = runs.reduce((count, run) => count + run.outcomes.length, 0);
     let number = 0;
     let failed = 0;

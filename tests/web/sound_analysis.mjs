@@ -15,12 +15,14 @@ export function joinPulls(pulls) {
   return samples;
 }
 
-// The frame where the pull holding `frame` was taken from the program, as performance.now().
-export function pulledAtFrame(pulls, frame) {
+// When the frame leaves the page for the speakers, as performance.now(): a pulled buffer
+// plays once the one before it has played, so its frames follow a buffer after the pull.
+export function leavesPageAt(pulls, frame, sampleRate) {
   let offset = 0;
   for (const pull of pulls) {
-    if (frame < offset + pull.samples.length) return pull.pulledAt;
-    offset += pull.samples.length;
+    const length = pull.samples.length;
+    if (frame < offset + length) return pull.pulledAt + ((length + frame - offset) * 1000) / sampleRate;
+    offset += length;
   }
   return Infinity;
 }

@@ -119,7 +119,9 @@
       if (!suspending && context.state !== "running") resume();
       return true;
     },
-    // For the tests: every pull from now on is kept, with its time, until stopRecording().
+    // For the tests (beside `program`, which the program sets: play(music, voice) and
+    // queuedSeconds(voice)): every pull from now on is kept, with its time, until
+    // stopRecording().
     startRecording() {
       recording = [];
     },
