@@ -489,9 +489,11 @@ async function exerciseWithoutWebAudio(page) {
   await resultAndSignals(page);
 }
 
+// Each in a browser of its own; `seconds`, about what it takes, starts the longest first.
 const kSequences = [
   {
     name: 'con il suono',
+    seconds: 13,
     audio: kAudio.working,
     tests: [
       ['prima del primo tasto: nessun audio, la coda scorre col tempo', lockedPageKeepsTime],
@@ -502,21 +504,25 @@ const kSequences = [
   },
   {
     name: 'senza Web Audio',
+    seconds: 4,
     audio: kAudio.missing,
     tests: [['la coda scorre col tempo', withoutWebAudioTimeRunsDown]],
   },
   {
     name: 'audio che non parte',
+    seconds: 4,
     audio: kAudio.hanging,
     tests: [['la coda scorre col tempo', hangingAudioTimeRunsDown]],
   },
   {
     name: 'audio a 48000 Hz',
+    seconds: 2,
     audio: kAudio.at48000,
     tests: [['le note come scritte, alla frequenza dell\'audio', notesAtTheContextsRate]],
   },
   {
     name: 'esercizio',
+    seconds: 40,
     audio: kAudio.working,
     tests: [
       ['ogni tasto suona subito, i segnali del punteggio come scritti e quanto durano', exerciseWithSound],
@@ -524,6 +530,7 @@ const kSequences = [
   },
   {
     name: 'esercizio senza Web Audio',
+    seconds: 35,
     audio: kAudio.missing,
     tests: [
       ['i segnali del punteggio tengono il programma quanto col suono', exerciseWithoutWebAudio],
@@ -563,6 +570,26 @@ async function runSequence(sequence, origin, chromium, artifacts) {
   return { sequence, outcomes, figures };
 }
 
+// Browsers at once: on a machine of two cores more would hold up the audio they time.
+function browsersAtOnce() {
+  const cores = os.availableParallelism?.() ?? os.cpus().length;
+  return Math.max(2, Math.min(3, cores - 1));
+}
+
+// Each item through `run`, at most `limit` at a time, the longest first; results in order.
+async function runAtMost(limit, items, run) {
+  const order = items.map((item, index) => index).sort((a, b) => items[b].seconds - items[a].seconds);
+  const results = new Array(items.length);
+  const worker = async () => {
+    while (order.length) {
+      const index = order.shift();
+      results[index] = await run(items[index]);
+    }
+  };
+  await Promise.all(Array.from({ length: Math.min(limit, items.length) }, worker));
+  return results;
+}
+
 function writeFigures(artifacts, runs) {
   const lines = [];
   for (const { sequence, figures } of runs) {
@@ -585,7 +612,8 @@ async function main() {
   const { server, origin } = await serveSite(site);
   const started = performance.now();
   try {
-    const runs = await Promise.all(kSequences.map((sequence) => runSequence(sequence, origin, chromium, artifacts)));
+    const runs = await runAtMost(browsersAtOnce(), kSequences,
+      (sequence) => runSequence(sequence, origin, chromium, artifacts));
     const total = runs.reduce((count, run) => count + run.outcomes.length, 0);
     let number = 0;
     let failed = 0;
