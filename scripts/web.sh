@@ -23,6 +23,6 @@ cmake --build build-web --target quarvento_web -j "${QUARVENTO_JOBS:-6}"
 site=build-web/site
 rm -rf "$site"
 mkdir -p "$site"
-cp web/site/* "$site"/
+cp -r web/site/. "$site"/
 cp build-web/web/quarvento.js build-web/web/quarvento.wasm "$site"/
 echo "Sito pronto in $site"

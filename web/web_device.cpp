@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <ctime>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "console/cp437.h"
@@ -80,7 +83,7 @@ void WebDevice::show(const Screen& screen) {
                                      look.foreground, look.background});
     }
   bool blinkHidden = style_ == WebStyle::standard && screen.blinkHidden;
-  // Screen readers follow the cursor: in the speech style it always shows.
+  // In the speech style the cursor always shows where the console's is, as in the terminal.
   bool cursorVisible = style_ == WebStyle::speech || screen.cursorVisible;
   quarvento_js_show(changed.data(), static_cast<int>(changed.size() / 4), screen.width,
                     screen.border % 16, std::clamp(screen.cursorRow, 1, kRows),
@@ -89,7 +92,7 @@ void WebDevice::show(const Screen& screen) {
 }
 
 // While the tab is too small to show the screen the program stands still, as in a
-// terminal: only a resize (or a key the page drops) wakes it.
+// terminal: only a resize wakes it (the page drops the keys typed meanwhile).
 DeviceEvent WebDevice::waitForEvent(double deadline) {
   for (;;) {
     int kind = quarvento_js_take_event();

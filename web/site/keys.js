@@ -31,9 +31,14 @@ window.Quarvento = window.Quarvento || {};
   // The key the program takes for a keydown, or null.
   function keyOf(event) {
     if (event.isComposing || event.key === "Dead") return null;
-    if (event.key in CONTROL) return { kind: CHARACTER, value: CONTROL[event.key] };
-    if (event.key in SCAN_CODES && !BROWSER_KEYS.has(event.key))
+    // With Ctrl, Alt or the Command key these are the browser's (Alt+Left goes back,
+    // Ctrl+PageDown to the next tab).
+    const browserCombination = event.ctrlKey || event.altKey || event.metaKey;
+    if (event.key in CONTROL || event.key in SCAN_CODES) {
+      if (browserCombination || BROWSER_KEYS.has(event.key)) return null;
+      if (event.key in CONTROL) return { kind: CHARACTER, value: CONTROL[event.key] };
       return { kind: SCAN, value: SCAN_CODES[event.key] };
+    }
     // One character: letters, digits, ò à ù è ì é, Shift and AltGr characters. Ctrl or
     // the Command key with a letter is the browser's (reload, close, copy); AltGr comes as
     // Ctrl+Alt on some systems and gives its character.

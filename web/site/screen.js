@@ -1,7 +1,8 @@
 // The console's screen in the page: 25 rows of 40 or 80 cells drawn on the canvas, scaled
 // to the tab with the shape of a PC text screen kept, and the same rows as text in
-// [data-row] elements for screen readers and tests. The program sends only the cells that
-// changed (web_device.cpp); glyphs arrive as Unicode, mapped from code page 437 there.
+// [data-row] elements (without their trailing blanks) for screen readers and tests. The
+// program sends only the cells that changed (web_device.cpp); glyphs arrive as Unicode,
+// mapped from code page 437 there.
 "use strict";
 window.Quarvento = window.Quarvento || {};
 
@@ -11,9 +12,9 @@ window.Quarvento = window.Quarvento || {};
   const SCREEN_WIDTH = 640, SCREEN_HEIGHT = 400;
   // Below this a cell is too small to read (CSS pixels): 480 × 300 for the whole screen.
   const MIN_CELL_HEIGHT = 12, MIN_SCREEN_WIDTH = 480;
-  // The console's 16 colours as a PC shows them (0 black, 1 blue, ... 15 bright white).
   // A foreground of 16 or more is colour n - 16, blinking.
   const BLINKING = 16;
+  // The console's 16 colours as a PC shows them (0 black, 1 blue, ... 15 bright white).
   const PALETTE = [
     "#000000", "#0000aa", "#00aa00", "#00aaaa", "#aa0000", "#aa00aa", "#aa5500", "#aaaaaa",
     "#555555", "#5555ff", "#55ff55", "#55ffff", "#ff5555", "#ff55ff", "#ffff55", "#ffffff",
@@ -42,6 +43,8 @@ window.Quarvento = window.Quarvento || {};
   for (let row = 1; row <= ROWS; ++row) {
     const element = document.createElement("div");
     element.dataset.row = String(row);
+    element.append(document.createTextNode(""), document.createTextNode(""),
+                   document.createTextNode(""));
     rowsBox.appendChild(element);
     rowElements.push(element);
   }
@@ -129,7 +132,7 @@ window.Quarvento = window.Quarvento || {};
   }
 
   // One glyph in its cell, in the colour already set: box and block characters by hand,
-  // the rest from the font, squeezed or stretched to the cell's shape.
+  // the rest from the font, squeezed or stretched to the cell's shape (setFont).
   function drawGlyph(glyph, x, y) {
     const arms = BOX_ARMS.get(glyph);
     if (arms) {
@@ -137,15 +140,20 @@ window.Quarvento = window.Quarvento || {};
       return;
     }
     if (drawBlock(glyph, x, y)) return;
-    const size = cellHeight * 0.85;
-    context.save();
-    context.font = size + "px " + FONT;
+    context.setTransform(glyphStretch, 0, 0, 1, x + cellWidth / 2, y + cellHeight / 2);
+    context.fillText(String.fromCodePoint(glyph), 0, 0);
+    context.setTransform(1, 0, 0, 1, 0, 0);
+  }
+
+  // How much wider than the font's own the glyphs are drawn, to fill a cell.
+  let glyphStretch = 1;
+
+  // The font for cells of the present size; the canvas forgets it whenever it is resized.
+  function setFont() {
+    context.font = Math.round(cellHeight * 0.85) + "px " + FONT;
     context.textAlign = "center";
     context.textBaseline = "middle";
-    context.translate(x + cellWidth / 2, y + cellHeight / 2);
-    context.scale(cellWidth / (size * 0.6), 1);
-    context.fillText(String.fromCodePoint(glyph), 0, 0);
-    context.restore();
+    glyphStretch = cellWidth / context.measureText("M").width;
   }
 
   function blinks(index) { return foregrounds[index] >= BLINKING; }
@@ -165,7 +173,26 @@ window.Quarvento = window.Quarvento || {};
     let text = "";
     for (let column = 0; column < width; ++column)
       text += String.fromCodePoint(glyphs[row * MAX_COLUMNS + column]);
-    return text;
+    return text.trimEnd();
+  }
+
+  // A row's text element brought up to date. It holds three text nodes: what stayed at the
+  // start, what changed, what stayed at the end. Only the changed part is a new node, so a
+  // screen reader, told of additions in the speech page's live region, reads the key just
+  // echoed and not the whole row again; a row that changed throughout is read whole.
+  function showRowText(row) {
+    const [start, , end] = rowElements[row].childNodes;
+    const shown = rowElements[row].textContent, text = rowText(row);
+    if (text === shown) return;
+    let same = 0;
+    while (same < shown.length && same < text.length && shown[same] === text[same]) ++same;
+    let sameAtEnd = 0;
+    while (sameAtEnd < shown.length - same && sameAtEnd < text.length - same &&
+           shown[shown.length - 1 - sameAtEnd] === text[text.length - 1 - sameAtEnd]) ++sameAtEnd;
+    start.data = text.slice(0, same);
+    end.data = text.slice(text.length - sameAtEnd);
+    rowElements[row].replaceChild(document.createTextNode(text.slice(same, text.length - sameAtEnd)),
+                                  rowElements[row].childNodes[1]);
   }
 
   function placeCursor() {
@@ -184,10 +211,14 @@ window.Quarvento = window.Quarvento || {};
     cursorBox.style.height = (line / ratio) + "px";
     cursorBox.style.background = PALETTE[foregrounds[index] % BLINKING];
     cursorBox.style.display = "block";
-    // Restarted at every move, so the cursor shows at once where it went.
-    cursorBox.classList.remove("on");
-    void cursorBox.offsetWidth;
-    cursorBox.classList.add("on");
+    // The blink starts again where the cursor moves, so it shows at once where it went.
+    const place = cursorBox.style.left + " " + cursorBox.style.top;
+    if (place !== cursorBox.dataset.place || !cursorBox.classList.contains("on")) {
+      cursorBox.dataset.place = place;
+      cursorBox.classList.remove("on");
+      void cursorBox.offsetWidth;  // the animation restarts only after a style change is seen
+      cursorBox.classList.add("on");
+    }
   }
 
   function tooSmallMessage(columnsNow, rowsNow) {
@@ -233,6 +264,7 @@ window.Quarvento = window.Quarvento || {};
     cellHeight = newCellHeight;
     canvas.width = cellWidth * width;
     canvas.height = cellHeight * ROWS;
+    setFont();
     redrawAll();
     return true;
   }
@@ -270,19 +302,26 @@ window.Quarvento = window.Quarvento || {};
       }
       haveScreen = true;
       if (relayout) {
-        layOut();
-        redrawAll();
+        if (!layOut()) redrawAll();
         for (let row = 0; row < ROWS; ++row) changedRows.add(row);
       } else {
         placeCursor();
       }
-      for (const row of changedRows) rowElements[row].textContent = rowText(row);
+      for (const row of changedRows) showRowText(row);
       Quarvento.page.screenShown();
     },
   };
 
-  window.addEventListener("resize", () => {
-    if (!haveScreen) return;
-    if (layOut()) Quarvento.keys.resized();
-  });
+  function relayOut() {
+    if (haveScreen && layOut()) Quarvento.keys.resized();
+  }
+  // The stage, not the window: the controls under it may grow or shrink too.
+  new ResizeObserver(relayOut).observe(stage);
+  // A window moved to a screen of other pixels (a laptop's and a projector's) may not
+  // resize: its pixel ratio is watched too, so that the glyphs stay sharp.
+  function watchPixelRatio() {
+    matchMedia("(resolution: " + (window.devicePixelRatio || 1) + "dppx)")
+      .addEventListener("change", () => { relayOut(); watchPixelRatio(); }, { once: true });
+  }
+  watchPixelRatio();
 })();
