@@ -2,7 +2,7 @@
 # The browser edition's suites in headless chromium, side by side (most of their time is the
 # programs' own waits): the walk of both pages, the storage and the sound. Each prints its
 # own closing line, "... out of N" as ctest does; the script fails when any of them fails.
-# The site must be built first (scripts/web.sh); the storage probe is built here.
+# The site must be built first (scripts/web.sh); the storage suite builds its own probe page.
 # Usage: tests/web/run.sh [artifacts folder, default build-web/artifacts]
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -10,12 +10,11 @@ artifacts=${1:-build-web/artifacts}
 site=build-web/site
 rm -rf "$artifacts"
 mkdir -p "$artifacts"
-tests/web/build-storage-probe.sh
 
 suites=(walk storage sound)
 declare -A commands=(
   [walk]="node tests/web/walk.mjs $site $artifacts"
-  [storage]="node tests/web/storage.mjs"
+  [storage]="tests/web/storage.sh"
   [sound]="node tests/web/sound.mjs $site $artifacts"
 )
 logs=$(mktemp -d)

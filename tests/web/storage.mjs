@@ -1,13 +1,15 @@
 // The browser storage in headless chromium: the program's WebStorage with web/site/storage.js,
-// driven through the probe page (build it with tests/web/build-storage-probe.sh first).
+// driven through the probe page, and the whole program of build-web/site (scripts/web.sh);
+// run through tests/web/storage.sh, which builds the probe page first.
 // Checks what the files hold afterwards, in IndexedDB and in a real folder (the origin's
 // private file system stands in for the class folder a teacher would choose).
 import { createServer } from "node:http";
-import { mkdtempSync, readFileSync, rmSync, writeFileSync, existsSync, readdirSync } from "node:fs";
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, extname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import puppeteer from "puppeteer-core";
+import { ItalianKeyboard } from "./italian_keys.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const probeSite = resolve(here, "../../build-web/storage-probe");
@@ -178,23 +180,39 @@ check("names that leave the folder are refused with error 64", async () => {
   await page.close();
 });
 
-check("two tabs share one lock, as two programs on one folder", async () => {
-  const first = await openProbe();
-  const second = await openProbe();
-  const lock = cp437(".Giulia.rec.lck");
-  const taken = text(await run(first, "lock", lock));
-  if (!(Number(taken) > 0)) throw new Error(`first tab got no lock: ${taken}`);
-  same(text(await run(second, "lock", lock)), "0", "second tab while the first holds it");
-  same(text(await run(first, "lock", lock)), "0", "the same tab asking twice");
-  same(Number(text(await run(second, "lock", cp437(".Marco.rec.lck")))) > 0, true, "another archive's lock");
-  const again = text(await run(first, "relock", lock, taken));
-  same(Number(again) > 0, true, "taken again at once by the tab that gave it back");
-  same(text(await run(second, "lock", lock)), "0", "second tab while the first holds it again");
-  await first.close();
-  await new Promise((done) => setTimeout(done, 300));
-  same(Number(text(await run(second, "lock", lock))) > 0, true, "free once the first tab is closed");
-  await second.close();
-});
+// Over plain http a school's server is no secure context, and the browser has no Web Locks.
+for (const [how, withoutWebLocks] of [["with Web Locks", false], ["without Web Locks", true]]) {
+  check(`two tabs share one lock, as two programs on one folder (${how})`, async () => {
+    const prepare = async (blank) => {
+      if (withoutWebLocks) await blank.evaluateOnNewDocument(() => {
+        Object.defineProperty(Navigator.prototype, "locks", { get: () => undefined });
+      });
+    };
+    const first = await openProbe(origin, prepare);
+    const second = await openProbe(origin, prepare);
+    same(await first.evaluate(() => navigator.locks === undefined), withoutWebLocks, "Web Locks there or not");
+    const lock = cp437(".Giulia.rec.lck");
+    const taken = text(await run(first, "lock", lock));
+    if (!(Number(taken) > 0)) throw new Error(`first tab got no lock: ${taken}`);
+    same(text(await run(second, "lock", lock)), "0", "second tab while the first holds it");
+    same(text(await run(first, "lock", lock)), "0", "the same tab asking twice");
+    same(Number(text(await run(second, "lock", cp437(".Marco.rec.lck")))) > 0, true, "another archive's lock");
+    const again = text(await run(first, "relock", lock, taken));
+    same(Number(again) > 0, true, "taken again at once by the tab that gave it back");
+    same(text(await run(second, "lock", lock)), "0", "second tab while the first holds it again");
+    // Two tabs asking at the same moment: one of them gets it.
+    const both = await Promise.all([run(first, "lock", cp437(".Anna.rec.lck")), run(second, "lock", cp437(".Anna.rec.lck"))]);
+    same(both.map(text).filter((id) => id !== "0").length, 1, "one of two asking at once");
+    await first.close();
+    let after = "0";
+    for (let tries = 0; tries < 50 && after === "0"; ++tries) {
+      await new Promise((done) => setTimeout(done, 100));
+      after = text(await run(second, "lock", lock));
+    }
+    same(Number(after) > 0, true, "free once the first tab is closed");
+    await second.close();
+  });
+}
 
 check("a full quota is error 61 and leaves the old file as it was, in the store and in a folder", async () => {
   // An origin of its own, whose quota is set before anything is written (the browser keeps
@@ -305,7 +323,7 @@ check("export downloads the archive and its history; import asks before replacin
     for (const [name, content] of Object.entries(files)) {
       const path = join(chosen, String(paths.length), name);
       rmSync(dirname(path), { recursive: true, force: true });
-      (await import("node:fs")).mkdirSync(dirname(path), { recursive: true });
+      mkdirSync(dirname(path), { recursive: true });
       writeFileSync(path, Buffer.from(content));
       paths.push(path);
     }
@@ -342,6 +360,55 @@ check("export downloads the archive and its history; import asks before replacin
   same(await choose({ "a\\b.rec": "x" }), "Non importo «a\\b.rec»: non è il nome di un file della cartella.", "a backslash in a name");
   same(await choose({ "Solo.sto": "x" }), "Non importo «Solo.sto»: scegli un archivio .rec, con la sua storia .sto se c'è.", "a history alone");
   same((await run(page, "exists", cp437("Solo.sto"))).bytes, cp437("0"), "lone history not stored");
+  await page.close();
+});
+
+check("the chosen folder: picked once, kept across reloads, and asked for again with a button when the browser wants it", async () => {
+  // The picker and the browser's question stand in for the teacher's clicks; the folder is a
+  // real one of the origin's private file system.
+  const page = await openProbe(origin, (blank) => blank.evaluateOnNewDocument(() => {
+    window.showDirectoryPicker = async () => (await navigator.storage.getDirectory()).getDirectoryHandle("scelta", { create: true });
+    if (sessionStorage.getItem("ask")) {
+      FileSystemHandle.prototype.queryPermission = async () => "prompt";
+      FileSystemHandle.prototype.requestPermission = async () => sessionStorage.getItem("ask");
+    }
+  }));
+  await page.evaluate(() => Quarvento.storage.ready);
+  same(await page.$eval("#files-place", (p) => p.textContent), "I file degli alunni sono salvati in questo browser.", "place at first");
+  let restart = "dismiss";
+  page.on("dialog", (dialog) => dialog[restart]());
+  await page.click("#files-choose");
+  await page.waitForFunction(() => document.getElementById("files-message").textContent === "La cartella non è cambiata.");
+  same(await page.evaluate(() => Quarvento.storage.place()), "browser", "place after a restart declined");
+  restart = "accept";
+  await Promise.all([page.waitForNavigation(), page.click("#files-choose")]);
+  await page.waitForFunction(() => window.storageProbe?.started === true);
+  same(await page.$eval("#files-place", (p) => p.textContent), "I file degli alunni sono nella cartella «scelta».", "place after choosing");
+  same((await run(page, "replace", cp437("Anna.rec"), "anna\r\n")).error, 0, "a file in the chosen folder");
+  same(await folderFile(page, "scelta", "Anna.rec"), cp437("anna\r\n"), "the real file");
+
+  // After a reload the browser asks again: the teacher's first answer is no, then yes.
+  await page.evaluate(() => sessionStorage.setItem("ask", "denied"));
+  await reload(page);
+  const asked = await page.$eval("#files-ask", (box) => box.textContent);
+  if (!asked.includes("il browser chiede di nuovo il permesso")) throw new Error(`no question: ${asked}`);
+  const waiting = run(page, "read", cp437("Anna.rec"));
+  const early = await Promise.race([waiting, new Promise((done) => setTimeout(() => done("waiting"), 500))]);
+  same(early, "waiting", "a read before the answer");
+  await page.click("#files-ask button");
+  await page.waitForFunction(() => document.querySelector("#files-ask p").textContent.includes("non è stato dato"));
+  await page.evaluate(() => sessionStorage.setItem("ask", "granted"));
+  await page.click("#files-ask button");
+  same(await waiting, { error: 0, bytes: cp437("anna\r\n") }, "the read once allowed");
+  same(await page.$("#files-ask"), null, "question gone");
+
+  // Or the browser's own store instead: the folder is forgotten.
+  await reload(page);
+  await page.click("#files-ask button:nth-of-type(2)");
+  same((await run(page, "read", cp437("Anna.rec"))).error, 53, "not in the browser's store");
+  await page.evaluate(() => sessionStorage.removeItem("ask"));
+  await reload(page);
+  same(await page.evaluate(() => Quarvento.storage.ready.then(() => Quarvento.storage.place())), "browser", "place after forgetting");
   await page.close();
 });
 
@@ -392,6 +459,28 @@ check("the program: an archive made in one tab is found after a reload, and anot
   same(rows.includes("Non esiste un archivio"), false, "no new-archive question after the reload");
   await first.close();
   await second.close();
+});
+
+check("the program in a folder: the archive of Nicolò is the real file Nicolò.rec", async () => {
+  const page = await openProgram();
+  await page.evaluate(async () => {
+    const root = await navigator.storage.getDirectory();
+    await Quarvento.storage.useFolder(await root.getDirectoryHandle("classe-vera", { create: true }));
+  });
+  await page.reload();
+  await waitForScreen(page, "Come ti chiami?");
+  const keyboard = new ItalianKeyboard(await page.createCDPSession());
+  await keyboard.type("Nicolò");
+  await waitForScreen(page, "Come ti chiami? Nicolò");
+  await keyboard.press("Enter");
+  await waitForScreen(page, "Vuoi aprirne uno nuovo? (s/n)");
+  await keyboard.type("s");
+  await waitForScreen(page, "Esci al DOS");
+  const archive = await folderFile(page, "classe-vera", "Nicolò.rec");
+  if (!archive) throw new Error("no Nicolò.rec in the folder");
+  same(String.fromCharCode(...archive).split("\r\n")[0], '0,"        ",0,0', "the new archive's first line");
+  same(Object.keys(await databaseFiles(page)).includes("Nicolò.rec"), false, "not in the browser's store");
+  await page.close();
 });
 
 // ---- Run them all, as ctest would report them.

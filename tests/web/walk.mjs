@@ -164,8 +164,17 @@ class Walk {
     }));
   }
 
+  // Blinking cells of the standard page show and hide in turn, four times a second, on the
+  // canvas only (the rows keep their text): of three pictures an eighth of a second apart the
+  // one with the most detail, the largest, is kept, so that they show in it.
   async screenshot(name) {
-    await this.page.screenshot({ path: path.join(this.artifacts, `${this.program.name}-${name}.png`) });
+    let kept = await this.page.screenshot();
+    for (let more = this.program.speech ? 0 : 2; more > 0; --more) {
+      await sleep(125);
+      const picture = await this.page.screenshot();
+      if (picture.length > kept.length) kept = picture;
+    }
+    writeFileSync(path.join(this.artifacts, `${this.program.name}-${name}.png`), kept);
   }
 
   expect(condition, message, screen) {

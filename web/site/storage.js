@@ -25,6 +25,18 @@
 
   const missing = () => new DOMException("file mancante", "NotFoundError");
 
+  // What went wrong, in the words the page shows.
+  function explained(problem) {
+    switch (failureOf(problem)) {
+      case failure.missing: return "il file non c'è (o la cartella non esiste più)";
+      case failure.quotaFull: return "lo spazio del browser per questo sito è esaurito";
+      case failure.notAllowed: return "il browser non permette di usare questo file";
+      case failure.notPlainFile: return "al suo posto c'è una cartella, non un file";
+      case failure.nameRefused: return "il browser non accetta questo nome di file";
+      default: return "il browser non è riuscito a usare il file";
+    }
+  }
+
   // ---- The site's own store: one database, one object store of files.
   const kDatabase = "quarvento";
   const kFiles = "files";
@@ -223,8 +235,49 @@
   // ---- Locks: Web Locks of the site, so two tabs exclude each other like two programs.
   const heldLocks = new Map();
   const releasing = new Map();
-  const tabLocks = new Set();  // without Web Locks (not a secure context): this tab only
   let lastLockId = 0;
+
+  // Without Web Locks (a site served over plain http is not a secure context) the site's tabs
+  // ask one another over a channel: a tab that holds the lock, or asked for it first, refuses
+  // it to the others. A closed tab holds nothing.
+  const kAnswerWaitMs = 300;
+  const channelHeld = new Set();
+  const channelAsking = new Map();
+  let lockChannel;
+
+  function openLockChannel() {
+    if (lockChannel !== undefined) return lockChannel;
+    lockChannel = typeof BroadcastChannel === "function" ? new BroadcastChannel("quarvento-locks") : null;
+    if (lockChannel) {
+      lockChannel.onmessage = ({ data }) => {
+        const mine = channelAsking.get(data.key);
+        if (data.type === "ask") {
+          if (channelHeld.has(data.key) || (mine && mine.ticket < data.ticket))
+            lockChannel.postMessage({ type: "refuse", key: data.key, ticket: data.ticket });
+          else if (mine) mine.refused = true;  // the other tab asked first
+        } else if (data.type === "refuse" && mine && mine.ticket === data.ticket) {
+          mine.refused = true;
+        }
+      };
+    }
+    return lockChannel;
+  }
+
+  async function askTabsForLock(key) {
+    if (channelHeld.has(key) || channelAsking.has(key)) return 0;
+    const asking = { ticket: Date.now() + Math.random(), refused: false };
+    channelAsking.set(key, asking);
+    const channel = openLockChannel();
+    if (channel) {
+      channel.postMessage({ type: "ask", key, ticket: asking.ticket });
+      await new Promise((done) => setTimeout(done, kAnswerWaitMs));
+    }
+    channelAsking.delete(key);
+    if (asking.refused) return 0;
+    channelHeld.add(key);
+    heldLocks.set(++lastLockId, { key, release: () => channelHeld.delete(key) });
+    return lastLockId;
+  }
 
   function lockKey(name) {
     return "quarvento " + files.place + " " + name;
@@ -234,12 +287,7 @@
     const key = lockKey(name);
     // A lock just given back by this tab is free again only once the browser says so.
     await releasing.get(key);
-    if (!navigator.locks) {
-      if (tabLocks.has(key)) return 0;
-      tabLocks.add(key);
-      heldLocks.set(++lastLockId, { key, release: () => tabLocks.delete(key) });
-      return lastLockId;
-    }
+    if (!navigator.locks) return askTabsForLock(key);
     return new Promise((resolve, reject) => {
       let release;
       const held = new Promise((done) => { release = done; });
@@ -374,7 +422,11 @@
     try {
       folder = await window.showDirectoryPicker({ id: "quarvento", mode: "readwrite" });
     } catch (problem) {
-      if (problem.name !== "AbortError") say("Non posso usare quella cartella: " + problem.message);
+      if (problem.name !== "AbortError") say("Non posso usare quella cartella: " + explained(problem) + ".");
+      return backToScreen();
+    }
+    if (!restartAllowed()) {
+      say("La cartella non è cambiata.");
       return backToScreen();
     }
     await storage.useFolder(folder);
@@ -382,7 +434,14 @@
     location.reload();
   }
 
+  // The program starts again on the other files: what a pupil is typing now is not saved.
+  function restartAllowed() {
+    return window.confirm("Il programma riparte da capo per usare i nuovi file: " +
+      "un esercizio in corso non viene salvato. Continuare?");
+  }
+
   async function forgetFolder() {
+    if (!restartAllowed()) return backToScreen();
     await storage.useFolder(null);
     say("Ora i file degli alunni sono salvati in questo browser: il programma riparte.");
     location.reload();
@@ -397,9 +456,10 @@
       say("Non riesco a leggere l'elenco degli archivi.");
     }
     const current = panel.archives.value;
-    panel.archives.replaceChildren(...found.map((name) => element("option", { value: name, textContent: name })));
+    const options = found.map((name) => element("option", { value: name, textContent: name }));
+    if (!options.length) options.push(element("option", { value: "", textContent: "(nessun archivio)" }));
+    panel.archives.replaceChildren(...options);
     if (found.includes(current)) panel.archives.value = current;
-    panel.exportButton.disabled = found.length === 0;
   }
 
   function download(name, bytes) {
@@ -412,12 +472,13 @@
   }
 
   async function exportArchive() {
+    if (!panel.archives.value) await refreshArchives();
     const archive = panel.archives.value;
     if (!archive) return say("Non c'è ancora nessun archivio da esportare.");
     try {
       download(archive, await files.read(archive));
     } catch (problem) {
-      return say("Non riesco a leggere " + archive + ": " + problem.message);
+      return say("Non riesco a leggere " + archive + ": " + explained(problem) + ".");
     }
     const history = historyOf(archive);
     try {
@@ -457,13 +518,18 @@
       await files.replace(archive, new Uint8Array(await archiveFile.arrayBuffer()));
       const history = historyOf(archive);
       if (historyFile) {
-        await files.replace(history, new Uint8Array(await historyFile.arrayBuffer()));
+        try {
+          await files.replace(history, new Uint8Array(await historyFile.arrayBuffer()));
+        } catch (failed) {
+          result = "Importato " + archive + ", ma non la sua storia " + history + ": " + explained(failed) + ".";
+          return;
+        }
         result = "Importati " + archive + " e la sua storia " + history + ".";
       } else {
         result = "Importato " + archive + ((await files.exists(history)) ? " (la storia " + history + " che c'era è rimasta)." : ".");
       }
     }).catch((failed) => {
-      result = "Non sono riuscito a importare " + archive + ": " + failed.message + ".";
+      result = "Non sono riuscito a importare " + archive + ": " + explained(failed) + ".";
       return true;
     });
     if (!free) return "Non importo " + archive + ": è aperto in una sessione. Chiudi la sessione, poi importalo di nuovo.";
@@ -502,13 +568,17 @@
       use(chosen);
       backToScreen();
     };
+    let asking = false;
     const ask = async () => {
+      if (asking) return;
+      asking = true;
       let answered = "prompt";
       try {
         answered = await folder.requestPermission({ mode: "readwrite" });
       } catch {
         // a browser that wants a click, not a key: the button stays
       }
+      asking = false;
       if (answered === "granted") return done(folderFiles(folder));
       box.firstChild.textContent = "Il permesso per la cartella «" + folder.name +
         "» non è stato dato: premi di nuovo il pulsante, oppure usa i file del browser.";
@@ -547,6 +617,8 @@
 
     panel.archives = element("select", { id: "files-archives" });
     panel.archives.addEventListener("focus", refreshArchives);
+    root.addEventListener("pointerenter", refreshArchives);
+    panel.archives.addEventListener("change", backToScreen);
     panel.exportButton = element("button", { type: "button", id: "files-export", textContent: "Esporta l'archivio" });
     panel.exportButton.addEventListener("click", exportArchive);
     panel.importInput = element("input", { type: "file", id: "files-import-file", accept: ".rec,.sto", multiple: true, hidden: true });
