@@ -24,8 +24,11 @@ import { expectedLayout, frequencyOf, joinPulls, leavesPageAt, soundings } from 
 const kPage = 'index.html';
 const kSampleRate = 44100;
 const kVoice = { music: 0, keyTone: 1, beep: 2 };
-// A loaded machine may hold the page's thread; the sound's own figures are far below these.
-const kKeySoundWithinMs = 60;
+// A loaded machine holds up the page's thread and its audio now and then (pulls 80 ms
+// apart on two busy cores): one sound may come late, most may not. The sound's own figures
+// are far below these (about 15 ms).
+const kKeySoundWithinMs = 150;
+const kKeySoundMedianWithinMs = 45;
 const kClockToleranceSeconds = 0.03;
 
 // The sounds of the phrase exercise: the wrong key's tone (O1L4C), the beep of every right
@@ -458,8 +461,10 @@ async function exerciseWithSound(page, figures) {
     expect(delay >= 0 && delay < kKeySoundWithinMs, `${what} è uscito ${delay.toFixed(1)} ms dopo il tasto`);
   });
   const sorted = [...delays].sort((a, b) => a - b);
-  figures.push([`key to its sound leaving the page, median of ${delays.length}`, sorted[Math.floor(sorted.length / 2)], 'ms']);
+  const median = sorted[Math.floor(sorted.length / 2)];
+  figures.push([`key to its sound leaving the page, median of ${delays.length}`, median, 'ms']);
   figures.push([`key to its sound leaving the page, slowest of ${delays.length}`, sorted.at(-1), 'ms']);
+  expect(median < kKeySoundMedianWithinMs, `i suoni dei tasti escono ${median.toFixed(1)} ms dopo il tasto (mediana)`);
 
   // The signals, string after string: each tone as written, each string after the one before.
   const signalParts = parts.slice(typed.phrase.length + 1);
