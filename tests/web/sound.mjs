@@ -24,8 +24,11 @@ import { expectedLayout, frequencyOf, joinPulls, leavesPageAt, soundings } from 
 const kPage = 'index.html';
 const kSampleRate = 44100;
 const kVoice = { music: 0, keyTone: 1, beep: 2 };
-// A loaded machine may hold the page's thread; the sound's own figures are far below these.
-const kKeySoundWithinMs = 60;
+// A loaded machine holds up the page's thread and its audio now and then (pulls 80 ms
+// apart on two busy cores): one sound may come late, most may not. The sound's own figures
+// are far below these (about 15 ms).
+const kKeySoundWithinMs = 150;
+const kKeySoundMedianWithinMs = 45;
 const kClockToleranceSeconds = 0.03;
 
 // The sounds of the phrase exercise: the wrong key's tone (O1L4C), the beep of every right
@@ -458,8 +461,10 @@ async function exerciseWithSound(page, figures) {
     expect(delay >= 0 && delay < kKeySoundWithinMs, `${what} è uscito ${delay.toFixed(1)} ms dopo il tasto`);
   });
   const sorted = [...delays].sort((a, b) => a - b);
-  figures.push([`key to its sound leaving the page, median of ${delays.length}`, sorted[Math.floor(sorted.length / 2)], 'ms']);
+  const median = sorted[Math.floor(sorted.length / 2)];
+  figures.push([`key to its sound leaving the page, median of ${delays.length}`, median, 'ms']);
   figures.push([`key to its sound leaving the page, slowest of ${delays.length}`, sorted.at(-1), 'ms']);
+  expect(median < kKeySoundMedianWithinMs, `i suoni dei tasti escono ${median.toFixed(1)} ms dopo il tasto (mediana)`);
 
   // The signals, string after string: each tone as written, each string after the one before.
   const signalParts = parts.slice(typed.phrase.length + 1);
@@ -489,9 +494,11 @@ async function exerciseWithoutWebAudio(page) {
   await resultAndSignals(page);
 }
 
+// Each in a browser of its own; `seconds`, about what it takes, starts the longest first.
 const kSequences = [
   {
     name: 'con il suono',
+    seconds: 13,
     audio: kAudio.working,
     tests: [
       ['prima del primo tasto: nessun audio, la coda scorre col tempo', lockedPageKeepsTime],
@@ -502,21 +509,25 @@ const kSequences = [
   },
   {
     name: 'senza Web Audio',
+    seconds: 4,
     audio: kAudio.missing,
     tests: [['la coda scorre col tempo', withoutWebAudioTimeRunsDown]],
   },
   {
     name: 'audio che non parte',
+    seconds: 4,
     audio: kAudio.hanging,
     tests: [['la coda scorre col tempo', hangingAudioTimeRunsDown]],
   },
   {
     name: 'audio a 48000 Hz',
+    seconds: 2,
     audio: kAudio.at48000,
     tests: [['le note come scritte, alla frequenza dell\'audio', notesAtTheContextsRate]],
   },
   {
     name: 'esercizio',
+    seconds: 40,
     audio: kAudio.working,
     tests: [
       ['ogni tasto suona subito, i segnali del punteggio come scritti e quanto durano', exerciseWithSound],
@@ -524,6 +535,7 @@ const kSequences = [
   },
   {
     name: 'esercizio senza Web Audio',
+    seconds: 35,
     audio: kAudio.missing,
     tests: [
       ['i segnali del punteggio tengono il programma quanto col suono', exerciseWithoutWebAudio],
@@ -563,6 +575,26 @@ async function runSequence(sequence, origin, chromium, artifacts) {
   return { sequence, outcomes, figures };
 }
 
+// Browsers at once: on a machine of two cores more would hold up the audio they time.
+function browsersAtOnce() {
+  const cores = os.availableParallelism?.() ?? os.cpus().length;
+  return Math.max(2, Math.min(3, cores - 1));
+}
+
+// Each item through `run`, at most `limit` at a time, the longest first; results in order.
+async function runAtMost(limit, items, run) {
+  const order = items.map((item, index) => index).sort((a, b) => items[b].seconds - items[a].seconds);
+  const results = new Array(items.length);
+  const worker = async () => {
+    while (order.length) {
+      const index = order.shift();
+      results[index] = await run(items[index]);
+    }
+  };
+  await Promise.all(Array.from({ length: Math.min(limit, items.length) }, worker));
+  return results;
+}
+
 function writeFigures(artifacts, runs) {
   const lines = [];
   for (const { sequence, figures } of runs) {
@@ -585,7 +617,8 @@ async function main() {
   const { server, origin } = await serveSite(site);
   const started = performance.now();
   try {
-    const runs = await Promise.all(kSequences.map((sequence) => runSequence(sequence, origin, chromium, artifacts)));
+    const runs = await runAtMost(browsersAtOnce(), kSequences,
+      (sequence) => runSequence(sequence, origin, chromium, artifacts));
     const total = runs.reduce((count, run) => count + run.outcomes.length, 0);
     let number = 0;
     let failed = 0;
