@@ -93,13 +93,13 @@ class Walk {
     });
     this.page = (await this.browser.pages())[0] ?? await this.browser.newPage();
     this.page.on('pageerror', (error) => this.pageErrors.push(String(error?.message ?? error)));
-    this.page.on('console', (message) => this.consoleLines.push(`${message.type()}: ${message.text()}`));
-    // Everything the site needs is in its folder; only the browser's own icon request may miss.
+    this.page.on('console', (message) => {
+      this.consoleLines.push(`${message.type()}: ${message.text()}`);
+      if (message.type() === 'error') this.pageErrors.push(`console: ${message.text()}`);
+    });
+    // Everything the site needs is in its folder: a file missing is a fault of the site.
     this.page.on('response', (response) => {
-      const url = new URL(response.url());
-      if (response.status() >= 400 && url.pathname !== '/favicon.ico') {
-        this.pageErrors.push(`${url.pathname}: HTTP ${response.status()}`);
-      }
+      if (response.status() >= 400) this.pageErrors.push(`${response.url()}: HTTP ${response.status()}`);
     });
     this.page.on('requestfailed', (request) => this.pageErrors.push(`${request.url()}: ${request.failure()?.errorText}`));
     this.keyboard = new ItalianKeyboard(await this.page.createCDPSession());
