@@ -2,7 +2,8 @@
 # Builds and runs every test: the suite, the same suite under AddressSanitizer and
 # UndefinedBehaviorSanitizer, again under ThreadSanitizer, then each fuzz target for a
 # bounded time; then the faults injected and the inputs tried by the reliability suite and
-# the fuzz targets; last, the browser edition built and both its pages walked in chromium.
+# the fuzz targets; last, the browser edition built, both its pages walked in chromium and
+# its storage and sound tried there (tests/web/run.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 results=$(mktemp)
