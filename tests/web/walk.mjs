@@ -101,13 +101,17 @@ class Walk {
     this.page.on('response', (response) => {
       if (response.status() >= 400) this.pageErrors.push(`${response.url()}: HTTP ${response.status()}`);
     });
-    this.page.on('requestfailed', (request) => this.pageErrors.push(`${request.url()}: ${request.failure()?.errorText}`));
+    // A reload cuts short what was still coming (net::ERR_ABORTED): that is no fault.
+    this.page.on('requestfailed', (request) => {
+      const reason = request.failure()?.errorText;
+      if (reason !== 'net::ERR_ABORTED') this.pageErrors.push(`${request.url()}: ${reason}`);
+    });
     this.keyboard = new ItalianKeyboard(await this.page.createCDPSession());
   }
 
   async close() {
     writeFileSync(path.join(this.artifacts, `${this.program.name}-console.log`),
-      this.consoleLines.concat(this.pageErrors.map((error) => `pageerror: ${error}`)).join('\n') + '\n');
+      this.consoleLines.concat(this.pageErrors.map((error) => `guasto: ${error}`)).join('\n') + '\n');
     await this.browser?.close().catch(() => {});
     if (this.profile) rmSync(this.profile, { recursive: true, force: true });
   }
