@@ -21,9 +21,8 @@ enum Failure : int {
   kQuotaFull = 2,
   kNotAllowed = 3,
   kNotPlainFile = 4,
-  kFolderGone = 5,
-  kNameRefused = 6,
-  kOther = 7,
+  kNameRefused = 5,
+  kOther = 6,
 };
 
 // clang-format off
@@ -86,12 +85,9 @@ enum class Operation { kReading, kWriting };
 [[noreturn]] void fail(int answer, Operation operation, std::string_view name) {
   std::string file(name);
   switch (-answer) {
-    case kMissing:
+    case kMissing:  // where a file is being written: the folder itself is gone
       if (operation == Operation::kReading) throw ConsoleError(error::kFileNotFound, file);
       throw ConsoleError(error::kPathNotFound, file, "la cartella della classe non esiste più");
-    case kFolderGone:
-      throw ConsoleError(operation == Operation::kReading ? error::kFileNotFound : error::kPathNotFound,
-                         file, "la cartella della classe non esiste più");
     case kQuotaFull:
       throw ConsoleError(error::kDiskFull, file, "lo spazio del browser per questo sito è esaurito");
     case kNotAllowed:

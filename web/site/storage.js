@@ -8,7 +8,7 @@
   const Quarvento = (window.Quarvento = window.Quarvento || {});
 
   // Told to the program, negated, when an operation fails (web_storage.cpp has the same).
-  const failure = { missing: 1, quotaFull: 2, notAllowed: 3, notPlainFile: 4, folderGone: 5, nameRefused: 6, other: 7 };
+  const failure = { missing: 1, quotaFull: 2, notAllowed: 3, notPlainFile: 4, nameRefused: 5, other: 6 };
 
   function failureOf(problem) {
     switch (problem && problem.name) {
