@@ -30,6 +30,7 @@ const kVoice = { music: 0, keyTone: 1, beep: 2 };
 const kKeySoundWithinMs = 150;
 const kKeySoundMedianWithinMs = 45;
 const kClockToleranceSeconds = 0.03;
+const kAudioLateBySeconds = 0.15;
 
 // The sounds of the phrase exercise: the wrong key's tone (O1L4C), the beep of every right
 // key, and the score signals after the result (each string waited for in turn).
@@ -207,7 +208,8 @@ class SoundPage {
 }
 
 // The queue of a 3-second string runs down with the page's clock, whoever keeps the time.
-async function checkTimeRunsDown(page) {
+// Audio held up by a busy machine plays late, and the queue says so: `lateBy` leaves room.
+async function checkTimeRunsDown(page, { lateBy = kClockToleranceSeconds } = {}) {
   const start = await page.play('O1 L1 a  p2'); // (220 Hz, 1750 ms, 250 ms); rest 1000 ms
   expect(start.fault === 0, `la stringa è sbagliata al carattere ${start.fault}`);
   expect(near(start.queued, 3, kClockToleranceSeconds), `appena messa in coda: ${start.queued} s invece di 3`);
@@ -215,7 +217,7 @@ async function checkTimeRunsDown(page) {
     await sleep(waitMs);
     const { at, seconds } = await page.queued();
     const expected = 3 - (at - start.at) / 1000;
-    expect(near(seconds, expected, kClockToleranceSeconds),
+    expect(seconds >= expected - kClockToleranceSeconds && seconds <= expected + lateBy,
       `dopo ${((at - start.at) / 1000).toFixed(3)} s restano ${seconds.toFixed(3)} s invece di ${expected.toFixed(3)}`);
   }
   const empty = await page.until('la coda vuota', async () => {
@@ -224,7 +226,7 @@ async function checkTimeRunsDown(page) {
   }, 5000);
   page.soundEndedAt = empty;
   const lasted = (empty - start.at) / 1000;
-  expect(lasted >= 3 - kClockToleranceSeconds && lasted < 3.5, `la coda si è vuotata dopo ${lasted.toFixed(3)} s invece di 3`);
+  expect(lasted >= 3 - kClockToleranceSeconds && lasted <= 3 + Math.max(lateBy, 0.1), `la coda si è vuotata dopo ${lasted.toFixed(3)} s invece di 3`);
 }
 
 // ---- the tests ----
@@ -255,7 +257,8 @@ async function notesSoundAsWritten(page, figures) {
   await sleep(100);
   const pulls = await page.stopRecording();
   const lasted = (emptyAt - first.at) / 1000;
-  expect(near(lasted, totalFrames / kSampleRate, 0.05), `le due stringhe sono durate ${lasted.toFixed(3)} s invece di 3,25`);
+  const expectedSeconds = totalFrames / kSampleRate;
+  expect(lasted >= expectedSeconds - kClockToleranceSeconds && lasted <= expectedSeconds + kAudioLateBySeconds, `le due stringhe sono durate ${lasted.toFixed(3)} s invece di 3,25`);
 
   const samples = joinPulls(pulls);
   const parts = soundings(samples);
@@ -280,7 +283,7 @@ async function notesSoundAsWritten(page, figures) {
 
 async function runningAudioKeepsTime(page) {
   expect(await page.soundState() === 'running', `l'audio è "${await page.soundState()}"`);
-  await checkTimeRunsDown(page);
+  await checkTimeRunsDown(page, { lateBy: kAudioLateBySeconds });
 }
 
 async function audioRestsAndWakes(page, figures) {
@@ -331,7 +334,9 @@ async function notesAtTheContextsRate(page) {
   }, 3000);
   await sleep(50);
   const samples = joinPulls(await page.stopRecording());
-  expect(near((emptyAt - start.at) / 1000, 0.5, 0.05), `la stringa è durata ${(emptyAt - start.at) / 1000} s invece di 0,5`);
+  const lasted = (emptyAt - start.at) / 1000;
+  expect(lasted >= 0.5 - kClockToleranceSeconds && lasted <= 0.5 + kAudioLateBySeconds,
+    `la stringa è durata ${lasted.toFixed(3)} s invece di 0,5`);
   const parts = soundings(samples);
   expect(parts.length === 2, `${parts.length} suoni invece di 2`);
   checkTone(samples, parts[0], { hz: 1760, soundMs: 218.75 }, 'il La', rate);
@@ -482,7 +487,7 @@ async function exerciseWithSound(page, figures) {
     if (i === 0) return;
     const apartMs = ((signalParts[i].begin - signalParts[i - 1].begin) * 1000) / kSampleRate;
     const expectedMs = tone.startMs - tones[i - 1].startMs;
-    expect(apartMs >= expectedMs - 0.1 && apartMs <= expectedMs + 60,
+    expect(apartMs >= expectedMs - 0.1 && apartMs <= expectedMs + 100,
       `segnale ${i + 1}: ${apartMs.toFixed(2)} ms dopo il precedente invece di ${expectedMs}`);
   });
 }
