@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds with the default preset and prints every performance figure, one a line, with its
-# target where it has one. Sound goes to SDL's dummy driver. Takes about four minutes.
+# target where it has one. Sound goes to SDL's dummy driver. Takes about five minutes, the
+# last of them the browser edition's size and time to the title (bench/web.sh).
 # gtypist, when installed (apt-get install -y gtypist), is measured next to quarvento at rest.
 # Usage: bench/run.sh
 set -euo pipefail
@@ -13,3 +14,4 @@ build/bench/bench_exercise
 build/bench/bench_sound
 build/bench/bench_rest
 build/bench/bench_register
+bench/web.sh

@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, only those missing, telling
-# each one as it is set up (a first install takes a while).
+# each one as it is set up (a first install takes a while); then the browser walk's Node
+# modules, from its lock file, without any browser (the walk drives Debian's chromium).
 set -euo pipefail
+cd "$(dirname "$0")/.."
 packages=(cmake ninja-build g++ clang libclang-rt-dev pkg-config dpkg-dev libncurses-dev libsdl2-dev
-          libvterm-dev libgtest-dev hunspell hunspell-it chromium fenrir espeak-ng)
+          libvterm-dev libgtest-dev hunspell hunspell-it chromium fenrir espeak-ng emscripten nodejs)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
 done
+# Some builds of nodejs bring npm with them; Debian's comes apart.
+if ! command -v npm >/dev/null; then missing+=(npm); fi
 if ((${#missing[@]})); then
   echo "Installo i pacchetti mancanti: ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
@@ -18,4 +22,10 @@ if ((${#missing[@]})); then
   apt-get install -y -q "${missing[@]}" |
     awk '/^Setting up / { sub(/:.*/, "", $3); print "  installato: " $3; fflush() }'
   echo "Pacchetti installati."
+fi
+
+modules=tests/web/node_modules/.package-lock.json
+if [[ ! -f $modules || tests/web/package-lock.json -nt $modules ]]; then
+  echo "Installo i moduli di Node della prova nel browser (tests/web)..."
+  (cd tests/web && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
 fi

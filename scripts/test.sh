@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the suite, the same suite under AddressSanitizer and
 # UndefinedBehaviorSanitizer, again under ThreadSanitizer, then each fuzz target for a
-# bounded time; last, the faults injected and the inputs tried by the reliability suite and
-# the fuzz targets.
+# bounded time; then the faults injected and the inputs tried by the reliability suite and
+# the fuzz targets; last, the browser edition built and both its pages walked in chromium.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 results=$(mktemp)
@@ -19,6 +19,8 @@ scripts/fuzz.sh "${QUARVENTO_FUZZ_SECONDS:-20}"
 tests/reliability/report.sh build/tests/reliability/tally.txt \
   build-sanitize/tests/reliability/tally.txt build-thread/tests/reliability/tally.txt \
   build-sanitize/fuzz/tally.txt
+scripts/web.sh
+tests/web/run.sh build-web/artifacts | tee -a "$results"
 # Every run passed whole to get here (a failure ends the script above).
 passed=$(grep -o 'out of [0-9]*' "$results" | awk '{total += $3} END {print total}')
 echo "tests: $passed passed, 0 failed"

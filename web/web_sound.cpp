@@ -3,29 +3,244 @@
 #include <emscripten.h>
 
 #include <algorithm>
+#include <string>
+
+#include "console/music.h"
 
 namespace quarvento {
+
 namespace {
 
+// The audio pulls a few milliseconds at a time; when it has not pulled for this long it
+// has stopped without a word (a device gone, a frozen page) and the silent clock goes on.
+constexpr double kStalledAfterSeconds = 0.1;
+// Sound waits this long for audio still starting; after that time runs on in silence, as
+// it does on the desktop while a device opens.
+constexpr double kStartingGraceSeconds = 0.25;
+// How long queueing waits for room when minutes of music fill the queue.
+constexpr int kRoomWaitMs = 10;
+constexpr std::size_t kScratchFrames = 1024;
+
+// The page's clock (performance.now), the one the audio's pulls are timed on too.
 double nowSeconds() { return emscripten_get_now() / 1000; }
 
-double secondsOf(const std::vector<Note>& notes) {
-  double ms = 0;
-  for (const Note& note : notes)
-    ms += std::min(note.soundMs, kLongestNoteMs) + std::min(note.silenceMs, kLongestNoteMs);
-  return ms / 1000;
+// The page's audio learns how to pull the frames; it calls back while the program waits.
+EM_JS(void, attachToPage, (), {
+  if (!window.Quarvento || !Quarvento.sound) return;
+  Quarvento.sound.attach({
+    render: function(channel, sampleRate) {
+      var frames = channel.length;
+      var pointer = _quarvento_web_audio_buffer(frames);
+      var sounding = _quarvento_web_render_audio(pointer, frames, sampleRate);
+      channel.set(HEAPF32.subarray(pointer >> 2, (pointer >> 2) + frames));
+      return sounding != 0;
+    },
+    stopped: function(startingAgain) { _quarvento_web_audio_stopped(startingAgain ? 1 : 0); },
+  });
+  // For the tests: a music string straight to a voice (0 music, 1 key tone, 2 beep), as the
+  // console queues it, and the time the voice still holds.
+  Quarvento.sound.program = {
+    play: function(music, voice) {
+      var text = _quarvento_web_sound_text(music.length);
+      for (var i = 0; i < music.length; ++i) HEAPU8[text + i] = music.charCodeAt(i) & 255;
+      return _quarvento_web_sound_play(voice);
+    },
+    queuedSeconds: function(voice) { return _quarvento_web_sound_queued_seconds(voice); },
+  };
+});
+
+EM_JS(void, detachFromPage, (), {
+  if (!window.Quarvento || !Quarvento.sound) return;
+  Quarvento.sound.attach(null);
+  Quarvento.sound.program = null;
+});
+
+// Whether the page's audio pulls, or will once it has started.
+EM_JS(int, askPageForAudio, (), {
+  return window.Quarvento && Quarvento.sound && Quarvento.sound.wake() ? 1 : 0;
+});
+
+std::vector<Note> notesFrom(const std::vector<Note>& notes, std::size_t first) {
+  return std::vector<Note>(notes.begin() + static_cast<std::ptrdiff_t>(first), notes.end());
 }
 
 }  // namespace
 
+WebSound* WebSound::instance_ = nullptr;
+
+WebSound::WebSound()
+    : sequencer_(std::make_unique<NoteSequencer>(kSampleRate)),
+      scratch_(kScratchFrames),
+      pulledUntilSeconds_(nowSeconds()) {
+  instance_ = this;
+  attachToPage();
+}
+
+WebSound::~WebSound() {
+  if (instance_ != this) return;
+  instance_ = nullptr;
+  detachFromPage();
+}
+
 void WebSound::queueNotes(Voice voice, const std::vector<Note>& notes) {
-  endOf(voice) = std::max(endOf(voice), nowSeconds()) + secondsOf(notes);
+  keepTime(nowSeconds());
+  std::size_t queued = sequencer_->queue(voice, notes);
+  askForAudio(nowSeconds());
+  // Only minutes of music queued in the background fill the queue: the rest waits for room.
+  while (queued < notes.size()) {
+    emscripten_sleep(kRoomWaitMs);
+    keepTime(nowSeconds());
+    queued += sequencer_->queue(voice, notesFrom(notes, queued));
+  }
 }
 
 void WebSound::replaceNotes(Voice voice, const std::vector<Note>& notes) {
-  endOf(voice) = nowSeconds() + secondsOf(notes);
+  keepTime(nowSeconds());
+  std::size_t queued = sequencer_->replace(voice, notes);
+  askForAudio(nowSeconds());
+  if (queued < notes.size()) queueNotes(voice, notesFrom(notes, queued));
 }
 
-double WebSound::queuedSeconds(Voice voice) { return std::max(0.0, endOf(voice) - nowSeconds()); }
+// Frames are pulled a buffer at a time; between pulls the audio plays on, so the time
+// since the last pull is already spent.
+double WebSound::queuedSeconds(Voice voice) {
+  double now = nowSeconds();
+  keepTime(now);
+  double seconds = sequencer_->queuedSeconds(voice);
+  if (seconds <= 0) return 0;
+  if (audioKeepsTime(now)) {
+    double sincePull = now - lastPullSeconds_;
+    double bufferSeconds = lastPullFrames_ / sequencer_->sampleRate();
+    if (sincePull > 0 && sincePull < 2 * bufferSeconds)
+      seconds -= std::min(sincePull, bufferSeconds);
+  }
+  return std::max(0.0, seconds);
+}
+
+std::int64_t WebSound::pullFrames(float* out, int frames, int sampleRate, double now) {
+  if (sampleRate != sequencer_->sampleRate()) {
+    // Audio at another rate than asked takes over once what is queued has played out.
+    keepTime(now);
+    if (sequencer_->queuedFrames() > 0) {
+      std::fill(out, out + frames, 0.0f);
+      return sequencer_->queuedFrames();
+    }
+    adoptSampleRate(sampleRate);
+  }
+  if (!audioKeepsTime(now)) keepTime(now);  // the silent clock hands over where it is
+  sequencer_->render(out, static_cast<std::size_t>(frames));
+  audioPulling_ = true;
+  audioStarting_ = false;
+  lastPullSeconds_ = now;
+  lastPullFrames_ = frames;
+  pulledUntilSeconds_ = now + static_cast<double>(frames) / sampleRate;
+  return sequencer_->queuedFrames();
+}
+
+void WebSound::audioStopped(double now, bool startingAgain) {
+  audioPulling_ = false;
+  audioStarting_ = startingAgain;
+  startingSinceSeconds_ = now;
+}
+
+void WebSound::adoptSampleRate(int sampleRate) {
+  sequencer_ = std::make_unique<NoteSequencer>(sampleRate);
+}
+
+bool WebSound::audioKeepsTime(double now) const {
+  return audioPulling_ && now - lastPullSeconds_ < kStalledAfterSeconds;
+}
+
+void WebSound::askForAudio(double now) {
+  bool coming = askPageForAudio() != 0;
+  if (audioKeepsTime(now) || audioStarting_) return;
+  audioStarting_ = coming;
+  startingSinceSeconds_ = now;
+}
+
+// Notes that come after the queue ran empty start when they come, not where the last
+// pull left off.
+void WebSound::keepTime(double now) {
+  if (sequencer_->queuedFrames() == 0) {
+    pulledUntilSeconds_ = std::max(pulledUntilSeconds_, now);
+    return;
+  }
+  if (audioKeepsTime(now)) return;
+  if (audioStarting_ && now - startingSinceSeconds_ < kStartingGraceSeconds) return;
+  pullSilently(now);
+}
+
+// Pulls the frames the audio would have taken since the last pull, into nothing.
+void WebSound::pullSilently(double now) {
+  double rate = sequencer_->sampleRate();
+  auto frames = static_cast<std::int64_t>((now - pulledUntilSeconds_) * rate);
+  if (frames <= 0) return;
+  pulledUntilSeconds_ += static_cast<double>(frames) / rate;
+  while (frames > 0 && sequencer_->queuedFrames() > 0) {
+    std::size_t step = std::min<std::size_t>(scratch_.size(), static_cast<std::size_t>(frames));
+    sequencer_->render(scratch_.data(), step);
+    frames -= static_cast<std::int64_t>(step);
+  }
+}
 
 }  // namespace quarvento
+
+// The page's audio callbacks: each pull renders into one buffer kept here.
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE float* quarvento_web_audio_buffer(int frames) {
+  static std::vector<float> buffer;
+  buffer.resize(static_cast<std::size_t>(std::max(frames, 1)));
+  return buffer.data();
+}
+
+// Fills `out` with the next frames; gives 1 while sound is still queued after them.
+EMSCRIPTEN_KEEPALIVE int quarvento_web_render_audio(float* out, int frames, int sampleRate) {
+  quarvento::WebSound* sound = quarvento::WebSound::instance();
+  if (sound == nullptr || frames <= 0 || sampleRate <= 0) {
+    std::fill(out, out + std::max(frames, 0), 0.0f);
+    return 0;
+  }
+  return sound->pullFrames(out, frames, sampleRate, quarvento::nowSeconds()) > 0 ? 1 : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE void quarvento_web_audio_stopped(int startingAgain) {
+  quarvento::WebSound* sound = quarvento::WebSound::instance();
+  if (sound != nullptr) sound->audioStopped(quarvento::nowSeconds(), startingAgain != 0);
+}
+
+}
+
+// For the tests (Quarvento.sound.program): a music string as the console plays it.
+namespace {
+std::string testMusic;
+}
+
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE char* quarvento_web_sound_text(int length) {
+  testMusic.assign(static_cast<std::size_t>(std::max(length, 0)), ' ');
+  return testMusic.data();
+}
+
+// Gives the 1-based place of a faulty character, 0 when the string is right.
+EMSCRIPTEN_KEEPALIVE int quarvento_web_sound_play(int voice) {
+  quarvento::WebSound* sound = quarvento::WebSound::instance();
+  if (sound == nullptr || voice < 0 || voice >= quarvento::kVoiceCount) return -1;
+  quarvento::MusicState state;
+  quarvento::ParsedMusic parsed = quarvento::parseMusic(testMusic, state);
+  auto chosen = static_cast<quarvento::Voice>(voice);
+  if (chosen == quarvento::Voice::music)
+    sound->queueNotes(chosen, parsed.notes);
+  else
+    sound->replaceNotes(chosen, parsed.notes);
+  return parsed.errorPosition + 1;
+}
+
+EMSCRIPTEN_KEEPALIVE double quarvento_web_sound_queued_seconds(int voice) {
+  quarvento::WebSound* sound = quarvento::WebSound::instance();
+  if (sound == nullptr || voice < 0 || voice >= quarvento::kVoiceCount) return -1;
+  return sound->queuedSeconds(static_cast<quarvento::Voice>(voice));
+}
+
+}

@@ -1,25 +1,65 @@
 #pragma once
-// Sound in the browser. For now silent, but it keeps the time the notes would take, so the
-// program runs as with sound (a foreground tune still takes as long).
+// Sound in the browser: the note sequencer's frames, pulled by sound.js into the page's
+// audio (Quarvento.sound) while the program waits in the device.
+//
+// The page may play sound only after the pupil's first key, and sound.js lets the audio
+// rest after a second of silence; whenever nothing pulls the frames (still locked, at
+// rest, no audio in this browser) a silent clock pulls them as the time goes by, so a
+// foreground tune takes as long with sound as without. Everything runs on the page's one
+// thread: the pulls come while the program is suspended in a wait.
 
+#include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "console/device.h"
+#include "console/note_sequencer.h"
 
 namespace quarvento {
 
 class WebSound : public SoundOutput {
  public:
-  WebSound() = default;
+  // As on the desktop, so that the browser plays the very same frames; the page asks its
+  // audio for this rate.
+  static constexpr int kSampleRate = 44100;
+
+  WebSound();
+  ~WebSound() override;
+  WebSound(const WebSound&) = delete;
+  WebSound& operator=(const WebSound&) = delete;
 
   void queueNotes(Voice voice, const std::vector<Note>& notes) override;
   void replaceNotes(Voice voice, const std::vector<Note>& notes) override;
   double queuedSeconds(Voice voice) override;
 
- private:
-  double& endOf(Voice voice) { return ends_[static_cast<int>(voice)]; }
+  // From sound.js. The audio pulls the next frames at `sampleRate`; gives the frames still
+  // queued after them.
+  std::int64_t pullFrames(float* out, int frames, int sampleRate, double nowSeconds);
+  // The audio stopped pulling (suspended or gone); it may be starting again already.
+  void audioStopped(double nowSeconds, bool startingAgain);
 
-  double ends_[kVoiceCount] = {};  // when each voice falls silent, on the steady clock
+  // The only one, for the page's calls.
+  static WebSound* instance() { return instance_; }
+
+ private:
+  void keepTime(double nowSeconds);
+  void pullSilently(double nowSeconds);
+  bool audioKeepsTime(double nowSeconds) const;
+  void askForAudio(double nowSeconds);
+  void adoptSampleRate(int sampleRate);
+
+  static WebSound* instance_;
+
+  std::unique_ptr<NoteSequencer> sequencer_;
+  std::vector<float> scratch_;  // where the silent clock pulls to
+  // Frames are accounted for up to here, by the audio or the silent clock.
+  double pulledUntilSeconds_ = 0;
+  // The audio: when it last pulled, how much, and whether it is on its way.
+  bool audioPulling_ = false;
+  double lastPullSeconds_ = 0;
+  double lastPullFrames_ = 0;
+  bool audioStarting_ = false;
+  double startingSinceSeconds_ = 0;
 };
 
 }  // namespace quarvento

@@ -1,14 +1,30 @@
 #pragma once
-// The pupils' files in the browser. For now they live in memory only: they last until the
-// page is closed or reloaded.
+// The pupils' files in the browser: in the site's IndexedDB, or in the class folder a teacher
+// chose (File System Access), through web/site/storage.js. Every write is awaited to the end
+// of its transaction, so a reload finds what was saved and a failure is never a success.
 
-#include "console/memory_storage.h"
+#include "console/storage.h"
 
 namespace quarvento {
 
-class WebStorage : public MemoryStorage {
+class WebStorage : public Storage {
  public:
-  WebStorage() = default;
+  // Gives the page what it needs of the code page and the file names for its own controls
+  // (the chooser, export and import).
+  WebStorage();
+
+  std::string readWhole(std::string_view cp437Name) override;
+  void replaceWhole(std::string_view cp437Name, std::string_view bytes) override;
+  bool exists(std::string_view cp437Name) override;
+  // One transaction: the old end is read and the new bytes added in the same one, so a line
+  // never mixes with another tab's. A browser has no owners or modes: cp437LikeName is only
+  // checked as a name.
+  std::size_t append(std::string_view cp437Name, std::string_view bytes,
+                     std::string_view cp437LikeName) override;
+  bool canReplace(std::string_view cp437Name) override;
+  // A Web Lock of the site, asked for without waiting and held until the lock is destroyed;
+  // the browser gives it back when the tab closes, so none is ever left behind.
+  std::unique_ptr<StorageLock> tryLock(std::string_view cp437LockName) override;
 };
 
 }  // namespace quarvento

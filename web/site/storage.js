@@ -1,3 +1,644 @@
-// The pupils' files (for now kept by the program in memory).
-window.Quarvento = window.Quarvento || {};
-Quarvento.storage = {};
+"use strict";
+// The pupils' files in the browser: byte strings under their file names, in the site's
+// IndexedDB or in the class folder a teacher chose (File System Access). Only the primitive
+// operations live here, each awaited to its end; names, error numbers and the rules shared
+// with the terminal programs stay in the program (web_storage.cpp).
+// Also the controls under the screen: the folder chooser, export and import.
+(() => {
+  const Quarvento = (window.Quarvento = window.Quarvento || {});
+
+  // Told to the program, negated, when an operation fails (web_storage.cpp has the same).
+  const failure = { missing: 1, quotaFull: 2, notAllowed: 3, notPlainFile: 4, nameRefused: 5, other: 6 };
+
+  function failureOf(problem) {
+    switch (problem && problem.name) {
+      case "NotFoundError": return failure.missing;
+      case "QuotaExceededError": return failure.quotaFull;
+      case "NotAllowedError":
+      case "SecurityError":
+      case "NoModificationAllowedError": return failure.notAllowed;
+      case "TypeMismatchError": return failure.notPlainFile;
+      case "TypeError": return failure.nameRefused;  // a name the browser refuses
+      default: return failure.other;
+    }
+  }
+
+  const missing = () => new DOMException("file mancante", "NotFoundError");
+
+  // What went wrong, in the words the page shows.
+  function explained(problem) {
+    switch (failureOf(problem)) {
+      case failure.missing: return "il file non c'è (o la cartella non esiste più)";
+      case failure.quotaFull: return "lo spazio del browser per questo sito è esaurito";
+      case failure.notAllowed: return "il browser non permette di usare questo file";
+      case failure.notPlainFile: return "al suo posto c'è una cartella, non un file";
+      case failure.nameRefused: return "il browser non accetta questo nome di file";
+      default: return "il browser non è riuscito a usare il file";
+    }
+  }
+
+  // ---- The site's own store: one database, one object store of files.
+  const kDatabase = "quarvento";
+  const kFiles = "files";
+  const kSettings = "settings";
+  const kFolderSetting = "folder";
+  let openDatabase = null;
+
+  function database() {
+    if (!openDatabase) {
+      openDatabase = new Promise((resolve, reject) => {
+        const request = indexedDB.open(kDatabase, 1);
+        request.onupgradeneeded = () => {
+          request.result.createObjectStore(kFiles);
+          request.result.createObjectStore(kSettings);
+        };
+        request.onsuccess = () => {
+          const db = request.result;
+          const forget = () => { openDatabase = null; };
+          db.onversionchange = () => { db.close(); forget(); };
+          db.onclose = forget;
+          resolve(db);
+        };
+        request.onerror = () => reject(request.error);
+      });
+      openDatabase.catch(() => { openDatabase = null; });
+    }
+    return openDatabase;
+  }
+
+  // Runs `work` in one transaction; resolves with what it answered only once the transaction
+  // is complete (on the disk, with strict durability), rejects with why it was not.
+  async function transact(storeName, mode, work) {
+    const db = await database();
+    return new Promise((resolve, reject) => {
+      let answer;
+      const transaction = db.transaction(storeName, mode, { durability: "strict" });
+      transaction.oncomplete = () => resolve(answer);
+      transaction.onabort = () => reject(transaction.error || new DOMException("interrotta", "AbortError"));
+      try {
+        work(transaction.objectStore(storeName), (value) => { answer = value; });
+      } catch (problem) {
+        transaction.abort();
+        reject(problem);
+      }
+    });
+  }
+
+  function afterRequest(request, then) {
+    request.onsuccess = () => then(request.result);
+  }
+
+  function joined(first, second) {
+    const whole = new Uint8Array(first.length + second.length);
+    whole.set(first);
+    whole.set(second, first.length);
+    return whole;
+  }
+
+  // A file whose last line was cut short gets the program's line end before new bytes.
+  function appended(old, bytes, lineEnd) {
+    const cutShort = old.length > 0 && old[old.length - 1] !== 0x0a;
+    return cutShort ? joined(lineEnd, bytes) : bytes;
+  }
+
+  const browserFiles = {
+    place: "browser",
+    async read(name) {
+      const bytes = await transact(kFiles, "readonly", (store, answer) => afterRequest(store.get(name), answer));
+      if (!(bytes instanceof Uint8Array)) throw missing();
+      return bytes;
+    },
+    async replace(name, bytes) {
+      await transact(kFiles, "readwrite", (store) => store.put(bytes, name));
+    },
+    async append(name, bytes, lineEnd) {
+      return transact(kFiles, "readwrite", (store, answer) =>
+        afterRequest(store.get(name), (found) => {
+          const old = found instanceof Uint8Array ? found : new Uint8Array(0);
+          const whole = joined(old, appended(old, bytes, lineEnd));
+          store.put(whole, name);
+          answer(whole.length);
+        }));
+    },
+    async exists(name) {
+      return (await transact(kFiles, "readonly", (store, answer) => afterRequest(store.count(name), answer))) > 0;
+    },
+    async canReplace() {
+      await database();
+      return true;
+    },
+    async names() {
+      return transact(kFiles, "readonly", (store, answer) => afterRequest(store.getAllKeys(), answer));
+    },
+  };
+
+  // ---- A folder of real files: the class folder, or the origin's private one in tests.
+  async function mayWrite(folder) {
+    if (typeof folder.queryPermission !== "function") return true;
+    return (await folder.queryPermission({ mode: "readwrite" })) === "granted";
+  }
+
+  function folderFiles(folder) {
+    return {
+      place: "cartella " + folder.name,
+      folder,
+      async read(name) {
+        const file = await (await folder.getFileHandle(name)).getFile();
+        return new Uint8Array(await file.arrayBuffer());
+      },
+      // The new content goes to the browser's swap file and takes the old one's place only
+      // when closed: a failure on the way leaves the old file as it was.
+      async replace(name, bytes) {
+        const writable = await (await folder.getFileHandle(name, { create: true })).createWritable();
+        try {
+          await writable.write(new Blob([bytes]));
+        } catch (problem) {
+          await writable.abort().catch(() => {});
+          throw problem;
+        }
+        await writable.close();
+      },
+      async append(name, bytes, lineEnd) {
+        const handle = await folder.getFileHandle(name, { create: true });
+        const file = await handle.getFile();
+        const last = file.size > 0 ? new Uint8Array(await file.slice(file.size - 1).arrayBuffer()) : new Uint8Array(0);
+        const added = appended(last, bytes, lineEnd);
+        const writable = await handle.createWritable({ keepExistingData: true });
+        try {
+          await writable.write({ type: "write", position: file.size, data: new Blob([added]) });
+        } catch (problem) {
+          await writable.abort().catch(() => {});
+          throw problem;
+        }
+        await writable.close();
+        return file.size + added.length;
+      },
+      async exists(name) {
+        for (const look of [() => folder.getFileHandle(name), () => folder.getDirectoryHandle(name)]) {
+          try {
+            await look();
+            return true;
+          } catch (problem) {
+            if (problem.name !== "TypeMismatchError" && problem.name !== "NotFoundError") throw problem;
+          }
+        }
+        return false;
+      },
+      async canReplace(name) {
+        if (!(await mayWrite(folder))) return false;
+        try {
+          await folder.getFileHandle(name);
+        } catch (problem) {
+          if (problem.name !== "NotFoundError") return false;
+        }
+        return true;
+      },
+      async names() {
+        const found = [];
+        for await (const [name, entry] of folder.entries()) if (entry.kind === "file") found.push(name);
+        return found;
+      },
+    };
+  }
+
+  // ---- Where the files are: decided once at start-up, every operation waits for it.
+  let files = browserFiles;
+  let resolveReady;
+  const ready = new Promise((resolve) => { resolveReady = resolve; });
+
+  function use(chosen) {
+    files = chosen;
+    showPlace();
+    resolveReady();
+  }
+
+  async function savedFolder() {
+    try {
+      return await transact(kSettings, "readonly", (store, answer) => afterRequest(store.get(kFolderSetting), answer));
+    } catch {
+      return undefined;
+    }
+  }
+
+  async function keepFolder(folder) {
+    await transact(kSettings, "readwrite", (store) =>
+      folder ? store.put(folder, kFolderSetting) : store.delete(kFolderSetting));
+  }
+
+  async function start() {
+    const folder = await savedFolder();
+    if (!folder) return use(browserFiles);
+    if (await mayWrite(folder).catch(() => false)) return use(folderFiles(folder));
+    askForFolder(folder);
+  }
+
+  // ---- Locks: Web Locks of the site, so two tabs exclude each other like two programs.
+  const heldLocks = new Map();
+  const releasing = new Map();
+  let lastLockId = 0;
+
+  // Without Web Locks (a site served over plain http is not a secure context) the site's tabs
+  // ask one another over a channel: a tab that holds the lock, or asked for it first, refuses
+  // it to the others. A closed tab holds nothing.
+  const kAnswerWaitMs = 300;
+  const channelHeld = new Set();
+  const channelAsking = new Map();
+  let lockChannel;
+
+  function openLockChannel() {
+    if (lockChannel !== undefined) return lockChannel;
+    lockChannel = typeof BroadcastChannel === "function" ? new BroadcastChannel("quarvento-locks") : null;
+    if (lockChannel) {
+      lockChannel.onmessage = ({ data }) => {
+        const mine = channelAsking.get(data.key);
+        if (data.type === "ask") {
+          if (channelHeld.has(data.key) || (mine && mine.ticket < data.ticket))
+            lockChannel.postMessage({ type: "refuse", key: data.key, ticket: data.ticket });
+          else if (mine) mine.refused = true;  // the other tab asked first
+        } else if (data.type === "refuse" && mine && mine.ticket === data.ticket) {
+          mine.refused = true;
+        }
+      };
+    }
+    return lockChannel;
+  }
+
+  async function askTabsForLock(key) {
+    if (channelHeld.has(key) || channelAsking.has(key)) return 0;
+    const asking = { ticket: Date.now() + Math.random(), refused: false };
+    channelAsking.set(key, asking);
+    const channel = openLockChannel();
+    if (channel) {
+      channel.postMessage({ type: "ask", key, ticket: asking.ticket });
+      await new Promise((done) => setTimeout(done, kAnswerWaitMs));
+    }
+    channelAsking.delete(key);
+    if (asking.refused) return 0;
+    channelHeld.add(key);
+    heldLocks.set(++lastLockId, { key, release: () => channelHeld.delete(key) });
+    return lastLockId;
+  }
+
+  function lockKey(name) {
+    return "quarvento " + files.place + " " + name;
+  }
+
+  async function takeLock(name) {
+    const key = lockKey(name);
+    // A lock just given back by this tab is free again only once the browser says so.
+    await releasing.get(key);
+    if (!navigator.locks) return askTabsForLock(key);
+    return new Promise((resolve, reject) => {
+      let release;
+      const held = new Promise((done) => { release = done; });
+      const request = navigator.locks.request(key, { ifAvailable: true }, (lock) => {
+        if (!lock) return resolve(0);
+        heldLocks.set(++lastLockId, { key, release, request });
+        resolve(lastLockId);
+        return held;
+      });
+      request.catch(reject);
+    });
+  }
+
+  function giveBack(id) {
+    const lock = heldLocks.get(id);
+    if (!lock) return;
+    heldLocks.delete(id);
+    if (lock.request) {
+      const released = lock.request.then(() => {}, () => {});
+      releasing.set(lock.key, released);
+      released.then(() => { if (releasing.get(lock.key) === released) releasing.delete(lock.key); });
+    }
+    lock.release();
+  }
+
+  // ---- What the program calls (web_storage.cpp): numbers, negative for a failure.
+  let lastRead = new Uint8Array(0);
+
+  async function answer(operation) {
+    try {
+      await ready;
+      return await operation();
+    } catch (problem) {
+      return -failureOf(problem);
+    }
+  }
+
+  // What the program knows of names: set by it at start-up.
+  const names = { glyphs: null, unsafe: null, historyExtension: ".sto" };
+
+  const storage = {
+    failure,
+    ready,
+    attach(told) {
+      Object.assign(names, told);
+    },
+    read: (name) => answer(async () => {
+      lastRead = await files.read(name);
+      return lastRead.length;
+    }),
+    takeRead() {
+      const bytes = lastRead;
+      lastRead = new Uint8Array(0);
+      return bytes;
+    },
+    replace: (name, bytes) => answer(async () => {
+      await files.replace(name, bytes);
+      return 0;
+    }),
+    append: (name, bytes, lineEnd) => answer(() => files.append(name, bytes, lineEnd)),
+    exists: (name) => answer(async () => ((await files.exists(name)) ? 1 : 0)),
+    canReplace: (name) => answer(async () => ((await files.canReplace(name)) ? 1 : 0)),
+    tryLock: (name) => answer(() => takeLock(name)),
+    unlock: giveBack,
+    // Where the files are now, for the page and the tests.
+    place: () => files.place,
+    // Keeps the folder for the next visits (none: the browser's own store) and uses it now.
+    async useFolder(folder) {
+      await keepFolder(folder || null);
+      files = folder ? folderFiles(folder) : browserFiles;
+      showPlace();
+    },
+  };
+  Quarvento.storage = storage;
+
+  // ---- The names of imported files, checked as the program checks them.
+  function codesOf(name) {
+    if (!names.glyphs) return null;
+    const codes = [];
+    for (const character of name) {
+      const code = names.glyphs.indexOf(character.codePointAt(0));
+      if (code < 0) return null;
+      codes.push(code);
+    }
+    return codes;
+  }
+
+  function nameProblem(name) {
+    const codes = codesOf(name);
+    if (!names.glyphs) return "il programma non è ancora pronto: riprova tra un momento";
+    if (!codes) return "contiene caratteri che il programma non usa nei nomi";
+    if (name === "." || name === ".." || codes.length === 0 || codes.length > 255 || codes.some((c) => names.unsafe[c]))
+      return "non è il nome di un file della cartella";
+    return null;
+  }
+
+  const archiveExtension = ".rec";
+  const historyOf = (archive) => archive.slice(0, -archiveExtension.length) + names.historyExtension;
+  const lockOf = (archive) => "." + archive + ".lck";
+
+  // ---- The controls under the screen.
+  const panel = {};
+
+  function element(tag, properties, ...children) {
+    const made = document.createElement(tag);
+    Object.assign(made, properties);
+    made.append(...children);
+    return made;
+  }
+
+  function say(text) {
+    if (panel.message) panel.message.textContent = text;
+  }
+
+  // Back to the program's screen, so the pupil's next keys reach it.
+  function backToScreen() {
+    const screen = document.getElementById("screen");
+    if (screen) screen.focus();
+  }
+
+  function showPlace() {
+    if (!panel.place) return;
+    const inFolder = files !== browserFiles;
+    panel.place.textContent = inFolder
+      ? "I file degli alunni sono nella cartella «" + files.folder.name + "»."
+      : "I file degli alunni sono salvati in questo browser.";
+    panel.useBrowser.hidden = !inFolder;
+  }
+
+  async function chooseFolder() {
+    let folder;
+    try {
+      folder = await window.showDirectoryPicker({ id: "quarvento", mode: "readwrite" });
+    } catch (problem) {
+      if (problem.name !== "AbortError") say("Non posso usare quella cartella: " + explained(problem) + ".");
+      return backToScreen();
+    }
+    if (!restartAllowed()) {
+      say("La cartella non è cambiata.");
+      return backToScreen();
+    }
+    await storage.useFolder(folder);
+    say("Cartella «" + folder.name + "» scelta: il programma riparte per usarla.");
+    location.reload();
+  }
+
+  // The program starts again on the other files: what a pupil is typing now is not saved.
+  function restartAllowed() {
+    return window.confirm("Il programma riparte da capo per usare i nuovi file: " +
+      "un esercizio in corso non viene salvato. Continuare?");
+  }
+
+  async function forgetFolder() {
+    if (!restartAllowed()) return backToScreen();
+    await storage.useFolder(null);
+    say("Ora i file degli alunni sono salvati in questo browser: il programma riparte.");
+    location.reload();
+  }
+
+  async function refreshArchives() {
+    let found = [];
+    try {
+      await ready;
+      found = (await files.names()).filter((name) => name.endsWith(archiveExtension)).sort();
+    } catch {
+      say("Non riesco a leggere l'elenco degli archivi.");
+    }
+    const current = panel.archives.value;
+    const options = found.map((name) => element("option", { value: name, textContent: name }));
+    if (!options.length) options.push(element("option", { value: "", textContent: "(nessun archivio)" }));
+    panel.archives.replaceChildren(...options);
+    if (found.includes(current)) panel.archives.value = current;
+  }
+
+  function download(name, bytes) {
+    const url = URL.createObjectURL(new Blob([bytes], { type: "application/octet-stream" }));
+    const link = element("a", { href: url, download: name });
+    document.body.append(link);
+    link.click();
+    link.remove();
+    setTimeout(() => URL.revokeObjectURL(url), 60000);
+  }
+
+  async function exportArchive() {
+    if (!panel.archives.value) await refreshArchives();
+    const archive = panel.archives.value;
+    if (!archive) return say("Non c'è ancora nessun archivio da esportare.");
+    try {
+      download(archive, await files.read(archive));
+    } catch (problem) {
+      return say("Non riesco a leggere " + archive + ": " + explained(problem) + ".");
+    }
+    const history = historyOf(archive);
+    try {
+      download(history, await files.read(history));
+      say("Esportati " + archive + " e la sua storia " + history + ".");
+    } catch (problem) {
+      if (problem.name !== "NotFoundError") return say("Esportato " + archive + ", ma non riesco a leggere " + history + ".");
+      say("Esportato " + archive + " (non ha ancora una storia).");
+    }
+    backToScreen();
+  }
+
+  // Holds the archive's lock while `work` runs, as a session would; false when a session
+  // (here or in another tab) has the archive open.
+  async function whileLocked(archive, work) {
+    const id = await takeLock(lockOf(archive));
+    if (id === 0) return false;
+    try {
+      await work();
+    } finally {
+      giveBack(id);
+    }
+    return true;
+  }
+
+  async function importArchive(archiveFile, historyFile) {
+    const archive = archiveFile.name;
+    const problem = nameProblem(archive);
+    if (problem) return "Non importo «" + archive + "»: " + problem + ".";
+    let result = "";
+    const free = await whileLocked(archive, async () => {
+      if ((await files.exists(archive)) &&
+          !window.confirm("L'archivio " + archive + " c'è già. Vuoi sostituirlo con quello importato?")) {
+        result = "Non ho importato " + archive + ": l'archivio che c'era è rimasto com'era.";
+        return;
+      }
+      await files.replace(archive, new Uint8Array(await archiveFile.arrayBuffer()));
+      const history = historyOf(archive);
+      if (historyFile) {
+        try {
+          await files.replace(history, new Uint8Array(await historyFile.arrayBuffer()));
+        } catch (failed) {
+          result = "Importato " + archive + ", ma non la sua storia " + history + ": " + explained(failed) + ".";
+          return;
+        }
+        result = "Importati " + archive + " e la sua storia " + history + ".";
+      } else {
+        result = "Importato " + archive + ((await files.exists(history)) ? " (la storia " + history + " che c'era è rimasta)." : ".");
+      }
+    }).catch((failed) => {
+      result = "Non sono riuscito a importare " + archive + ": " + explained(failed) + ".";
+      return true;
+    });
+    if (!free) return "Non importo " + archive + ": è aperto in una sessione. Chiudi la sessione, poi importalo di nuovo.";
+    return result;
+  }
+
+  async function importChosen() {
+    const chosen = Array.from(panel.importInput.files);
+    panel.importInput.value = "";
+    await ready;
+    const archives = chosen.filter((file) => file.name.endsWith(archiveExtension));
+    const reports = [];
+    for (const file of chosen) {
+      if (archives.includes(file) || archives.some((archive) => historyOf(archive.name) === file.name)) continue;
+      reports.push("Non importo «" + file.name + "»: scegli un archivio .rec, con la sua storia " + names.historyExtension + " se c'è.");
+    }
+    for (const archive of archives)
+      reports.push(await importArchive(archive, chosen.find((file) => file.name === historyOf(archive.name))));
+    say(reports.join(" "));
+    await refreshArchives();
+    backToScreen();
+  }
+
+  // After a reload the browser may want the teacher's click again before the folder is used:
+  // everything waits for it, and the browser's own store is one click away.
+  function askForFolder(folder) {
+    const allow = element("button", { type: "button", textContent: "Consenti l'accesso alla cartella «" + folder.name + "»" });
+    const instead = element("button", { type: "button", textContent: "Usa i file del browser" });
+    const box = element("div", { id: "files-ask", role: "alert" },
+      element("p", { textContent: "I file degli alunni sono nella cartella «" + folder.name +
+        "»: il browser chiede di nuovo il permesso di usarla. Premi il pulsante qui sotto." }),
+      allow, " ", instead);
+    const done = (chosen) => {
+      box.remove();
+      document.removeEventListener("keydown", askOnKey, true);
+      use(chosen);
+      backToScreen();
+    };
+    let asking = false;
+    const ask = async () => {
+      if (asking) return;
+      asking = true;
+      let answered = "prompt";
+      try {
+        answered = await folder.requestPermission({ mode: "readwrite" });
+      } catch {
+        // a browser that wants a click, not a key: the button stays
+      }
+      asking = false;
+      if (answered === "granted") return done(folderFiles(folder));
+      box.firstChild.textContent = "Il permesso per la cartella «" + folder.name +
+        "» non è stato dato: premi di nuovo il pulsante, oppure usa i file del browser.";
+    };
+    // A key is a gesture too: the pupil who starts typing meets the browser's question.
+    const askOnKey = () => { ask(); };
+    allow.addEventListener("click", ask);
+    instead.addEventListener("click", async () => {
+      await keepFolder(null).catch(() => {});
+      done(browserFiles);
+    });
+    document.addEventListener("keydown", askOnKey, true);
+    whenPanel(() => panel.root.prepend(box));
+  }
+
+  let panelWaiters = [];
+  function whenPanel(then) {
+    if (panel.root) then();
+    else panelWaiters.push(then);
+  }
+
+  function buildPanel() {
+    const root = document.getElementById("files");
+    if (!root) return;
+    panel.root = root;
+    panel.place = element("p", { id: "files-place" });
+    panel.useBrowser = element("button", { type: "button", id: "files-browser", textContent: "Usa i file del browser", hidden: true });
+    panel.useBrowser.addEventListener("click", forgetFolder);
+    const folderRow = element("p", {}, panel.place);
+    if (typeof window.showDirectoryPicker === "function") {
+      const choose = element("button", { type: "button", id: "files-choose", textContent: "Scegli la cartella della classe…" });
+      choose.addEventListener("click", chooseFolder);
+      folderRow.append(" ", choose);
+    }
+    folderRow.append(" ", panel.useBrowser);
+
+    panel.archives = element("select", { id: "files-archives" });
+    panel.archives.addEventListener("focus", refreshArchives);
+    root.addEventListener("pointerenter", refreshArchives);
+    panel.archives.addEventListener("change", backToScreen);
+    panel.exportButton = element("button", { type: "button", id: "files-export", textContent: "Esporta l'archivio" });
+    panel.exportButton.addEventListener("click", exportArchive);
+    panel.importInput = element("input", { type: "file", id: "files-import-file", accept: ".rec,.sto", multiple: true, hidden: true });
+    panel.importInput.addEventListener("change", importChosen);
+    const importButton = element("button", { type: "button", id: "files-import", textContent: "Importa un archivio" });
+    importButton.addEventListener("click", () => panel.importInput.click());
+    const archiveRow = element("p", {},
+      element("label", {}, "Archivio: ", panel.archives), " ", panel.exportButton, " ", importButton, panel.importInput);
+
+    panel.message = element("p", { id: "files-message", role: "status" });
+    root.append(folderRow, archiveRow, panel.message);
+    // Keys typed in these controls are theirs, not the program's.
+    root.addEventListener("keydown", (event) => event.stopPropagation());
+    showPlace();
+    refreshArchives();
+    for (const then of panelWaiters) then();
+    panelWaiters = [];
+  }
+
+  if (document.readyState === "loading") document.addEventListener("DOMContentLoaded", buildPanel);
+  else buildPanel();
+  start();
+})();

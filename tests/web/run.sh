@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# The browser edition's suites in headless chromium, side by side (most of their time is the
+# programs' own waits): the walk of both pages, the storage and the sound. Each prints its
+# own closing line, "... out of N" as ctest does; the script fails when any of them fails.
+# The site must be built first (scripts/web.sh); the storage suite builds its own probe page.
+# Usage: tests/web/run.sh [artifacts folder, default build-web/artifacts]
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+artifacts=${1:-build-web/artifacts}
+site=build-web/site
+rm -rf "$artifacts"
+mkdir -p "$artifacts"
+
+suites=(walk storage sound)
+declare -A commands=(
+  [walk]="node tests/web/walk.mjs $site $artifacts"
+  [storage]="tests/web/storage.sh"
+  [sound]="node tests/web/sound.mjs $site $artifacts"
+)
+logs=$(mktemp -d)
+trap 'rm -rf "$logs"' EXIT
+declare -A pids
+for suite in "${suites[@]}"; do
+  ${commands[$suite]} >"$logs/$suite" 2>&1 &
+  pids[$suite]=$!
+done
+failed=()
+for suite in "${suites[@]}"; do
+  wait "${pids[$suite]}" || failed+=("$suite")
+  cat "$logs/$suite"
+  cp "$logs/$suite" "$artifacts/$suite.log"
+done
+if ((${#failed[@]})); then
+  echo "prove nel browser fallite: ${failed[*]} (registri in $artifacts)" >&2
+  exit 1
+fi

@@ -1,0 +1,614 @@
+// The browser edition's sound, heard in Debian's headless chromium: the frames the page's
+// audio pulls are recorded (Quarvento.sound.startRecording) and read for pitch, length,
+// gaps and when they start after their key; without audio (still locked before the first
+// key, or a browser without Web Audio) the time the sounds take must pass all the same,
+// since the program's foreground waits hang on it.
+//
+// Usage: node tests/web/sound.mjs [site folder] [artifacts folder]
+//   (defaults build-web/site and build-web/artifacts)
+// Figures (key-to-sound delays, pulls a second playing and at rest, the page's processor
+// time) go to sound-figures.txt in the artifacts folder; the closing line counts the tests
+// as ctest does.
+
+import { existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { setTimeout as sleep } from 'node:timers/promises';
+import puppeteer from 'puppeteer-core';
+
+import { ItalianKeyboard } from './italian_keys.mjs';
+import { readScreen } from './screen.mjs';
+import { serveSite } from './serve.mjs';
+import { expectedLayout, frequencyOf, joinPulls, leavesPageAt, soundings } from './sound_analysis.mjs';
+
+const kPage = 'index.html';
+const kSampleRate = 44100;
+const kVoice = { music: 0, keyTone: 1, beep: 2 };
+// A loaded machine may hold the page's thread; the sound's own figures are far below these.
+const kKeySoundWithinMs = 60;
+const kClockToleranceSeconds = 0.03;
+
+// The sounds of the phrase exercise: the wrong key's tone (O1L4C), the beep of every right
+// key, and the score signals after the result (each string waited for in turn).
+const kErrorTone = { hz: 130.81, soundMs: 437.5, silenceMs: 62.5 };
+const kBeep = { hz: 800, soundMs: 50, silenceMs: 0 };
+const kHundred = [{ hz: 220, soundMs: 1750, silenceMs: 250 }, { hz: 0, soundMs: 0, silenceMs: 1000 }];
+const kTen = [{ hz: 783.99, soundMs: 656.25, silenceMs: 93.75 }, { hz: 0, soundMs: 0, silenceMs: 1000 }];
+const kUnit = [{ hz: 1760, soundMs: 218.75, silenceMs: 31.25 }, { hz: 1396.91, soundMs: 218.75, silenceMs: 31.25 },
+  { hz: 0, soundMs: 0, silenceMs: 1000 }];
+const kRest = (ms) => [{ hz: 0, soundMs: 0, silenceMs: ms }];
+// A key every this often: about 200 a minute, so that the signals stay short.
+const kKeyPaceMs = 300;
+
+class Failure extends Error {}
+
+function expect(condition, message) {
+  if (!condition) throw new Failure(message);
+}
+
+function near(value, expected, tolerance) {
+  return Math.abs(value - expected) <= tolerance;
+}
+
+function findChromium() {
+  if (process.env.CHROMIUM) return process.env.CHROMIUM;
+  for (const folder of (process.env.PATH ?? '').split(':')) {
+    for (const name of ['chromium', 'chromium-browser']) {
+      const candidate = path.join(folder, name);
+      if (existsSync(candidate)) return candidate;
+    }
+  }
+  throw new Error("chromium non c'è: lo installa scripts/install-dependencies.sh");
+}
+
+// What the page finds for audio: Web Audio as the browser has it, none at all, a context
+// that never starts (as a device that hangs), or one that takes another rate than asked.
+const kAudio = { working: 'working', missing: 'missing', hanging: 'hanging', at48000: 'at48000' };
+
+// One page of the program in a browser of its own.
+class SoundPage {
+  constructor(origin, { audio }) {
+    this.url = `${origin}/${kPage}`;
+    this.audio = audio;
+    this.pageErrors = [];
+  }
+
+  async open(chromium) {
+    this.profile = mkdtempSync(path.join(os.tmpdir(), 'quarvento-sound-'));
+    const args = ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+      '--disable-component-update', '--disable-sync', '--autoplay-policy=no-user-gesture-required',
+      '--window-size=1000,700'];
+    if (process.getuid?.() === 0) args.push('--no-sandbox');
+    this.browser = await puppeteer.launch({
+      executablePath: chromium, headless: true, userDataDir: this.profile, args,
+      defaultViewport: { width: 1000, height: 700 },
+    });
+    this.page = (await this.browser.pages())[0] ?? await this.browser.newPage();
+    this.page.on('pageerror', (error) => this.pageErrors.push(String(error?.message ?? error)));
+    // The time of every key as the page gets it, on the clock the pulls are timed with
+    // (modifiers alone leave out: they type nothing).
+    await this.page.evaluateOnNewDocument((audio) => {
+      window.soundTestKeys = [];
+      document.addEventListener('keydown', (event) => {
+        if (!['Shift', 'AltGraph', 'Control', 'Alt'].includes(event.key)) window.soundTestKeys.push(event.timeStamp);
+      }, true);
+      const Browsers = window.AudioContext;
+      if (audio === 'missing') {
+        delete window.AudioContext;
+        delete window.webkitAudioContext;
+      } else if (audio === 'hanging') {
+        window.AudioContext = class extends Browsers {
+          constructor(options) {
+            super(options);
+            super.suspend();
+          }
+          resume() {
+            return new Promise(() => {});
+          }
+        };
+      } else if (audio === 'at48000') {
+        window.AudioContext = class extends Browsers {
+          constructor(options) {
+            super({ ...options, sampleRate: 48000 });
+          }
+        };
+      }
+    }, this.audio);
+    this.cdp = await this.page.createCDPSession();
+    this.keyboard = new ItalianKeyboard(this.cdp);
+    await this.page.goto(this.url, { waitUntil: 'load' });
+    await this.until('il programma avviato', () => this.page.evaluate(() => !!window.Quarvento?.sound?.program));
+  }
+
+  async close() {
+    await this.browser?.close().catch(() => {});
+    if (this.profile) rmSync(this.profile, { recursive: true, force: true });
+  }
+
+  async until(what, condition, timeout = 10000) {
+    const end = Date.now() + timeout;
+    for (;;) {
+      expect(!this.pageErrors.length, `errore nella pagina: ${this.pageErrors.join('; ')}`);
+      const value = await condition();
+      if (value) return value;
+      if (Date.now() >= end) throw new Failure(`non si vede ${what} dopo ${timeout / 1000} s:\n${await this.screen()}`);
+      await sleep(20);
+    }
+  }
+
+  soundState() {
+    return this.page.evaluate(() => Quarvento.sound.state);
+  }
+
+  // Queues a music string on a voice as the console does; gives when, on the page's clock.
+  play(music, voice = kVoice.music) {
+    return this.page.evaluate((text, on) => {
+      const at = performance.now();
+      const fault = Quarvento.sound.program.play(text, on);
+      return { at, fault, queued: Quarvento.sound.program.queuedSeconds(on) };
+    }, music, voice);
+  }
+
+  queued(voice = kVoice.music) {
+    return this.page.evaluate((on) => ({ at: performance.now(), seconds: Quarvento.sound.program.queuedSeconds(on) }), voice);
+  }
+
+  startRecording() {
+    return this.page.evaluate(() => Quarvento.sound.startRecording());
+  }
+
+  async stopRecording() {
+    this.lastRecording = await this.page.evaluate(() => Quarvento.sound.stopRecording());
+    return this.lastRecording;
+  }
+
+  // What a failed test leaves to look at: when each pull came, what sounded, the keys.
+  async describeLastRecording() {
+    const pulls = this.lastRecording ?? [];
+    const samples = joinPulls(pulls);
+    return {
+      pulledAt: pulls.map((pull) => pull.pulledAt),
+      soundings: soundings(samples).map((part) => ({
+        ...part, leavesAt: leavesPageAt(pulls, part.begin, kSampleRate), hz: frequencyOf(samples, part, kSampleRate),
+      })),
+      keys: await this.keyTimes().catch(() => []),
+    };
+  }
+
+  keyTimes() {
+    return this.page.evaluate(() => window.soundTestKeys.slice());
+  }
+
+  async screen() {
+    return readScreen(this.page);
+  }
+
+  async waitForText(text, timeout = 15000) {
+    return this.until(JSON.stringify(text), async () => {
+      const screen = await this.screen();
+      return screen.includes(text) ? screen : null;
+    }, timeout);
+  }
+
+  // The page's processor time (script, layout, tasks) over `seconds`, as a share of one core.
+  async processorShare(seconds) {
+    await this.cdp.send('Performance.enable');
+    const taskSeconds = async () => {
+      const { metrics } = await this.cdp.send('Performance.getMetrics');
+      return metrics.find((metric) => metric.name === 'TaskDuration').value;
+    };
+    const before = await taskSeconds();
+    await sleep(seconds * 1000);
+    return (await taskSeconds() - before) / seconds;
+  }
+}
+
+// The queue of a 3-second string runs down with the page's clock, whoever keeps the time.
+async function checkTimeRunsDown(page) {
+  const start = await page.play('O1 L1 a  p2'); // (220 Hz, 1750 ms, 250 ms); rest 1000 ms
+  expect(start.fault === 0, `la stringa è sbagliata al carattere ${start.fault}`);
+  expect(near(start.queued, 3, kClockToleranceSeconds), `appena messa in coda: ${start.queued} s invece di 3`);
+  for (const waitMs of [400, 1300]) {
+    await sleep(waitMs);
+    const { at, seconds } = await page.queued();
+    const expected = 3 - (at - start.at) / 1000;
+    expect(near(seconds, expected, kClockToleranceSeconds),
+      `dopo ${((at - start.at) / 1000).toFixed(3)} s restano ${seconds.toFixed(3)} s invece di ${expected.toFixed(3)}`);
+  }
+  const empty = await page.until('la coda vuota', async () => {
+    const { at, seconds } = await page.queued();
+    return seconds === 0 ? at : null;
+  }, 5000);
+  page.soundEndedAt = empty;
+  const lasted = (empty - start.at) / 1000;
+  expect(lasted >= 3 - kClockToleranceSeconds && lasted < 3.5, `la coda si è vuotata dopo ${lasted.toFixed(3)} s invece di 3`);
+}
+
+// ---- the tests ----
+
+async function lockedPageKeepsTime(page) {
+  expect(await page.soundState() === 'locked', `prima di un tasto l'audio è "${await page.soundState()}"`);
+  await checkTimeRunsDown(page);
+  expect(await page.soundState() === 'locked', 'l\'audio è partito senza un tasto');
+}
+
+// Two strings of the tests' vectors, one queued behind the other, as the speakers get them.
+async function notesSoundAsWritten(page, figures) {
+  await page.keyboard.typeCharacter('x'); // browsers let a page sound after a key
+  await page.until('l\'audio avviato', async () => await page.soundState() === 'running');
+  await page.startRecording();
+  const first = await page.play('O4 L8 Af P2');
+  await page.play('O3 L4 G. P2');
+  const { notes, totalFrames } = expectedLayout([
+    { hz: 1760, soundMs: 218.75, silenceMs: 31.25 }, { hz: 1396.91, soundMs: 218.75, silenceMs: 31.25 },
+    { hz: 0, soundMs: 0, silenceMs: 1000 }, { hz: 783.99, soundMs: 656.25, silenceMs: 93.75 },
+    { hz: 0, soundMs: 0, silenceMs: 1000 }], kSampleRate);
+  expect(near(first.queued, 1.5, kClockToleranceSeconds), `la prima stringa dura ${first.queued} s invece di 1,5`);
+  figures.push(['page processor time while playing, share of a core', await page.processorShare(1), '']);
+  const emptyAt = await page.until('la coda vuota', async () => {
+    const { at, seconds } = await page.queued();
+    return seconds === 0 ? at : null;
+  }, 8000);
+  await sleep(100);
+  const pulls = await page.stopRecording();
+  const lasted = (emptyAt - first.at) / 1000;
+  expect(near(lasted, totalFrames / kSampleRate, 0.05), `le due stringhe sono durate ${lasted.toFixed(3)} s invece di 3,25`);
+
+  const samples = joinPulls(pulls);
+  const parts = soundings(samples);
+  const tones = notes.filter((note) => note.hz > 0);
+  expect(parts.length === tones.length, `${parts.length} suoni invece di ${tones.length}`);
+  tones.forEach((note, i) => {
+    const part = parts[i];
+    const hz = frequencyOf(samples, part, kSampleRate);
+    expect(near(hz, note.hz, 0.5), `suono ${i + 1}: ${hz.toFixed(2)} Hz invece di ${note.hz}`);
+    // The first and last frame of a tone are the zeros of its ramps.
+    const length = part.end - part.begin;
+    expect(near(length, note.soundFrames - 2, 2), `suono ${i + 1}: ${length} campioni invece di ${note.soundFrames - 2}`);
+    const start = part.begin - parts[0].begin;
+    expect(near(start, note.startFrame, 2), `suono ${i + 1} comincia al campione ${start} invece di ${note.startFrame}`);
+  });
+  const startedAfterMs = leavesPageAt(pulls, parts[0].begin, kSampleRate) - first.at;
+  figures.push(['a string queued to its first note leaving the page, audio running', startedAfterMs, 'ms']);
+  expect(startedAfterMs < kKeySoundWithinMs, `il primo suono è uscito ${startedAfterMs.toFixed(1)} ms dopo la coda`);
+  page.soundEndedAt = emptyAt;
+  figures.push(['audio pulls a second while playing', pulls.length / ((pulls.at(-1).pulledAt - pulls[0].pulledAt) / 1000), '']);
+}
+
+async function runningAudioKeepsTime(page) {
+  expect(await page.soundState() === 'running', `l'audio è "${await page.soundState()}"`);
+  await checkTimeRunsDown(page);
+}
+
+async function audioRestsAndWakes(page, figures) {
+  const suspendedAt = await page.until('l\'audio sospeso', async () => {
+    const { state, at } = await page.page.evaluate(() => ({ state: Quarvento.sound.state, at: performance.now() }));
+    return state === 'suspended' ? at : null;
+  }, 5000);
+  const restAfter = (suspendedAt - page.soundEndedAt) / 1000;
+  figures.push(['audio suspended after the queue ran empty', restAfter * 1000, 'ms']);
+  expect(restAfter >= 0.9 && restAfter < 2.5, `l'audio si è sospeso ${restAfter.toFixed(2)} s dopo l'ultimo suono`);
+  await page.startRecording();
+  figures.push(['page processor time at rest, share of a core', await page.processorShare(1.5), '']);
+  const atRest = await page.stopRecording();
+  expect(atRest.length === 0, `a riposo l'audio ha chiamato ${atRest.length} volte`);
+  figures.push(['audio pulls a second at rest', atRest.length / 1.5, '']);
+
+  await page.startRecording();
+  const tone = await page.play('L64 C', kVoice.keyTone); // 31 ms, as a key's tone
+  await page.until('l\'audio di nuovo avviato', async () => await page.soundState() === 'running', 3000);
+  await sleep(150);
+  const pulls = await page.stopRecording();
+  const samples = joinPulls(pulls);
+  const parts = soundings(samples);
+  expect(parts.length === 1, `${parts.length} suoni invece di uno dopo il riposo`);
+  expect(near(frequencyOf(samples, parts[0], kSampleRate), 1046.5, 1), 'il suono dopo il riposo non è il Do');
+  const wokeAfterMs = leavesPageAt(pulls, parts[0].begin, kSampleRate) - tone.at;
+  figures.push(['a tone queued at rest to its sound leaving the page (audio resumed)', wokeAfterMs, 'ms']);
+  expect(wokeAfterMs < 300, `dopo il riposo il suono è partito dopo ${wokeAfterMs.toFixed(1)} ms`);
+}
+
+async function hangingAudioTimeRunsDown(page) {
+  await page.keyboard.typeCharacter('x');
+  await page.until('l\'audio fermo', async () => await page.soundState() === 'suspended', 3000);
+  await checkTimeRunsDown(page);
+}
+
+// Audio at another rate than the desktop's gets the same notes, rendered at its rate.
+async function notesAtTheContextsRate(page) {
+  await page.keyboard.typeCharacter('x');
+  await page.until('l\'audio avviato', async () => await page.soundState() === 'running');
+  const rate = await page.page.evaluate(() => Quarvento.sound.sampleRate);
+  expect(rate === 48000, `l'audio va a ${rate} Hz`);
+  await page.startRecording();
+  const start = await page.play('O4 L8 Af');
+  const emptyAt = await page.until('la coda vuota', async () => {
+    const { at, seconds } = await page.queued();
+    return seconds === 0 ? at : null;
+  }, 3000);
+  await sleep(50);
+  const samples = joinPulls(await page.stopRecording());
+  expect(near((emptyAt - start.at) / 1000, 0.5, 0.05), `la stringa è durata ${(emptyAt - start.at) / 1000} s invece di 0,5`);
+  const parts = soundings(samples);
+  expect(parts.length === 2, `${parts.length} suoni invece di 2`);
+  checkTone(samples, parts[0], { hz: 1760, soundMs: 218.75 }, 'il La', rate);
+  checkTone(samples, parts[1], { hz: 1396.91, soundMs: 218.75 }, 'il Fa', rate);
+  const apart = parts[1].begin - parts[0].begin;
+  expect(near(apart, 0.25 * rate, 2), `il Fa comincia ${apart} campioni dopo il La invece di ${0.25 * rate}`);
+}
+
+async function withoutWebAudioTimeRunsDown(page) {
+  await page.keyboard.typeCharacter('x');
+  await page.until('l\'audio dichiarato assente', async () => await page.soundState() === 'unavailable', 3000);
+  await checkTimeRunsDown(page);
+}
+
+// The strings the program plays after a result of `speed`, one foreground string each.
+function scoreSignals(speed) {
+  const hundreds = Math.floor(speed / 100);
+  const tens = Math.floor((speed % 100) / 10);
+  const units = Math.floor(speed % 10);
+  return [kRest(4000), ...Array(hundreds).fill(kHundred), kRest(1000), ...Array(tens).fill(kTen),
+    kRest(1000), ...Array(units).fill(kUnit)];
+}
+
+const stringSeconds = (notes) => notes.reduce((sum, note) => sum + note.soundMs + note.silenceMs, 0) / 1000;
+
+// A new pupil, the beep after every key and the score signals switched on in the settings.
+async function newPupilWithEverySound(page) {
+  await page.waitForText('Come ti chiami? ');
+  await page.keyboard.type('Suono\r');
+  await page.waitForText('(s/n)');
+  await page.keyboard.type('s');
+  await page.waitForText('Esci al DOS');
+  await sleep(200);
+  await page.keyboard.type('R');
+  await page.waitForText('<INVIO> continua <ESC> esci');
+  const settings = [['Monitor a colori', null], ['Schermo intero', null],
+    ['Regola il segnale acustico', 'ora suona sempre'], ['musichetta', null],
+    ['far sentire i punteggi', 'ora si sentono'], ['lampeggio dei tasti', null]];
+  for (const [heading, wanted] of settings) {
+    await page.keyboard.press('Enter');
+    await page.waitForText(heading);
+    for (let presses = 0; wanted && !(await page.screen()).includes(wanted); ++presses) {
+      expect(presses < 3, `${heading}: "${wanted}" non si trova`);
+      await page.keyboard.type(' ');
+      await sleep(100);
+    }
+  }
+  await page.keyboard.press('Enter');
+  await page.waitForText('Esci al DOS');
+  await sleep(200);
+}
+
+// The phrase of the exercise, typed at an even pace with one wrong key after the first; the
+// wrong key's tone is left to sound out before the next key.
+async function typePhraseWithOneWrongKey(page) {
+  await page.keyboard.typeCharacter('F');
+  const screen = await page.until('la frase da copiare', async () => {
+    const shown = await page.screen();
+    return shown.line(2).length > 1 && shown.line(21) === '' && shown.text(7, 4, 1) === '╔' ? shown : null;
+  }, 15000);
+  const phrase = [...screen.line(2).slice(1)];
+  const wrong = phrase[1] === 'x' ? 'z' : 'x';
+  const keysBefore = (await page.keyTimes()).length;
+  let next = Date.now();
+  for (let i = 0; i < phrase.length; ++i) {
+    await sleep(Math.max(0, next - Date.now()));
+    await page.keyboard.typeCharacter(phrase[i]);
+    // A key held up never comes right behind the next: each beep sounds out on its own.
+    next = Math.max(next + kKeyPaceMs, Date.now() + kKeyPaceMs / 2);
+    if (i === 0) {
+      await sleep(150);
+      await page.keyboard.typeCharacter(wrong);
+      next = Date.now() + 600;
+    }
+  }
+  const keys = (await page.keyTimes()).slice(keysBefore);
+  return { phrase, wrongKeyAt: keys[1], rightKeysAt: [keys[0], ...keys.slice(2)] };
+}
+
+// From the result's speed shown to the prompt after the signals, on the page's clock.
+async function resultAndSignals(page) {
+  const shown = await page.until('la velocità', async () => {
+    const screen = await page.screen();
+    const speed = screen.line(21).match(/^ velocità: +(\d+) +battute al minuto$/);
+    return speed ? { speed: Number(speed[1]), at: await page.page.evaluate(() => performance.now()) } : null;
+  }, 15000);
+  const prompt = await page.until('l\'invito a continuare', async () => {
+    const screen = await page.screen();
+    return screen.includes('<INVIO>=Continua') ? page.page.evaluate(() => performance.now()) : null;
+  }, 60000);
+  const signals = scoreSignals(shown.speed);
+  const expected = signals.reduce((sum, notes) => sum + stringSeconds(notes), 0);
+  const lasted = (prompt - shown.at) / 1000;
+  // The results are saved before the signals: some time for that on a loaded machine.
+  expect(lasted >= expected - 0.05 && lasted <= expected + 0.6,
+    `velocità ${shown.speed}: i segnali sono durati ${lasted.toFixed(3)} s invece di ${expected.toFixed(3)}`);
+  return { speed: shown.speed, signals };
+}
+
+function checkTone(samples, part, note, what, rate = kSampleRate) {
+  const hz = frequencyOf(samples, part, rate);
+  const length = part.end - part.begin;
+  expect(near(hz, note.hz, 0.5), `${what}: ${hz.toFixed(2)} Hz invece di ${note.hz} (${length} campioni)`);
+  const expected = Math.round((note.soundMs * rate) / 1000) - 2;
+  expect(near(length, expected, 2), `${what}: ${length} campioni invece di ${expected}`);
+}
+
+async function exerciseWithSound(page, figures) {
+  await newPupilWithEverySound(page);
+  expect(await page.soundState() !== 'locked', 'i tasti non hanno sbloccato l\'audio');
+  await page.startRecording();
+  const typed = await typePhraseWithOneWrongKey(page);
+  const { speed, signals } = await resultAndSignals(page);
+  const pulls = await page.stopRecording();
+  const samples = joinPulls(pulls);
+  const parts = soundings(samples);
+
+  // Every key's sound, in the order typed: a beep, the wrong key's tone, then beeps.
+  const keyParts = parts.slice(0, typed.phrase.length + 1);
+  const delays = [];
+  const keyTimes = [typed.rightKeysAt[0], typed.wrongKeyAt, ...typed.rightKeysAt.slice(1)];
+  keyParts.forEach((part, i) => {
+    const what = i === 1 ? 'il tono del tasto sbagliato' : `il segnale del tasto ${i < 1 ? 1 : i}`;
+    checkTone(samples, part, i === 1 ? kErrorTone : kBeep, what);
+    const delay = leavesPageAt(pulls, part.begin, kSampleRate) - keyTimes[i];
+    delays.push(delay);
+    expect(delay >= 0 && delay < kKeySoundWithinMs, `${what} è uscito ${delay.toFixed(1)} ms dopo il tasto`);
+  });
+  const sorted = [...delays].sort((a, b) => a - b);
+  figures.push([`key to its sound leaving the page, median of ${delays.length}`, sorted[Math.floor(sorted.length / 2)], 'ms']);
+  figures.push([`key to its sound leaving the page, slowest of ${delays.length}`, sorted.at(-1), 'ms']);
+
+  // The signals, string after string: each tone as written, each string after the one before.
+  const signalParts = parts.slice(typed.phrase.length + 1);
+  const tones = [];
+  let startMs = 0;
+  for (const notes of signals) {
+    for (const note of notes) {
+      if (note.hz > 0) tones.push({ ...note, startMs });
+      startMs += note.soundMs + note.silenceMs;
+    }
+  }
+  expect(signalParts.length === tones.length, `velocità ${speed}: ${signalParts.length} segnali invece di ${tones.length}`);
+  tones.forEach((tone, i) => {
+    checkTone(samples, signalParts[i], tone, `segnale ${i + 1}`);
+    if (i === 0) return;
+    const apartMs = ((signalParts[i].begin - signalParts[i - 1].begin) * 1000) / kSampleRate;
+    const expectedMs = tone.startMs - tones[i - 1].startMs;
+    expect(apartMs >= expectedMs - 0.1 && apartMs <= expectedMs + 60,
+      `segnale ${i + 1}: ${apartMs.toFixed(2)} ms dopo il precedente invece di ${expectedMs}`);
+  });
+}
+
+async function exerciseWithoutWebAudio(page) {
+  await newPupilWithEverySound(page);
+  expect(await page.soundState() === 'unavailable', `l'audio è "${await page.soundState()}"`);
+  await typePhraseWithOneWrongKey(page);
+  await resultAndSignals(page);
+}
+
+const kSequences = [
+  {
+    name: 'con il suono',
+    audio: kAudio.working,
+    tests: [
+      ['prima del primo tasto: nessun audio, la coda scorre col tempo', lockedPageKeepsTime],
+      ['due stringhe: altezze, durate e pause come scritte', notesSoundAsWritten],
+      ['con l\'audio avviato la coda scorre col tempo', runningAudioKeepsTime],
+      ['a riposo l\'audio si sospende e non chiama; una nota lo risveglia', audioRestsAndWakes],
+    ],
+  },
+  {
+    name: 'senza Web Audio',
+    audio: kAudio.missing,
+    tests: [['la coda scorre col tempo', withoutWebAudioTimeRunsDown]],
+  },
+  {
+    name: 'audio che non parte',
+    audio: kAudio.hanging,
+    tests: [['la coda scorre col tempo', hangingAudioTimeRunsDown]],
+  },
+  {
+    name: 'audio a 48000 Hz',
+    audio: kAudio.at48000,
+    tests: [['le note come scritte, alla frequenza dell\'audio', notesAtTheContextsRate]],
+  },
+  {
+    name: 'esercizio',
+    audio: kAudio.working,
+    tests: [
+      ['ogni tasto suona subito, i segnali del punteggio come scritti e quanto durano', exerciseWithSound],
+    ],
+  },
+  {
+    name: 'esercizio senza Web Audio',
+    audio: kAudio.missing,
+    tests: [
+      ['i segnali del punteggio tengono il programma quanto col suono', exerciseWithoutWebAudio],
+    ],
+  },
+];
+
+// The tests of one browser in order; after a failure the rest cannot run.
+async function runSequence(sequence, origin, chromium, artifacts) {
+  const page = new SoundPage(origin, { audio: sequence.audio });
+  const figures = [];
+  const outcomes = [];
+  let failure = null;
+  try {
+    await page.open(chromium);
+  } catch (error) {
+    failure = `la pagina non parte: ${error.message}`;
+  }
+  for (const [title, test] of sequence.tests) {
+    const started = performance.now();
+    if (failure) {
+      outcomes.push({ title, passed: false, seconds: 0, message: failure });
+      continue;
+    }
+    try {
+      await test(page, figures);
+      outcomes.push({ title, passed: true, seconds: (performance.now() - started) / 1000 });
+    } catch (error) {
+      failure = error instanceof Failure ? error.message : error.stack;
+      outcomes.push({ title, passed: false, seconds: (performance.now() - started) / 1000, message: failure });
+      const kept = path.join(artifacts, `sound-failure-${sequence.name.replaceAll(' ', '-')}.json`);
+      writeFileSync(kept, JSON.stringify(await page.describeLastRecording()));
+      failure = `non eseguito: è fallito un test prima (${failure.split('\n')[0]})`;
+    }
+  }
+  await page.close();
+  return { sequence, outcomes, figures };
+}
+
+function writeFigures(artifacts, runs) {
+  const lines = [];
+  for (const { sequence, figures } of runs) {
+    for (const [what, value, unit] of figures) {
+      lines.push(`sound (${sequence.name}) ${what.padEnd(64)} ${value.toFixed(value < 10 ? 3 : 1).padStart(9)} ${unit}`);
+    }
+  }
+  writeFileSync(path.join(artifacts, 'sound-figures.txt'), lines.join('\n') + '\n');
+  return lines;
+}
+
+async function main() {
+  const [site = 'build-web/site', artifacts = 'build-web/artifacts'] = process.argv.slice(2);
+  if (!existsSync(path.join(site, kPage))) {
+    console.error(`manca ${path.join(site, kPage)}: prima scripts/web.sh`);
+    return false;
+  }
+  mkdirSync(artifacts, { recursive: true });
+  const chromium = findChromium();
+  const { server, origin } = await serveSite(site);
+  const started = performance.now();
+  try {
+    const runs = await Promise.all(kSequences.map((sequence) => runSequence(sequence, origin, chromium, artifacts)));
+    const total = runs.reduce((count, run) => count + run.outcomes.length, 0);
+    let number = 0;
+    let failed = 0;
+    for (const { sequence, outcomes } of runs) {
+      for (const outcome of outcomes) {
+        ++number;
+        const name = `web sound, ${sequence.name}: ${outcome.title} `;
+        const verdict = outcome.passed ? 'Passed' : '***Failed';
+        console.log(`${String(number).padStart(2)}/${total} Test #${number}: ${name.padEnd(100, '.')} ${verdict.padStart(9)} ${outcome.seconds.toFixed(2).padStart(6)} sec`);
+        if (!outcome.passed) {
+          ++failed;
+          console.log(outcome.message.replace(/^/gmu, '    '));
+        }
+      }
+    }
+    for (const line of writeFigures(artifacts, runs)) console.log(line);
+    console.log(`\n${Math.floor((100 * (total - failed)) / total)}% tests passed, ${failed} tests failed out of ${total}`);
+    console.log(`\nTotal Test time (real) = ${((performance.now() - started) / 1000).toFixed(2)} sec`);
+    return failed === 0;
+  } finally {
+    server.closeAllConnections();
+    server.close();
+  }
+}
+
+process.exitCode = (await main()) ? 0 : 1;
