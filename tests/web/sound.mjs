@@ -24,9 +24,13 @@ import { expectedLayout, frequencyOf, joinPulls, leavesPageAt, soundings } from 
 const kPage = 'index.html';
 const kSampleRate = 44100;
 const kVoice = { music: 0, keyTone: 1, beep: 2 };
-// A loaded machine may hold the page's thread; the sound's own figures are far below these.
-const kKeySoundWithinMs = 60;
+// A loaded machine holds up the page's thread and its audio now and then (pulls 80 ms
+// apart on two busy cores): one sound may come late, most may not. The sound's own figures
+// are far below these (about 15 ms).
+const kKeySoundWithinMs = 150;
+const kKeySoundMedianWithinMs = 45;
 const kClockToleranceSeconds = 0.03;
+const kAudioLateBySeconds = 0.15;
 
 // The sounds of the phrase exercise: the wrong key's tone (O1L4C), the beep of every right
 // key, and the score signals after the result (each string waited for in turn).
@@ -204,7 +208,8 @@ class SoundPage {
 }
 
 // The queue of a 3-second string runs down with the page's clock, whoever keeps the time.
-async function checkTimeRunsDown(page) {
+// Audio held up by a busy machine plays late, and the queue says so: `lateBy` leaves room.
+async function checkTimeRunsDown(page, { lateBy = kClockToleranceSeconds } = {}) {
   const start = await page.play('O1 L1 a  p2'); // (220 Hz, 1750 ms, 250 ms); rest 1000 ms
   expect(start.fault === 0, `la stringa è sbagliata al carattere ${start.fault}`);
   expect(near(start.queued, 3, kClockToleranceSeconds), `appena messa in coda: ${start.queued} s invece di 3`);
@@ -212,7 +217,7 @@ async function checkTimeRunsDown(page) {
     await sleep(waitMs);
     const { at, seconds } = await page.queued();
     const expected = 3 - (at - start.at) / 1000;
-    expect(near(seconds, expected, kClockToleranceSeconds),
+    expect(seconds >= expected - kClockToleranceSeconds && seconds <= expected + lateBy,
       `dopo ${((at - start.at) / 1000).toFixed(3)} s restano ${seconds.toFixed(3)} s invece di ${expected.toFixed(3)}`);
   }
   const empty = await page.until('la coda vuota', async () => {
@@ -221,7 +226,7 @@ async function checkTimeRunsDown(page) {
   }, 5000);
   page.soundEndedAt = empty;
   const lasted = (empty - start.at) / 1000;
-  expect(lasted >= 3 - kClockToleranceSeconds && lasted < 3.5, `la coda si è vuotata dopo ${lasted.toFixed(3)} s invece di 3`);
+  expect(lasted >= 3 - kClockToleranceSeconds && lasted <= 3 + Math.max(lateBy, 0.1), `la coda si è vuotata dopo ${lasted.toFixed(3)} s invece di 3`);
 }
 
 // ---- the tests ----
@@ -252,7 +257,8 @@ async function notesSoundAsWritten(page, figures) {
   await sleep(100);
   const pulls = await page.stopRecording();
   const lasted = (emptyAt - first.at) / 1000;
-  expect(near(lasted, totalFrames / kSampleRate, 0.05), `le due stringhe sono durate ${lasted.toFixed(3)} s invece di 3,25`);
+  const expectedSeconds = totalFrames / kSampleRate;
+  expect(lasted >= expectedSeconds - kClockToleranceSeconds && lasted <= expectedSeconds + kAudioLateBySeconds, `le due stringhe sono durate ${lasted.toFixed(3)} s invece di 3,25`);
 
   const samples = joinPulls(pulls);
   const parts = soundings(samples);
@@ -277,7 +283,7 @@ async function notesSoundAsWritten(page, figures) {
 
 async function runningAudioKeepsTime(page) {
   expect(await page.soundState() === 'running', `l'audio è "${await page.soundState()}"`);
-  await checkTimeRunsDown(page);
+  await checkTimeRunsDown(page, { lateBy: kAudioLateBySeconds });
 }
 
 async function audioRestsAndWakes(page, figures) {
@@ -328,7 +334,9 @@ async function notesAtTheContextsRate(page) {
   }, 3000);
   await sleep(50);
   const samples = joinPulls(await page.stopRecording());
-  expect(near((emptyAt - start.at) / 1000, 0.5, 0.05), `la stringa è durata ${(emptyAt - start.at) / 1000} s invece di 0,5`);
+  const lasted = (emptyAt - start.at) / 1000;
+  expect(lasted >= 0.5 - kClockToleranceSeconds && lasted <= 0.5 + kAudioLateBySeconds,
+    `la stringa è durata ${lasted.toFixed(3)} s invece di 0,5`);
   const parts = soundings(samples);
   expect(parts.length === 2, `${parts.length} suoni invece di 2`);
   checkTone(samples, parts[0], { hz: 1760, soundMs: 218.75 }, 'il La', rate);
@@ -458,8 +466,10 @@ async function exerciseWithSound(page, figures) {
     expect(delay >= 0 && delay < kKeySoundWithinMs, `${what} è uscito ${delay.toFixed(1)} ms dopo il tasto`);
   });
   const sorted = [...delays].sort((a, b) => a - b);
-  figures.push([`key to its sound leaving the page, median of ${delays.length}`, sorted[Math.floor(sorted.length / 2)], 'ms']);
+  const median = sorted[Math.floor(sorted.length / 2)];
+  figures.push([`key to its sound leaving the page, median of ${delays.length}`, median, 'ms']);
   figures.push([`key to its sound leaving the page, slowest of ${delays.length}`, sorted.at(-1), 'ms']);
+  expect(median < kKeySoundMedianWithinMs, `i suoni dei tasti escono ${median.toFixed(1)} ms dopo il tasto (mediana)`);
 
   // The signals, string after string: each tone as written, each string after the one before.
   const signalParts = parts.slice(typed.phrase.length + 1);
@@ -477,7 +487,7 @@ async function exerciseWithSound(page, figures) {
     if (i === 0) return;
     const apartMs = ((signalParts[i].begin - signalParts[i - 1].begin) * 1000) / kSampleRate;
     const expectedMs = tone.startMs - tones[i - 1].startMs;
-    expect(apartMs >= expectedMs - 0.1 && apartMs <= expectedMs + 60,
+    expect(apartMs >= expectedMs - 0.1 && apartMs <= expectedMs + 100,
       `segnale ${i + 1}: ${apartMs.toFixed(2)} ms dopo il precedente invece di ${expectedMs}`);
   });
 }
@@ -489,9 +499,11 @@ async function exerciseWithoutWebAudio(page) {
   await resultAndSignals(page);
 }
 
+// Each in a browser of its own; `seconds`, about what it takes, starts the longest first.
 const kSequences = [
   {
     name: 'con il suono',
+    seconds: 13,
     audio: kAudio.working,
     tests: [
       ['prima del primo tasto: nessun audio, la coda scorre col tempo', lockedPageKeepsTime],
@@ -502,21 +514,25 @@ const kSequences = [
   },
   {
     name: 'senza Web Audio',
+    seconds: 4,
     audio: kAudio.missing,
     tests: [['la coda scorre col tempo', withoutWebAudioTimeRunsDown]],
   },
   {
     name: 'audio che non parte',
+    seconds: 4,
     audio: kAudio.hanging,
     tests: [['la coda scorre col tempo', hangingAudioTimeRunsDown]],
   },
   {
     name: 'audio a 48000 Hz',
+    seconds: 2,
     audio: kAudio.at48000,
     tests: [['le note come scritte, alla frequenza dell\'audio', notesAtTheContextsRate]],
   },
   {
     name: 'esercizio',
+    seconds: 40,
     audio: kAudio.working,
     tests: [
       ['ogni tasto suona subito, i segnali del punteggio come scritti e quanto durano', exerciseWithSound],
@@ -524,6 +540,7 @@ const kSequences = [
   },
   {
     name: 'esercizio senza Web Audio',
+    seconds: 35,
     audio: kAudio.missing,
     tests: [
       ['i segnali del punteggio tengono il programma quanto col suono', exerciseWithoutWebAudio],
@@ -563,6 +580,26 @@ async function runSequence(sequence, origin, chromium, artifacts) {
   return { sequence, outcomes, figures };
 }
 
+// Browsers at once: on a machine of two cores more would hold up the audio they time.
+function browsersAtOnce() {
+  const cores = os.availableParallelism?.() ?? os.cpus().length;
+  return Math.max(2, Math.min(3, cores - 1));
+}
+
+// Each item through `run`, at most `limit` at a time, the longest first; results in order.
+async function runAtMost(limit, items, run) {
+  const order = items.map((item, index) => index).sort((a, b) => items[b].seconds - items[a].seconds);
+  const results = new Array(items.length);
+  const worker = async () => {
+    while (order.length) {
+      const index = order.shift();
+      results[index] = await run(items[index]);
+    }
+  };
+  await Promise.all(Array.from({ length: Math.min(limit, items.length) }, worker));
+  return results;
+}
+
 function writeFigures(artifacts, runs) {
   const lines = [];
   for (const { sequence, figures } of runs) {
@@ -585,7 +622,8 @@ async function main() {
   const { server, origin } = await serveSite(site);
   const started = performance.now();
   try {
-    const runs = await Promise.all(kSequences.map((sequence) => runSequence(sequence, origin, chromium, artifacts)));
+    const runs = await runAtMost(browsersAtOnce(), kSequences,
+      (sequence) => runSequence(sequence, origin, chromium, artifacts));
     const total = runs.reduce((count, run) => count + run.outcomes.length, 0);
     let number = 0;
     let failed = 0;

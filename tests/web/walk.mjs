@@ -1,7 +1,8 @@
 // Both pages of the browser edition walked in Debian's headless chromium, as a new pupil
-// walks them: the title, the name (with an ò typed as a real key), the new-archive dialog,
-// the menu, one phrase typed with one wrong key, the result, then a reload that finds the
-// archive again with the result in it, and the end of the program.
+// walks them: the title (and the message of a tab too small for it), the name (with an ò
+// typed as a real key), the new-archive dialog, the menu, one phrase typed with one wrong
+// key, the result, then a reload that finds the archive again with the result in it, and
+// the end of the program.
 //
 // Usage: node tests/web/walk.mjs [site folder] [artifacts folder]
 //   (defaults build-web/site and build-web/artifacts)
@@ -92,13 +93,13 @@ class Walk {
     });
     this.page = (await this.browser.pages())[0] ?? await this.browser.newPage();
     this.page.on('pageerror', (error) => this.pageErrors.push(String(error?.message ?? error)));
-    this.page.on('console', (message) => this.consoleLines.push(`${message.type()}: ${message.text()}`));
-    // Everything the site needs is in its folder; only the browser's own icon request may miss.
+    this.page.on('console', (message) => {
+      this.consoleLines.push(`${message.type()}: ${message.text()}`);
+      if (message.type() === 'error') this.pageErrors.push(`console: ${message.text()}`);
+    });
+    // Everything the site needs is in its folder: a file missing is a fault of the site.
     this.page.on('response', (response) => {
-      const url = new URL(response.url());
-      if (response.status() >= 400 && url.pathname !== '/favicon.ico') {
-        this.pageErrors.push(`${url.pathname}: HTTP ${response.status()}`);
-      }
+      if (response.status() >= 400) this.pageErrors.push(`${response.url()}: HTTP ${response.status()}`);
     });
     this.page.on('requestfailed', (request) => this.pageErrors.push(`${request.url()}: ${request.failure()?.errorText}`));
     this.keyboard = new ItalianKeyboard(await this.page.createCDPSession());
@@ -204,6 +205,13 @@ class Walk {
     return { firstScreenAt, shownAfter };
   }
 
+  // Whether the text is in the page's accessibility tree, which screen readers read.
+  async screenReaderHears(text) {
+    const holds = (node) => (node.name ?? '').includes(text) || (node.children ?? []).some(holds);
+    const tree = await this.page.accessibility.snapshot({ interestingOnly: false });
+    return !!tree && holds(tree);
+  }
+
   // ---- the steps, in order ----
 
   async titleScreen() {
@@ -215,6 +223,7 @@ class Walk {
       return {
         rowElements: document.querySelectorAll('#rows [data-row]').length,
         live: rows?.getAttribute('aria-live'),
+        role: rows?.getAttribute('role'),
         focused: document.activeElement?.id,
         canvas: !!document.querySelector('canvas#screen'),
         state: window.Quarvento?.page?.state,
@@ -225,7 +234,10 @@ class Walk {
     this.expect(dom.focused === 'screen', `il fuoco è su "${dom.focused}", non sullo schermo`);
     this.expect(dom.state === 'running', `Quarvento.page.state è "${dom.state}"`);
     if (program.speech) {
-      this.expect(dom.live === 'polite', `le righe non sono una regione aria-live (aria-live=${dom.live})`);
+      this.expect(dom.live === 'polite' && ['log', 'status'].includes(dom.role),
+        `le righe non sono una regione aria-live (aria-live=${dom.live}, role=${dom.role})`);
+      this.expect(await this.screenReaderHears(program.titleText.trim()),
+        `"${program.titleText.trim()}" non è nell'albero di accessibilità, che un lettore di schermo legge`);
       this.expectText(screen, 2, 3, 'Marvisco');
       this.expectText(screen, 24, 3, 'Versione per sintesi vocale');
       this.expectText(screen, 12, 6, 'Come ti chiami? ');
@@ -238,6 +250,30 @@ class Walk {
     }
     await this.waitForQuiet();
     await this.screenshot('titolo');
+  }
+
+  // A tab too small for the screen says so in place of it; made large again, the screen is
+  // back as it was.
+  async tooSmallWindow() {
+    const message = () => this.page.evaluate(() => {
+      const box = document.getElementById('too-small');
+      return box && !box.hidden && box.checkVisibility() ? box.textContent : '';
+    });
+    const awaitMessage = async (wanted) => {
+      const end = Date.now() + this.program.timeout;
+      let shown;
+      while (wanted !== ((shown = await message()) !== '')) {
+        this.expect(Date.now() < end, wanted ? 'nessun messaggio di finestra troppo piccola' : `il messaggio resta: ${shown}`);
+        await sleep(25);
+      }
+      return shown;
+    };
+    await this.page.setViewport({ width: 360, height: 240 });
+    const shown = await awaitMessage(true);
+    this.expect(shown.includes('troppo piccola'), `il messaggio dice: ${shown}`);
+    await this.page.setViewport({ width: 1000, height: 700 });
+    await awaitMessage(false);
+    await this.waitForText(this.program.titleText);
   }
 
   async nameAndDialog() {
@@ -421,6 +457,7 @@ class Walk {
 
 const kSteps = [
   ['la schermata del titolo', 'titleScreen'],
+  ['la finestra troppo piccola, poi grande di nuovo', 'tooSmallWindow'],
   ['il nome con la ò e la domanda di un archivio nuovo', 'nameAndDialog'],
   ['il menu principale', 'menu'],
   ['una frase scritta con un errore', 'phrase'],

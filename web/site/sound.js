@@ -3,8 +3,10 @@
 // The browser lets a page sound only after a gesture, so the audio starts at the pupil's
 // first key (unlock). A ScriptProcessorNode pulls the frames on the page's own thread while
 // the program waits for a key: a key's tone starts at the next pull, a few milliseconds
-// later. After a second of silence the audio is suspended, so that a page at rest wakes
-// nothing; the program wakes it again with its next note.
+// later. (An AudioWorklet fed from this thread started a tone no sooner when measured, and
+// needs frames queued ahead that a busy page lets run dry.) After a second of silence the
+// audio is suspended, so that a page at rest wakes nothing; the program wakes it again with
+// its next note.
 (function () {
   "use strict";
 
@@ -50,7 +52,6 @@
     if (recording) {
       recording.push({
         pulledAt: performance.now(),
-        playbackTime: event.playbackTime,
         samples: Array.from(channel),
       });
     }
@@ -90,6 +91,11 @@
   function start() {
     context = createContext();
     if (!context) return;
+    if (typeof context.createScriptProcessor !== "function") {
+      context.close().catch(() => {});
+      context = null;
+      return;
+    }
     const node = context.createScriptProcessor(kBufferFrames, 0, 1);
     node.onaudioprocess = pull;
     node.connect(context.destination);
