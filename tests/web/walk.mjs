@@ -324,11 +324,11 @@ class Walk {
     return screen.line(2).slice(1);
   }
 
-  // Where the page shows the cursor (the speech variant shows it after the copy).
+  // Where the program's cursor is (the speech variant shows it after the copy).
   cursorPlace() {
     return this.page.evaluate(() => {
-      const box = document.getElementById('cursor');
-      return box ? `${box.style.left},${box.style.top},${box.style.display}` : '';
+      const { row, column, visible } = Quarvento.screen.cursor;
+      return `${row},${column},${visible}`;
     });
   }
 

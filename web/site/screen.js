@@ -278,6 +278,11 @@ window.Quarvento = window.Quarvento || {};
   Quarvento.screen = {
     tooSmall: false,
 
+    // Where the program's cursor is (1-based), as the pupil's tools and the tests read it.
+    get cursor() {
+      return { ...cursor };
+    },
+
     // From the program: the changed cells as groups of four (index, glyph, foreground,
     // background), then the screen's width, border colour, cursor and blink phase.
     update(cells, newWidth, newBorder, cursorRow, cursorColumn, cursorVisible, newBlinkHidden) {
