@@ -10,12 +10,12 @@
 // time) go to sound-figures.txt in the artifacts folder; the closing line counts the tests
 // as ctest does.
 
-import { existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, writeFileSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
-import puppeteer from 'puppeteer-core';
 
+import { findChromium, launchChromium, reportOutcomes } from './browser.mjs';
 import { ItalianKeyboard } from './italian_keys.mjs';
 import { readScreen } from './screen.mjs';
 import { serveSite } from './serve.mjs';
@@ -54,17 +54,6 @@ function near(value, expected, tolerance) {
   return Math.abs(value - expected) <= tolerance;
 }
 
-function findChromium() {
-  if (process.env.CHROMIUM) return process.env.CHROMIUM;
-  for (const folder of (process.env.PATH ?? '').split(':')) {
-    for (const name of ['chromium', 'chromium-browser']) {
-      const candidate = path.join(folder, name);
-      if (existsSync(candidate)) return candidate;
-    }
-  }
-  throw new Error("chromium non c'è: lo installa scripts/install-dependencies.sh");
-}
-
 // What the page finds for audio: Web Audio as the browser has it, none at all, a context
 // that never starts (as a device that hangs), or one that takes another rate than asked.
 const kAudio = { working: 'working', missing: 'missing', hanging: 'hanging', at48000: 'at48000' };
@@ -77,17 +66,9 @@ class SoundPage {
     this.pageErrors = [];
   }
 
-  async open(chromium) {
-    this.profile = mkdtempSync(path.join(os.tmpdir(), 'quarvento-sound-'));
-    const args = ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-      '--disable-component-update', '--disable-sync', '--autoplay-policy=no-user-gesture-required',
-      '--window-size=1000,700'];
-    if (process.getuid?.() === 0) args.push('--no-sandbox');
-    this.browser = await puppeteer.launch({
-      executablePath: chromium, headless: true, userDataDir: this.profile, args,
-      defaultViewport: { width: 1000, height: 700 },
-    });
-    this.page = (await this.browser.pages())[0] ?? await this.browser.newPage();
+  async open() {
+    this.chromium = await launchChromium({ profilePrefix: 'quarvento-sound-' });
+    this.page = this.chromium.page;
     this.page.on('pageerror', (error) => this.pageErrors.push(String(error?.message ?? error)));
     // The time of every key as the page gets it, on the clock the pulls are timed with
     // (modifiers alone leave out: they type nothing).
@@ -125,8 +106,7 @@ class SoundPage {
   }
 
   async close() {
-    await this.browser?.close().catch(() => {});
-    if (this.profile) rmSync(this.profile, { recursive: true, force: true });
+    await this.chromium?.close();
   }
 
   async until(what, condition, timeout = 10000) {
@@ -549,13 +529,13 @@ const kSequences = [
 ];
 
 // The tests of one browser in order; after a failure the rest cannot run.
-async function runSequence(sequence, origin, chromium, artifacts) {
+async function runSequence(sequence, origin, artifacts) {
   const page = new SoundPage(origin, { audio: sequence.audio });
   const figures = [];
   const outcomes = [];
   let failure = null;
   try {
-    await page.open(chromium);
+    await page.open();
   } catch (error) {
     failure = `la pagina non parte: ${error.message}`;
   }
@@ -618,31 +598,15 @@ async function main() {
     return false;
   }
   mkdirSync(artifacts, { recursive: true });
-  const chromium = findChromium();
+  findChromium();  // before any server starts: a clear message when there is none
   const { server, origin } = await serveSite(site);
   const started = performance.now();
   try {
     const runs = await runAtMost(browsersAtOnce(), kSequences,
-      (sequence) => runSequence(sequence, origin, chromium, artifacts));
-    const total = runs.reduce((count, run) => count + run.outcomes.length, 0);
-    let number = 0;
-    let failed = 0;
-    for (const { sequence, outcomes } of runs) {
-      for (const outcome of outcomes) {
-        ++number;
-        const name = `web sound, ${sequence.name}: ${outcome.title} `;
-        const verdict = outcome.passed ? 'Passed' : '***Failed';
-        console.log(`${String(number).padStart(2)}/${total} Test #${number}: ${name.padEnd(100, '.')} ${verdict.padStart(9)} ${outcome.seconds.toFixed(2).padStart(6)} sec`);
-        if (!outcome.passed) {
-          ++failed;
-          console.log(outcome.message.replace(/^/gmu, '    '));
-        }
-      }
-    }
+      (sequence) => runSequence(sequence, origin, artifacts));
     for (const line of writeFigures(artifacts, runs)) console.log(line);
-    console.log(`\n${Math.floor((100 * (total - failed)) / total)}% tests passed, ${failed} tests failed out of ${total}`);
-    console.log(`\nTotal Test time (real) = ${((performance.now() - started) / 1000).toFixed(2)} sec`);
-    return failed === 0;
+    return reportOutcomes(runs.map(({ sequence, outcomes }) => ({ prefix: `web sound, ${sequence.name}: `, outcomes })),
+      started);
   } finally {
     server.closeAllConnections();
     server.close();

@@ -3,33 +3,16 @@
 // run through tests/web/storage.sh, which builds the probe page first.
 // Checks what the files hold afterwards, in IndexedDB and in a real folder (the origin's
 // private file system stands in for the class folder a teacher would choose).
-import { createServer } from "node:http";
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { dirname, extname, join, resolve } from "node:path";
+import { existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
-import puppeteer from "puppeteer-core";
+import { launchChromium, reportOutcomes } from "./browser.mjs";
 import { ItalianKeyboard } from "./italian_keys.mjs";
+import { serveSite } from "./serve.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const probeSite = resolve(here, "../../build-web/storage-probe");
 const programSite = resolve(here, "../../build-web/site");
-const types = { ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm", ".css": "text/css" };
-
-function serve(site) {
-  const server = createServer((request, response) => {
-    const path = join(site, decodeURIComponent(new URL(request.url, "http://x").pathname));
-    const file = path.endsWith("/") ? join(path, "index.html") : path;
-    if (!file.startsWith(site) || !existsSync(file)) {
-      response.writeHead(404).end();
-      return;
-    }
-    response.writeHead(200, { "Content-Type": types[extname(file)] || "application/octet-stream" });
-    response.end(readFileSync(file));
-  });
-  return new Promise((done) => server.listen(0, "127.0.0.1", () => done(server)));
-}
-
 const cp437 = (text) => Array.from(text, (c) => c.charCodeAt(0));  // test names are written as codes
 const bytes = (...parts) => parts.flatMap((part) => (typeof part === "string" ? cp437(part) : part));
 const allCodes = Array.from({ length: 256 }, (_, code) => code);
@@ -41,18 +24,13 @@ function same(actual, expected, what) {
 }
 
 // ---- The browser, its pages, and the probe's commands.
-const userData = mkdtempSync(join(tmpdir(), "quarvento-storage-"));
+const { server, origin } = await serveSite(probeSite);
+// An origin of its own: a store of its own.
+const { server: programServer, origin: programOrigin } = await serveSite(programSite);
+const chromium = await launchChromium({ profilePrefix: "quarvento-storage-", options: { protocolTimeout: 60000 } });
+const { browser } = chromium;
+const userData = chromium.profile;
 const downloads = join(userData, "downloads");
-const server = await serve(probeSite);
-const origin = `http://127.0.0.1:${server.address().port}`;
-const programServer = await serve(programSite);  // an origin of its own: a store of its own
-const programOrigin = `http://127.0.0.1:${programServer.address().port}`;
-const args = ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
-  "--disable-component-update", "--disable-sync", `--user-data-dir=${userData}`];
-if (process.getuid?.() === 0) args.push("--no-sandbox");
-const browser = await puppeteer.launch({
-  executablePath: process.env.CHROMIUM || "/usr/bin/chromium", headless: true, args, protocolTimeout: 60000,
-});
 
 async function openProbe(at = origin, beforeLoad = async () => {}) {
   const page = await browser.newPage();
@@ -484,22 +462,21 @@ check("the program in a folder: the archive of Nicolò is the real file Nicolò.
 });
 
 // ---- Run them all, as ctest would report them.
-let failed = 0;
+const suiteStarted = performance.now();
+const outcomes = [];
 const selected = process.argv[2] ? checks.filter((c) => c.name.includes(process.argv[2])) : checks;
 for (const { name, body } of selected) {
-  const started = Date.now();
+  const started = performance.now();
   try {
     await body();
-    console.log(`  ok    ${name} (${Date.now() - started} ms)`);
+    outcomes.push({ title: name, passed: true, seconds: (performance.now() - started) / 1000 });
   } catch (problem) {
-    ++failed;
-    console.log(`  FAIL  ${name}\n        ${problem.stack || problem}`);
+    outcomes.push({ title: name, passed: false, seconds: (performance.now() - started) / 1000,
+                    message: problem.stack || problem });
   }
 }
-await browser.close();
+await chromium.close();
 server.close();
 programServer.close();
-rmSync(userData, { recursive: true, force: true });
-const passed = selected.length - failed;
-console.log(`storage: ${Math.round((100 * passed) / selected.length)}% tests passed, ${failed} tests failed out of ${selected.length}`);
-process.exit(failed ? 1 : 0);
+const passed = reportOutcomes([{ prefix: "web storage: ", outcomes }], suiteStarted);
+process.exit(passed ? 0 : 1);

@@ -12,12 +12,11 @@
 // the menu and the result, the pages' console and the figures (time to title) land in the
 // artifacts folder. The closing line counts the steps as ctest counts its tests.
 
-import { existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
-import os from 'node:os';
+import { existsSync, mkdirSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
-import puppeteer from 'puppeteer-core';
 
+import { findChromium, launchChromium, reportOutcomes } from './browser.mjs';
 import { ItalianKeyboard } from './italian_keys.mjs';
 import { readScreen } from './screen.mjs';
 import { serveSite } from './serve.mjs';
@@ -59,17 +58,6 @@ function todayInWords() {
   return `${day} ${kMonths[month - 1]} ${year}`;
 }
 
-function findChromium() {
-  if (process.env.CHROMIUM) return process.env.CHROMIUM;
-  for (const folder of (process.env.PATH ?? '').split(':')) {
-    for (const name of ['chromium', 'chromium-browser']) {
-      const candidate = path.join(folder, name);
-      if (existsSync(candidate)) return candidate;
-    }
-  }
-  throw new Error("chromium non c'è: lo installa scripts/install-dependencies.sh");
-}
-
 // One program's page in a browser of its own, with a fresh profile: its storage starts empty.
 class Walk {
   constructor(program, origin, artifacts) {
@@ -81,17 +69,9 @@ class Walk {
     this.figures = {};
   }
 
-  async open(chromium) {
-    this.profile = mkdtempSync(path.join(os.tmpdir(), 'quarvento-walk-'));
-    const args = ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-      '--disable-component-update', '--disable-sync', '--autoplay-policy=no-user-gesture-required',
-      '--window-size=1000,700'];
-    if (process.getuid?.() === 0) args.push('--no-sandbox');
-    this.browser = await puppeteer.launch({
-      executablePath: chromium, headless: true, userDataDir: this.profile, args,
-      defaultViewport: { width: 1000, height: 700 },
-    });
-    this.page = (await this.browser.pages())[0] ?? await this.browser.newPage();
+  async open() {
+    this.chromium = await launchChromium({ profilePrefix: 'quarvento-walk-' });
+    this.page = this.chromium.page;
     this.page.on('pageerror', (error) => this.pageErrors.push(String(error?.message ?? error)));
     this.page.on('console', (message) => {
       this.consoleLines.push(`${message.type()}: ${message.text()}`);
@@ -112,8 +92,7 @@ class Walk {
   async close() {
     writeFileSync(path.join(this.artifacts, `${this.program.name}-console.log`),
       this.consoleLines.concat(this.pageErrors.map((error) => `guasto: ${error}`)).join('\n') + '\n');
-    await this.browser?.close().catch(() => {});
-    if (this.profile) rmSync(this.profile, { recursive: true, force: true });
+    await this.chromium?.close();
   }
 
   fail(message, screen) {
@@ -471,12 +450,12 @@ const kSteps = [
 ];
 
 // Every step of one program in order; after a failure the rest cannot run and fail with it.
-async function walkProgram(program, origin, artifacts, chromium) {
+async function walkProgram(program, origin, artifacts) {
   const walk = new Walk(program, origin, artifacts);
   const outcomes = [];
   let failure = null;
   try {
-    await walk.open(chromium);
+    await walk.open();
   } catch (error) {
     failure = `chromium non parte: ${error.message}`;
   }
@@ -515,40 +494,24 @@ function writeFigures(artifacts, walks) {
   writeFileSync(path.join(artifacts, 'figures.txt'), lines.join('\n') + '\n');
 }
 
-async function runWalk(origin, artifacts, chromium) {
+async function runWalk(origin, artifacts) {
   const started = performance.now();
-  const walks = await Promise.all(kPrograms.map((program) => walkProgram(program, origin, artifacts, chromium)));
-  const total = walks.reduce((count, walk) => count + walk.outcomes.length, 0);
-  let number = 0;
-  let failed = 0;
-  for (const { program, outcomes } of walks) {
-    for (const outcome of outcomes) {
-      ++number;
-      const name = `web ${program.name}: ${outcome.title} `;
-      const verdict = outcome.passed ? 'Passed' : '***Failed';
-      console.log(`${String(number).padStart(2)}/${total} Test #${number}: ${name.padEnd(74, '.')} ${verdict.padStart(9)} ${outcome.seconds.toFixed(2).padStart(6)} sec`);
-      if (!outcome.passed) {
-        ++failed;
-        console.log(outcome.message.replace(/^/gmu, '    '));
-      }
-    }
-  }
+  const walks = await Promise.all(kPrograms.map((program) => walkProgram(program, origin, artifacts)));
   writeFigures(artifacts, walks);
-  const passedShare = Math.floor(100 * (total - failed) / total);
-  console.log(`\n${passedShare}% tests passed, ${failed} tests failed out of ${total}`);
-  console.log(`\nTotal Test time (real) = ${((performance.now() - started) / 1000).toFixed(2)} sec`);
+  const passed = reportOutcomes(walks.map(({ program, outcomes }) => ({ prefix: `web ${program.name}: `, outcomes })),
+    started);
   console.log(`Schermate e console delle pagine in ${artifacts}`);
-  return failed === 0;
+  return passed;
 }
 
 // The time to the title screen over `starts` loads of each page, each with its cache emptied,
 // in a browser of its own with a fresh profile.
-async function measureTitleStarts(origin, artifacts, chromium, starts) {
+async function measureTitleStarts(origin, artifacts, starts) {
   const median = (values) => [...values].sort((a, b) => a - b)[Math.ceil(values.length / 2) - 1];
   for (const program of kPrograms) {
     const walk = new Walk(program, origin, artifacts);
     try {
-      await walk.open(chromium);
+      await walk.open();
       await walk.page.setCacheEnabled(false);
       const firstScreens = [];
       const prompts = [];
@@ -581,14 +544,14 @@ async function main() {
     }
   }
   mkdirSync(artifacts, { recursive: true });
-  const chromium = findChromium();
+  findChromium();  // before any server starts: a clear message when there is none
   const { server, origin } = await serveSite(site);
   try {
     if (titleStarts > 0) {
-      await measureTitleStarts(origin, artifacts, chromium, titleStarts);
+      await measureTitleStarts(origin, artifacts, titleStarts);
       return true;
     }
-    return await runWalk(origin, path.resolve(artifacts), chromium);
+    return await runWalk(origin, path.resolve(artifacts));
   } finally {
     server.closeAllConnections();
     server.close();

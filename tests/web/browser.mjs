@@ -1,0 +1,71 @@
+// Debian's chromium for the browser suites: the one on PATH (or $CHROMIUM), never a
+// downloaded one, headless, each launch with a fresh profile so its storage starts empty.
+// And the suites' report, in ctest's words, so that the test command counts their tests.
+import { existsSync, mkdtempSync, rmSync } from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import puppeteer from 'puppeteer-core';
+
+export const kViewport = { width: 1000, height: 700 };
+
+export function findChromium() {
+  if (process.env.CHROMIUM) return process.env.CHROMIUM;
+  for (const folder of (process.env.PATH ?? '').split(':')) {
+    for (const name of ['chromium', 'chromium-browser']) {
+      const candidate = path.join(folder, name);
+      if (existsSync(candidate)) return candidate;
+    }
+  }
+  throw new Error("chromium non c'è: lo installa scripts/install-dependencies.sh");
+}
+
+// A closed network refuses chromium's own connections, many at a time, without these flags.
+// The sandbox stays on but for root, as whom chromium will not start with it.
+function chromiumArguments(extra) {
+  const args = ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+    '--disable-component-update', '--disable-sync', '--autoplay-policy=no-user-gesture-required',
+    `--window-size=${kViewport.width},${kViewport.height}`, ...extra];
+  if (process.getuid?.() === 0) args.push('--no-sandbox');
+  return args;
+}
+
+// Resolves to { browser, page, close }: `page` is the browser's first tab; close() also
+// removes the profile.
+export async function launchChromium({ profilePrefix, extraArguments = [], options = {} }) {
+  const profile = mkdtempSync(path.join(os.tmpdir(), profilePrefix));
+  const browser = await puppeteer.launch({
+    executablePath: findChromium(), headless: true, userDataDir: profile,
+    args: chromiumArguments(extraArguments), defaultViewport: kViewport, ...options,
+  });
+  const page = (await browser.pages())[0] ?? await browser.newPage();
+  const close = async () => {
+    await browser.close().catch(() => {});
+    rmSync(profile, { recursive: true, force: true });
+  };
+  return { browser, page, profile, close };
+}
+
+// Prints one line a test as ctest does, with the failures' messages indented under them,
+// and the closing "... out of N". `groups` are [{ prefix, outcomes: [{ title, passed,
+// message, seconds }] }]. Answers whether all passed.
+export function reportOutcomes(groups, started) {
+  const rows = groups.flatMap(({ prefix, outcomes }) =>
+    outcomes.map((outcome) => ({ ...outcome, name: `${prefix}${outcome.title} ` })));
+  const total = rows.length;
+  const width = Math.max(0, ...rows.map((row) => row.name.length)) + 3;
+  let failed = 0;
+  rows.forEach((row, index) => {
+    const number = index + 1;
+    const verdict = row.passed ? 'Passed' : '***Failed';
+    console.log(`${String(number).padStart(2)}/${total} Test #${number}: ${row.name.padEnd(width, '.')} ` +
+                `${verdict.padStart(9)} ${row.seconds.toFixed(2).padStart(6)} sec`);
+    if (!row.passed) {
+      ++failed;
+      console.log(String(row.message).replace(/^/gmu, '    '));
+    }
+  });
+  const passedShare = total ? Math.floor(100 * (total - failed) / total) : 0;
+  console.log(`\n${passedShare}% tests passed, ${failed} tests failed out of ${total}`);
+  console.log(`\nTotal Test time (real) = ${((performance.now() - started) / 1000).toFixed(2)} sec`);
+  return total > 0 && failed === 0;
+}
