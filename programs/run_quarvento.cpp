@@ -5,7 +5,6 @@
 #include <optional>
 
 #include "console/console.h"
-#include "console/cp437.h"
 #include "console/posix_storage.h"
 #include "console/sdl_sound.h"
 #include "console/terminal_device.h"
@@ -17,16 +16,6 @@ namespace quarvento {
 namespace {
 
 void printError(const std::string& utf8Text) { std::fputs(utf8Text.c_str(), stderr); }
-
-// The failure lines as the screen showed them, then what they mean in plain words.
-std::string failureReport(const ConsoleError& failure) {
-  std::string report;
-  for (const std::string& line : failureLines(failure)) report += cp437::toUtf8(line) + "\n";
-  report += errorExplanation(failure.errorNumber) + "\n";
-  if (!failure.fileName.empty()) report += "File: " + cp437::toUtf8(failure.fileName) + "\n";
-  if (!failure.detail.empty()) report += failure.detail + "\n";
-  return report;
-}
 
 TerminalStyle styleOf(Variant variant) {
   return variant == Variant::speech ? TerminalStyle::speech : TerminalStyle::standard;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "console/console_error.h"
+#include "console/cp437.h"
 #include "keyboard/keyboard_picture.h"
 #include "pupil/archive_format.h"
 #include "userdata/archive_access.h"
@@ -144,6 +146,15 @@ void createUserArchive(ProgramState& state) {
 std::array<std::string, 2> failureLines(const ConsoleError& failure) {
   int where = failure.location != 0 ? failure.location : location::kElsewhere;
   return {" errore n." + formatNumber(failure.errorNumber), "alla riga n." + formatNumber(where)};
+}
+
+std::string failureReport(const ConsoleError& failure) {
+  std::string report;
+  for (const std::string& line : failureLines(failure)) report += cp437::toUtf8(line) + "\n";
+  report += errorExplanation(failure.errorNumber) + "\n";
+  if (!failure.fileName.empty()) report += "File: " + cp437::toUtf8(failure.fileName) + "\n";
+  if (!failure.detail.empty()) report += failure.detail + "\n";
+  return report;
 }
 
 void fatalError(ProgramState& state, const ConsoleError& failure) {

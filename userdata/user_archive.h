@@ -20,6 +20,10 @@ void createUserArchive(ProgramState& state);
 // The two lines of the failure path, code page 437: " errore n. 61 " and "alla riga n. 200 ".
 std::array<std::string, 2> failureLines(const ConsoleError& failure);
 
+// What the program tells once it has stopped on a failure (UTF-8, a line each): the failure
+// lines as the screen showed them, then what they mean in plain words, the file and detail.
+std::string failureReport(const ConsoleError& failure);
+
 // The failure path: the two lines on the screen where the cursor stands. The program then
 // ends (see programs/), giving the terminal back and repeating them on standard error.
 void fatalError(ProgramState& state, const ConsoleError& failure);

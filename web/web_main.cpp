@@ -8,7 +8,6 @@
 #include <string>
 
 #include "console/console.h"
-#include "console/cp437.h"
 #include "navigation/navigation.h"
 #include "userdata/user_archive.h"
 #include "web/web_device.h"
@@ -31,16 +30,6 @@ EM_JS(void, quarvento_js_program_ended, (const char* state, const char* report),
 
 void programEnded(const char* state, const std::string& report = {}) {
   quarvento_js_program_ended(state, report.c_str());
-}
-
-// The failure lines as the screen showed them, then what they mean in plain words.
-std::string failureReport(const ConsoleError& failure) {
-  std::string report;
-  for (const std::string& line : failureLines(failure)) report += cp437::toUtf8(line) + "\n";
-  report += errorExplanation(failure.errorNumber) + "\n";
-  if (!failure.fileName.empty()) report += "File: " + cp437::toUtf8(failure.fileName) + "\n";
-  if (!failure.detail.empty()) report += failure.detail + "\n";
-  return report;
 }
 
 void runInPage() {
