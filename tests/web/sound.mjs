@@ -152,8 +152,8 @@ class SoundPage {
     const samples = joinPulls(pulls);
     return {
       pulledAt: pulls.map((pull) => pull.pulledAt),
-      soundings: soundings(samples).map((part) => ({
-        ...part, leavesAt: leavesPageAt(pulls, part.begin, kSampleRate), hz: frequencyOf(samples, part, kSampleRate),
+      soundings: soundings(samples).map((sounding) => ({
+        ...sounding, leavesAt: leavesPageAt(pulls, sounding.begin, kSampleRate), hz: frequencyOf(samples, sounding, kSampleRate),
       })),
       keys: await this.keyTimes().catch(() => []),
     };
@@ -241,20 +241,20 @@ async function notesSoundAsWritten(page, figures) {
   expect(lasted >= expectedSeconds - kClockToleranceSeconds && lasted <= expectedSeconds + kAudioLateBySeconds, `le due stringhe sono durate ${lasted.toFixed(3)} s invece di 3,25`);
 
   const samples = joinPulls(pulls);
-  const parts = soundings(samples);
+  const sounds = soundings(samples);
   const tones = notes.filter((note) => note.hz > 0);
-  expect(parts.length === tones.length, `${parts.length} suoni invece di ${tones.length}`);
+  expect(sounds.length === tones.length, `${sounds.length} suoni invece di ${tones.length}`);
   tones.forEach((note, i) => {
-    const part = parts[i];
-    const hz = frequencyOf(samples, part, kSampleRate);
+    const sounding = sounds[i];
+    const hz = frequencyOf(samples, sounding, kSampleRate);
     expect(near(hz, note.hz, 0.5), `suono ${i + 1}: ${hz.toFixed(2)} Hz invece di ${note.hz}`);
     // The first and last frame of a tone are the zeros of its ramps.
-    const length = part.end - part.begin;
+    const length = sounding.end - sounding.begin;
     expect(near(length, note.soundFrames - 2, 2), `suono ${i + 1}: ${length} campioni invece di ${note.soundFrames - 2}`);
-    const start = part.begin - parts[0].begin;
+    const start = sounding.begin - sounds[0].begin;
     expect(near(start, note.startFrame, 2), `suono ${i + 1} comincia al campione ${start} invece di ${note.startFrame}`);
   });
-  const startedAfterMs = leavesPageAt(pulls, parts[0].begin, kSampleRate) - first.at;
+  const startedAfterMs = leavesPageAt(pulls, sounds[0].begin, kSampleRate) - first.at;
   figures.push(['a string queued to its first note leaving the page, audio running', startedAfterMs, 'ms']);
   expect(startedAfterMs < kKeySoundWithinMs, `il primo suono è uscito ${startedAfterMs.toFixed(1)} ms dopo la coda`);
   page.soundEndedAt = emptyAt;
@@ -286,10 +286,10 @@ async function audioRestsAndWakes(page, figures) {
   await sleep(150);
   const pulls = await page.stopRecording();
   const samples = joinPulls(pulls);
-  const parts = soundings(samples);
-  expect(parts.length === 1, `${parts.length} suoni invece di uno dopo il riposo`);
-  expect(near(frequencyOf(samples, parts[0], kSampleRate), 1046.5, 1), 'il suono dopo il riposo non è il Do');
-  const wokeAfterMs = leavesPageAt(pulls, parts[0].begin, kSampleRate) - tone.at;
+  const sounds = soundings(samples);
+  expect(sounds.length === 1, `${sounds.length} suoni invece di uno dopo il riposo`);
+  expect(near(frequencyOf(samples, sounds[0], kSampleRate), 1046.5, 1), 'il suono dopo il riposo non è il Do');
+  const wokeAfterMs = leavesPageAt(pulls, sounds[0].begin, kSampleRate) - tone.at;
   figures.push(['a tone queued at rest to its sound leaving the page (audio resumed)', wokeAfterMs, 'ms']);
   expect(wokeAfterMs < 300, `dopo il riposo il suono è partito dopo ${wokeAfterMs.toFixed(1)} ms`);
 }
@@ -317,11 +317,11 @@ async function notesAtTheContextsRate(page) {
   const lasted = (emptyAt - start.at) / 1000;
   expect(lasted >= 0.5 - kClockToleranceSeconds && lasted <= 0.5 + kAudioLateBySeconds,
     `la stringa è durata ${lasted.toFixed(3)} s invece di 0,5`);
-  const parts = soundings(samples);
-  expect(parts.length === 2, `${parts.length} suoni invece di 2`);
-  checkTone(samples, parts[0], { hz: 1760, soundMs: 218.75 }, 'il La', rate);
-  checkTone(samples, parts[1], { hz: 1396.91, soundMs: 218.75 }, 'il Fa', rate);
-  const apart = parts[1].begin - parts[0].begin;
+  const sounds = soundings(samples);
+  expect(sounds.length === 2, `${sounds.length} suoni invece di 2`);
+  checkTone(samples, sounds[0], { hz: 1760, soundMs: 218.75 }, 'il La', rate);
+  checkTone(samples, sounds[1], { hz: 1396.91, soundMs: 218.75 }, 'il Fa', rate);
+  const apart = sounds[1].begin - sounds[0].begin;
   expect(near(apart, 0.25 * rate, 2), `il Fa comincia ${apart} campioni dopo il La invece di ${0.25 * rate}`);
 }
 
@@ -416,9 +416,9 @@ async function resultAndSignals(page) {
   return { speed: shown.speed, signals };
 }
 
-function checkTone(samples, part, note, what, rate = kSampleRate) {
-  const hz = frequencyOf(samples, part, rate);
-  const length = part.end - part.begin;
+function checkTone(samples, sounding, note, what, rate = kSampleRate) {
+  const hz = frequencyOf(samples, sounding, rate);
+  const length = sounding.end - sounding.begin;
   expect(near(hz, note.hz, 0.5), `${what}: ${hz.toFixed(2)} Hz invece di ${note.hz} (${length} campioni)`);
   const expected = Math.round((note.soundMs * rate) / 1000) - 2;
   expect(near(length, expected, 2), `${what}: ${length} campioni invece di ${expected}`);
@@ -432,16 +432,16 @@ async function exerciseWithSound(page, figures) {
   const { speed, signals } = await resultAndSignals(page);
   const pulls = await page.stopRecording();
   const samples = joinPulls(pulls);
-  const parts = soundings(samples);
+  const sounds = soundings(samples);
 
   // Every key's sound, in the order typed: a beep, the wrong key's tone, then beeps.
-  const keyParts = parts.slice(0, typed.phrase.length + 1);
+  const keyParts = sounds.slice(0, typed.phrase.length + 1);
   const delays = [];
   const keyTimes = [typed.rightKeysAt[0], typed.wrongKeyAt, ...typed.rightKeysAt.slice(1)];
-  keyParts.forEach((part, i) => {
+  keyParts.forEach((sounding, i) => {
     const what = i === 1 ? 'il tono del tasto sbagliato' : `il segnale del tasto ${i < 1 ? 1 : i}`;
-    checkTone(samples, part, i === 1 ? kErrorTone : kBeep, what);
-    const delay = leavesPageAt(pulls, part.begin, kSampleRate) - keyTimes[i];
+    checkTone(samples, sounding, i === 1 ? kErrorTone : kBeep, what);
+    const delay = leavesPageAt(pulls, sounding.begin, kSampleRate) - keyTimes[i];
     delays.push(delay);
     expect(delay >= 0 && delay < kKeySoundWithinMs, `${what} è uscito ${delay.toFixed(1)} ms dopo il tasto`);
   });
@@ -452,7 +452,7 @@ async function exerciseWithSound(page, figures) {
   expect(median < kKeySoundMedianWithinMs, `i suoni dei tasti escono ${median.toFixed(1)} ms dopo il tasto (mediana)`);
 
   // The signals, string after string: each tone as written, each string after the one before.
-  const signalParts = parts.slice(typed.phrase.length + 1);
+  const signalParts = sounds.slice(typed.phrase.length + 1);
   const tones = [];
   let startMs = 0;
   for (const notes of signals) {
