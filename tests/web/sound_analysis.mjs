@@ -1,4 +1,4 @@
-// What the recorded pulls of the page's audio hold: one stream of samples, the parts that
+// What the recorded pulls of the page's audio hold: one stream of samples, the sounds that
 // sound, and the pitch of each, read as a listener's ear would (where it starts and stops,
 // how often the wave rises through zero).
 
@@ -31,20 +31,20 @@ const kAudible = 1e-5;
 
 // The stretches [begin, end) that sound, split where at least `gapFrames` frames are silent.
 export function soundings(samples, gapFrames = 40) {
-  const parts = [];
+  const sounds = [];
   let begin = -1;
   let lastLoud = -1;
   for (let i = 0; i < samples.length; ++i) {
     if (Math.abs(samples[i]) <= kAudible) continue;
     if (begin < 0) begin = i;
     else if (i - lastLoud > gapFrames) {
-      parts.push({ begin, end: lastLoud + 1 });
+      sounds.push({ begin, end: lastLoud + 1 });
       begin = i;
     }
     lastLoud = i;
   }
-  if (begin >= 0) parts.push({ begin, end: lastLoud + 1 });
-  return parts;
+  if (begin >= 0) sounds.push({ begin, end: lastLoud + 1 });
+  return sounds;
 }
 
 // Hertz from the rising zero crossings inside the part, each placed between its two samples.
