@@ -404,8 +404,7 @@
 
   // Back to the program's screen, so the pupil's next keys reach it.
   function backToScreen() {
-    const screen = document.getElementById("screen");
-    if (screen) screen.focus();
+    Quarvento.keys.focusScreen();
   }
 
   function showPlace() {
