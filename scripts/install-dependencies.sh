@@ -6,6 +6,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 packages=(cmake ninja-build g++ clang libclang-rt-dev pkg-config dpkg-dev libncurses-dev libsdl2-dev
           libvterm-dev libgtest-dev hunspell hunspell-it chromium fenrir espeak-ng emscripten nodejs)
+# The speech page under Orca in Chromium and Firefox, on a desktop of its own (tests/web/orca.mjs).
+packages+=(orca at-spi2-core speech-dispatcher speech-dispatcher-audio-plugins xvfb xdotool x11-xkb-utils dbus firefox-esr)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")

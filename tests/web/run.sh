@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The browser edition's suites in headless chromium, side by side (most of their time is the
-# programs' own waits): the walk of both pages, the storage and the sound. Each prints its
+# programs' own waits): the walk of both pages, the storage and the sound; and the speech
+# page under Orca in Chromium and Firefox on desktops of their own. Each prints its
 # own closing line, "... out of N" as ctest does; the script fails when any of them fails.
 # The site must be built first (scripts/web.sh); the storage suite builds its own probe page.
 # Usage: tests/web/run.sh [artifacts folder, default build-web/artifacts]
@@ -11,9 +12,10 @@ site=build-web/site
 rm -rf "$artifacts"
 mkdir -p "$artifacts"
 
-suites=(walk storage sound)
+suites=(walk storage sound orca)
 declare -A commands=(
   [walk]="node tests/web/walk.mjs $site $artifacts"
+  [orca]="node tests/web/orca.mjs $site $artifacts"
   [storage]="tests/web/storage.sh"
   [sound]="node tests/web/sound.mjs $site $artifacts"
 )
