@@ -6,7 +6,12 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 packages=(cmake ninja-build g++ clang libclang-rt-dev pkg-config dpkg-dev libncurses-dev libsdl2-dev
           libvterm-dev libgtest-dev hunspell hunspell-it chromium fenrir espeak-ng emscripten nodejs)
-packages+=(python3)  # the lesson checks (scripts/lesson_checks.py)
+# The register's printed page looked at as images (pdftoppm, pdfinfo).
+packages+=(poppler-utils)
+# The register's sheet opened in LibreOffice Calc with Italian settings.
+packages+=(libreoffice-calc)
+# The lesson checks (scripts/lesson_checks.py).
+packages+=(python3)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
