@@ -35,5 +35,20 @@ for separators in 59 44/59/9; do
     { echo "separatori $separators: la cella della nota è stata divisa alla virgola" >&2; failed=1; }
   mv "$sheet" "$out/registro-$(tr / - <<<"$separators").fods"
 done
+# Pupils whose names look like formulas or numbers: text in the sheet, never computed.
+names=$(mktemp -d)
+trap 'rm -rf "$profile" "$names"' EXIT
+for name in '=1+1' '+39' '-2' '@Pia'; do : >"$names/$name.rec"; done
+"$program" --registro "$names" --csv "$out/nomi.csv" >/dev/null
+rm -f "$out/nomi.fods"
+timeout 180 "$soffice" --headless "-env:UserInstallation=file://$profile" \
+  --infilter="CSV:59,34,76,1,,1040" --convert-to fods --outdir "$out" "$out/nomi.csv" >/dev/null 2>&1
+if grep -q 'table:formula=' "$out/nomi.fods"; then
+  echo "un nome è diventato una formula" >&2; failed=1
+fi
+for name in '=1+1' '+39' '-2' '@Pia'; do
+  grep -q "<text:p>&apos;$name</text:p>" "$out/nomi.fods" ||
+    { echo "il nome $name non è rimasto testo" >&2; failed=1; }
+done
 [[ $failed == 0 ]] && echo "il foglio si apre in Calc con le impostazioni italiane"
 exit $failed
