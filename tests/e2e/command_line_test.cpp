@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -50,9 +51,10 @@ TEST(CommandLine, AnUnknownOptionIsRefusedAndNothingStarts) {
 
 TEST(CommandLine, TheRegisterPrintsTheClassAndWritesTheSheetAndThePage) {
   std::string folder = QUARVENTO_REGISTER_FIXTURE;
-  std::filesystem::path out = std::filesystem::path(::testing::TempDir()) / "registro-e2e";
-  std::filesystem::remove_all(out);
-  std::filesystem::create_directories(out);
+  // A folder of its own: other runs of the suite may be going on beside this one.
+  std::string pattern = ::testing::TempDir() + "registro-e2e-XXXXXX";
+  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+  std::filesystem::path out = pattern;
   Ran ran = run("cd '" + folder + "' && " + e2e::programPath("quarvento") + " --registro --csv '" +
                 (out / "classe.csv").string() + "' --html '" + (out / "classe.html").string() +
                 "' --attestati '" + (out / "attestati.html").string() + "' --al 20/12/2026");
