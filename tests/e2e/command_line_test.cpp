@@ -7,6 +7,7 @@
 #include <string>
 
 #include "tests/e2e/terminal_session.h"
+#include "tests/support/headless_program.h"
 
 namespace quarvento {
 namespace {
@@ -49,9 +50,8 @@ TEST(CommandLine, AnUnknownOptionIsRefusedAndNothingStarts) {
 
 TEST(CommandLine, TheRegisterPrintsTheClassAndWritesTheSheetAndThePage) {
   std::string folder = QUARVENTO_REGISTER_FIXTURE;
-  std::filesystem::path out = std::filesystem::path(testing::TempDir()) / "registro-e2e";
-  std::filesystem::remove_all(out);
-  std::filesystem::create_directories(out);
+  testing::TemporaryDirectory scratch;  // a folder of its own, whatever runs beside
+  const std::filesystem::path& out = scratch.path();
   Ran ran = run("cd '" + folder + "' && " + e2e::programPath("quarvento") + " --registro --csv '" +
                 (out / "classe.csv").string() + "' --html '" + (out / "classe.html").string() +
                 "' --attestati '" + (out / "attestati.html").string() + "' --al 20/12/2026");
@@ -95,7 +95,6 @@ TEST(CommandLine, TheRegisterPrintsTheClassAndWritesTheSheetAndThePage) {
   std::size_t files = 0;
   for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(out)) ++files;
   EXPECT_EQ(files, 4u);  // the sheet, the page, the certificates and the folder
-  std::filesystem::remove_all(out);
 
   Ran missing = run(e2e::programPath("quarvento") + " --registro /non/esiste/aula");
   EXPECT_EQ(missing.status, 1);
