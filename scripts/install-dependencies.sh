@@ -12,6 +12,8 @@ packages+=(poppler-utils)
 packages+=(libreoffice-calc)
 # The files written under an Italian locale (the tests make it_IT.UTF-8 with localedef).
 packages+=(locales)
+# The lesson checks (scripts/lesson_checks.py).
+packages+=(python3)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
