@@ -15,7 +15,7 @@ set(QUARVENTO_LAYERS
   "exercise:text,console,pupil,session,keyboard,userdata"
   "navigation:text,console,pupil,session,keyboard,userdata,exercise"
   "programs:text,console,pupil,register,session,keyboard,userdata,exercise,navigation"
-  "web:text,console,pupil,session,keyboard,userdata,exercise,navigation")
+  "web:text,console,pupil,register,session,keyboard,userdata,exercise,navigation")
 
 # Folders of the tree that are not part of the program (they may include anything).
 set(QUARVENTO_OUTSIDE_LAYERS tests fuzz bench cmake packaging scripts)
