@@ -5,11 +5,11 @@
 #include <optional>
 
 #include "console/console.h"
-#include "console/posix_storage.h"
-#include "console/sdl_sound.h"
-#include "console/terminal_device.h"
-#include "programs/command_line.h"
 #include "navigation/navigation.h"
+#include "posix_storage/posix_storage.h"
+#include "programs/command_line.h"
+#include "sdl_sound/sdl_sound.h"
+#include "terminal/terminal_device.h"
 #include "userdata/user_archive.h"
 
 namespace quarvento {

@@ -1,4 +1,4 @@
-#include "console/posix_storage.h"
+#include "posix_storage/posix_storage.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

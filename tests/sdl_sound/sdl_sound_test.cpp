@@ -1,4 +1,4 @@
-#include "console/sdl_sound.h"
+#include "sdl_sound/sdl_sound.h"
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -21,13 +21,13 @@
 #include <SDL.h>
 
 #include "console/console.h"
-#include "console/headless_device.h"
-#include "console/memory_storage.h"
-#include "console/music.h"
-#include "console/note_sequencer.h"
 #include "exercise/tunes.h"
 #include "session/program_state.h"
+#include "sound/music.h"
+#include "sound/note_sequencer.h"
+#include "tests/support/headless_device.h"
 #include "tests/support/headless_program.h"
+#include "tests/support/memory_storage.h"
 
 namespace quarvento {
 namespace {

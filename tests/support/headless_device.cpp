@@ -1,4 +1,4 @@
-#include "console/headless_device.h"
+#include "tests/support/headless_device.h"
 
 #include <algorithm>
 #include <cmath>

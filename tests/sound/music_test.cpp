@@ -1,4 +1,4 @@
-#include "console/music.h"
+#include "sound/music.h"
 
 #include <gtest/gtest.h>
 

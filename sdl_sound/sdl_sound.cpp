@@ -1,4 +1,4 @@
-#include "console/sdl_sound.h"
+#include "sdl_sound/sdl_sound.h"
 
 #include <SDL.h>
 #include <dlfcn.h>
@@ -15,7 +15,7 @@
 #include <mutex>
 #include <string_view>
 
-#include "console/note_sequencer.h"
+#include "sound/note_sequencer.h"
 
 namespace quarvento {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "console/key.h"
-#include "console/terminal_charset.h"
+#include "terminal/terminal_charset.h"
 
 namespace quarvento {
 

@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "console/device.h"
+#include "sound/sound_output.h"
 
 namespace quarvento {
 

@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "console/device.h"
-#include "console/key_decoder.h"
 #include "console/screen.h"
-#include "console/terminal_capabilities.h"
-#include "console/terminal_charset.h"
+#include "terminal/key_decoder.h"
+#include "terminal/terminal_capabilities.h"
+#include "terminal/terminal_charset.h"
 
 namespace quarvento {
 

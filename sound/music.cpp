@@ -1,4 +1,4 @@
-#include "console/music.h"
+#include "sound/music.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +6,7 @@
 #include <optional>
 #include <utility>
 
-#include "console/cp437.h"
+#include "text/cp437.h"
 
 namespace quarvento {
 

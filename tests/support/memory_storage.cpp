@@ -1,4 +1,4 @@
-#include "console/memory_storage.h"
+#include "tests/support/memory_storage.h"
 
 #include <utility>
 

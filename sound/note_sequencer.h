@@ -18,7 +18,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "console/device.h"
+#include "sound/sound_output.h"
 
 namespace quarvento {
 

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/device.h"
+#include "sound/sound_output.h"
 
 namespace quarvento {
 

@@ -1,4 +1,4 @@
-#include "console/note_sequencer.h"
+#include "sound/note_sequencer.h"
 
 #include <algorithm>
 #include <cmath>
