@@ -21,7 +21,8 @@
       folder = null;
     }
   }
-  const folderName = folder ? decodeURIComponent(folder.pathname) : "";
+  // Another server than the site's is named with it: the class's files go where it says.
+  const folderName = !folder ? "" : (folder.origin === location.origin ? "" : folder.host) + decodeURIComponent(folder.pathname);
 
   // The figures the benchmark and the tests read.
   const counts = { requests: 0, milliseconds: 0, byMethod: {}, lastAnswerAt: 0 };
