@@ -8,6 +8,10 @@ packages=(cmake ninja-build g++ clang libclang-rt-dev pkg-config dpkg-dev libncu
           libvterm-dev libgtest-dev hunspell hunspell-it chromium fenrir espeak-ng emscripten nodejs)
 # The class folder on a WebDAV server: two servers, the logins' file, the terminal beside them.
 packages+=(apache2 apache2-utils rclone tmux)
+# The register's printed page looked at as images (pdftoppm, pdfinfo).
+packages+=(poppler-utils)
+# The register's sheet opened in LibreOffice Calc with Italian settings.
+packages+=(libreoffice-calc)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
