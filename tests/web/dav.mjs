@@ -540,6 +540,18 @@ async function refusals(server) {
       }
     });
   }
+  await step(outcomes, 'quarventos.html usa la cartella della classe', async () => {
+    const browser = await new Browser(server, 'quarventos.html').open();
+    try {
+      await browser.waitForText('programma Quarvento', { timeout: 40000 });
+      const place = await browser.page.evaluate(() => document.getElementById('dav-place')?.textContent ?? '');
+      expect(place.includes(`«/quarvento/${server.classPath}»`), `la pagina non dice la cartella: ${place}`);
+      const { requests } = await browser.counts();
+      expect(requests > 0, 'la pagina non ha chiesto nulla al server');
+    } finally {
+      await browser.close();
+    }
+  });
   await step(outcomes, 'il registro sui file del browser e su una cartella scelta', async () => {
     const browser = await new Browser(server, 'registro.html', { folder: null }).open();
     try {

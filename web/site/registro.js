@@ -1,8 +1,9 @@
 "use strict";
-// The teacher's register in the browser: the archives (.rec) and histories (.sto) of the
-// class folder on the school's server (registro.html?cartella=...), of this browser, or of a
-// folder chosen here, read by the register's own code (quarvento_registro.wasm) into the same
-// table as quarvento --registro. It only reads: nothing is written to the class's files.
+// The teacher's register in the browser: the archives (.rec), histories (.sto), class list
+// and goal (elenco.txt, obiettivo.txt) of the class folder on the school's server
+// (registro.html?cartella=...), of this browser, or of a folder chosen here, read by the
+// register's own code (quarvento_registro.wasm) into the same table as quarvento --registro.
+// It only reads: nothing is written to the class's files.
 (() => {
   const Quarvento = (window.Quarvento = window.Quarvento || {});
   const byId = (id) => document.getElementById(id);
@@ -44,6 +45,9 @@
     }
   }
 
+  // What the register reads of a folder: archives, histories, the class list and its goal.
+  const kRead = /(\.(rec|sto)|^elenco\.txt|^obiettivo\.txt)$/i;
+
   const today = () => {
     const now = new Date();
     const two = (n) => String(n).padStart(2, "0");
@@ -84,7 +88,7 @@
     let names;
     const files = [];
     try {
-      names = (await source.names()).filter((name) => /\.(rec|sto)$/i.test(name)).sort();
+      names = (await source.names()).filter((name) => kRead.test(name)).sort();
       for (const name of names) files.push([name, await source.read(name)]);
     } catch (problem) {
       if (run !== building) return;
