@@ -12,6 +12,8 @@ packages+=(apache2 apache2-utils rclone tmux)
 packages+=(poppler-utils)
 # The register's sheet opened in LibreOffice Calc with Italian settings.
 packages+=(libreoffice-calc)
+# The files written under an Italian locale (the tests make it_IT.UTF-8 with localedef).
+packages+=(locales)
 # The lesson checks (scripts/lesson_checks.py).
 packages+=(python3)
 missing=()
