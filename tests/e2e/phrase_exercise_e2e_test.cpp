@@ -74,8 +74,14 @@ TEST(PhraseExerciseProgram, ANewPupilTypesAPhraseSetsARecordAndGoesOnThenBack) {
   std::string phrase = awaitPhrase(session);
   ASSERT_FALSE(phrase.empty());
   ConsoleView view = session.console(kWidth);
+  std::string before;
+  for (const std::string& library : mappedLibraries(session.pid())) before += library + "\n";
+  EXPECT_EQ(before.find("libSDL2"), std::string::npos) << "nothing has sounded yet";
   typeWithOneWrongKey(session, phrase);
   ASSERT_TRUE(session.waitForText("F=Fine")) << session.screenText();
+  std::string after;
+  for (const std::string& library : mappedLibraries(session.pid())) after += library + "\n";
+  EXPECT_NE(after.find("libSDL2"), std::string::npos) << "the wrong key's tone loaded SDL\n" << after;
   session.waitForQuiet(50ms);
   EXPECT_EQ(view.line(3), " " + phrase);
   EXPECT_EQ(view.text(21, 2, 10), "velocità: ");
