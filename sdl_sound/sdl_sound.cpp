@@ -126,6 +126,7 @@ struct SdlSound::Shared {
   std::condition_variable changed;
   bool soundQueued = false;  // notes came since the keeper last looked
   bool openWanted = false;   // someone waits to know whether sound is audible
+  bool loadWanted = false;   // SDL is to be loaded before any sound
   bool stopping = false;
   bool abandoned = false;  // the SdlSound is gone: a thread returning from SDL leaves it alone
   bool keeperDone = false;
@@ -238,6 +239,13 @@ double SdlSound::queuedSeconds(Voice voice) {
   return std::max(0.0, seconds);
 }
 
+void SdlSound::prepare() {
+  startKeeper();
+  std::lock_guard lock(shared_->mutex);
+  shared_->loadWanted = true;
+  shared_->changed.notify_all();
+}
+
 bool SdlSound::audible() {
   startKeeper();
   std::unique_lock lock(shared_->mutex);
@@ -256,11 +264,18 @@ void SdlSound::keepDevice(const std::shared_ptr<Shared>& shared) {
   SDL_AudioDeviceID device = 0;
   Clock::time_point openingStarted{}, soundEnds{};
   std::unique_lock lock(s.mutex);
-  auto asked = [&s] { return s.stopping || s.soundQueued || s.openWanted; };
+  auto asked = [&s] { return s.stopping || s.soundQueued || s.openWanted || s.loadWanted; };
   while (!s.stopping) {
     Clock::time_point now = Clock::now();
     std::int64_t queuedFrames = s.sequencer.queuedFrames();
     s.soundQueued = false;
+    if (s.loadWanted) {
+      s.loadWanted = false;
+      lock.unlock();
+      SdlLibrary::load();
+      lock.lock();
+      continue;
+    }
     switch (s.state) {
       case DeviceState::closed:
         if (queuedFrames > 0 || s.openWanted) {
