@@ -39,15 +39,20 @@ std::string todayText() {
 // A file the teacher named, written whole; the old one stays if writing fails.
 bool writeWhole(const std::string& fileName, const std::string& content) {
   std::string temporary = fileName + ".nuovo";
+  bool written = false;
   {
     std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out || !out.write(content.data(), static_cast<std::streamsize>(content.size())) || !out.flush())
-      return false;
+    written = out && out.write(content.data(), static_cast<std::streamsize>(content.size())) && out.flush();
   }
   std::error_code failure;
-  std::filesystem::rename(temporary, fileName, failure);
-  if (failure) std::filesystem::remove(temporary, failure);
-  return !failure;
+  if (written) std::filesystem::rename(temporary, fileName, failure);
+  // A full disk must not leave an empty or half page beside the teacher's file.
+  if (!written || failure) {
+    std::error_code ignored;
+    std::filesystem::remove(temporary, ignored);
+    return false;
+  }
+  return true;
 }
 
 std::string folderName(const std::filesystem::path& folder) {

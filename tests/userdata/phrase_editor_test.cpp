@@ -113,11 +113,14 @@ TEST(PhraseEditor, AddingScreenShowsEachLineAndTheRefusal) {
 
   EXPECT_EQ(e.shown(6), "");
   EXPECT_EQ(e.shown(7), "INSERISCI LE FRASI - SCRIVI * PER TERMINARE");
-  EXPECT_EQ(e.shown(8), "prima");
-  EXPECT_EQ(e.shown(9), "");
-  EXPECT_EQ(e.shown(10), std::string(36, 'x'));
-  EXPECT_EQ(e.shown(11), "troppo lunga");
-  EXPECT_EQ(e.shown(12), "");
+  EXPECT_EQ(e.shown(8), "si possono aggiungere ancora " +
+                            std::to_string(40 - static_cast<int>(kLesson7.size())) +
+                            " frasi (al massimo 40)");
+  EXPECT_EQ(e.shown(9), "prima");
+  EXPECT_EQ(e.shown(10), "");
+  EXPECT_EQ(e.shown(11), std::string(36, 'x'));
+  EXPECT_EQ(e.shown(12), "troppo lunga");
+  EXPECT_EQ(e.shown(13), "");
 }
 
 TEST(PhraseEditor, AStarAtOnceRewritesTheSameFile) {
@@ -184,8 +187,12 @@ TEST(PhraseEditor, AFortyFirstPhraseIsRefusedAndTheFortyStay) {
 
   forty.push_back("quaranta");
   EXPECT_EQ(e.state.lessonPhrases.phrases, forty);
-  EXPECT_EQ(e.shown(10), "quarantuno");
-  EXPECT_EQ(e.shown(11),
+  // Said before each phrase is typed: the room left, then that the lesson is full.
+  EXPECT_EQ(e.shown(8), "si può aggiungere ancora una frase (al massimo 40)");
+  EXPECT_EQ(e.shown(9), "quaranta");
+  EXPECT_EQ(e.shown(10), "la lezione ha 40 frasi, il massimo: scrivi * per terminare");
+  EXPECT_EQ(e.shown(11), "quarantuno");
+  EXPECT_EQ(e.shown(12),
             "frase non aggiunta: la lezione ha già 40 frasi, scrivi * per terminare");
 
   Editor full;
