@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "console/device.h"
-#include "console/note_sequencer.h"
+#include "sound/note_sequencer.h"
 
 namespace quarvento {
 
