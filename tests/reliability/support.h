@@ -18,6 +18,8 @@ namespace quarvento::reliability {
 // the suite).
 void tallyFaults(long count);
 void tallyInputs(long count);
+// A test the machine did not allow (a file system it cannot mount), counted apart.
+void tallySkipped(long count);
 
 // Every file under a folder, by path relative to it, with its bytes; folders too, with
 // the mark "<cartella>", so that a folder made or removed also shows.
