@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string_view>
 
 namespace quarvento {
 namespace {
@@ -35,13 +36,20 @@ std::string padded(const std::string& text, std::size_t width, bool right = fals
 
 std::string wholeText(double value) { return std::to_string(static_cast<long>(std::lround(value))); }
 
+// A cell that a spreadsheet would run as a formula (a pupil named =1+1, +39 Ugo or @Pia)
+// starts with an apostrophe, so that it is shown as the text it is.
+bool startsLikeFormula(const std::string& text) {
+  return !text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos;
+}
+
 // Quoted when a separator, a quote, a line end or an edge blank would change the cell; a
 // comma too, so that a sheet that also splits at commas keeps 2,7 and "e 3, a 2" whole.
 std::string csvField(const std::string& text) {
-  bool plain = text.find_first_of(";,\"\r\n") == std::string::npos &&
+  bool formula = startsLikeFormula(text);
+  bool plain = !formula && text.find_first_of(";,\"\r\n") == std::string::npos &&
                (text.empty() || (text.front() != ' ' && text.back() != ' '));
   if (plain) return text;
-  std::string quoted = "\"";
+  std::string quoted = formula ? "\"'" : "\"";
   for (char c : text) {
     if (c == '"') quoted += '"';
     quoted += c;

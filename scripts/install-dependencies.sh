@@ -10,6 +10,8 @@ packages=(cmake ninja-build g++ clang libclang-rt-dev pkg-config dpkg-dev libncu
 packages+=(poppler-utils)
 # The register's sheet opened in LibreOffice Calc with Italian settings.
 packages+=(libreoffice-calc)
+# The lesson checks (scripts/lesson_checks.py).
+packages+=(python3)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -46,6 +48,27 @@ std::vector<std::string> csvCells(const std::string& row) {
   }
   return cells;
 }
+
+// A new folder of its own for each test, whatever else runs beside it; gone at the end.
+class UniqueFolder {
+ public:
+  UniqueFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "registro-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp: " + pattern);
+    path_ = pattern;
+  }
+  ~UniqueFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  UniqueFolder(const UniqueFolder&) = delete;
+  UniqueFolder& operator=(const UniqueFolder&) = delete;
+  operator const std::filesystem::path&() const { return path_; }
+  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+ private:
+  std::filesystem::path path_;
+};
 
 std::size_t occurrences(const std::string& text, std::string_view what) {
   std::size_t count = 0;
@@ -348,14 +371,12 @@ TEST(ClassRegister, TheWeakKeysAreThoseOfTheAnalysisForEveryPupil) {
 }
 
 TEST(ClassRegister, AFolderWithoutArchivesOrThatCannotBeReadSaysSo) {
-  std::filesystem::path empty = testing::TempDir() + "registro-vuoto-test";
-  std::filesystem::create_directories(empty);
+  UniqueFolder empty;
   EXPECT_EQ(registerText(buildClassRegister(empty), "vuota"),
             "Registro della classe - 0 alunni\nCartella vuota\n"
             "Nessun archivio di alunni (.rec) in questa cartella.\n");
-  std::filesystem::remove_all(empty);
   try {
-    buildClassRegister(empty);
+    buildClassRegister(empty / "non-c-è");
     ADD_FAILURE() << "a missing folder was read";
   } catch (const std::runtime_error& failure) {
     EXPECT_NE(std::string(failure.what()).find("non esiste"), std::string::npos) << failure.what();
@@ -398,13 +419,11 @@ TEST(ClassRegister, TheSheetOpensWithSemicolonsDecimalCommasAndAccents) {
 }
 
 TEST(ClassRegister, TheSheetQuotesCellsThatHoldSeparatorsOrQuotes) {
-  std::filesystem::path folder = testing::TempDir() + "registro-virgolette";
-  std::filesystem::create_directories(folder);
+  UniqueFolder folder;
   std::ofstream(folder / "a;b.rec", std::ios::binary) << "";
   std::ofstream(folder / "c\"d.rec", std::ios::binary) << "";
   std::ofstream(folder / ".rec", std::ios::binary) << "";  // a pupil who typed no name
   std::string sheet = registerCsv(buildClassRegister(folder));
-  std::filesystem::remove_all(folder);
   std::vector<std::string> rows = linesOf(sheet.substr(3), "\r\n");
   ASSERT_EQ(rows.size(), 4u);
   EXPECT_EQ(csvCells(rows[1])[0], "(senza nome)");
@@ -413,6 +432,31 @@ TEST(ClassRegister, TheSheetQuotesCellsThatHoldSeparatorsOrQuotes) {
   EXPECT_EQ(csvCells(rows[2])[0], "a;b");
   EXPECT_EQ(csvCells(rows[3])[0], "c\"d");
   EXPECT_EQ(csvCells(rows[3]).size(), 17u);
+}
+
+TEST(ClassRegister, TheSheetShowsNamesThatLookLikeFormulasAsText) {
+  UniqueFolder folder;
+  struct Case {
+    std::string name;
+    std::string rowStart, rowEnd;  // the name's cell and the file's, as written
+  } cases[] = {
+      {"=1+1", "\"'=1+1\";", ";\"'=1+1.rec\""},
+      {"+39 Ugo", "\"'+39 Ugo\";", ";\"'+39 Ugo.rec\""},
+      {"-Rino", "\"'-Rino\";", ";\"'-Rino.rec\""},
+      {"@Pia", "\"'@Pia\";", ";\"'@Pia.rec\""},
+      {"\tTeo", "\"'\tTeo\";", ";\"'\tTeo.rec\""},
+      {"\rRita", "\"'\rRita\";", ";\"'\rRita.rec\""},
+      {"Ugo=1-2", "Ugo=1-2;", ";Ugo=1-2.rec"},  // only the first character matters
+  };
+  for (const Case& c : cases) std::ofstream(folder / (c.name + ".rec"), std::ios::binary) << "";
+  std::string sheet = registerCsv(buildClassRegister(folder));
+  for (const Case& c : cases) {
+    std::size_t start = sheet.find("\r\n" + c.rowStart);
+    ASSERT_NE(start, std::string::npos) << c.name;
+    std::size_t end = sheet.find(c.rowEnd + "\r\n", start);
+    EXPECT_NE(end, std::string::npos) << c.name;
+    EXPECT_EQ(sheet.find("\r\n", start + 2), end + c.rowEnd.size()) << c.name;
+  }
 }
 
 std::string sectionOf(const std::string& page, const std::string& name) {
@@ -521,13 +565,11 @@ TEST(ClassRegister, ChartsHaveATimeAxisWhoseDatesNeverOverlap) {
 }
 
 TEST(ClassRegister, NamesFromOutsideAreShownAsTextNeverAsMarkup) {
-  std::filesystem::path folder = testing::TempDir() + "registro-marcatura";
-  std::filesystem::create_directories(folder);
+  UniqueFolder folder;
   std::ofstream(folder / "<b>x&y.rec", std::ios::binary) << "";
   std::ofstream(folder / "elenco.txt", std::ios::binary) << "<script>z</script>\n";
   ClassRegister classRegister = buildClassRegister(folder);
   std::string page = registerPage(classRegister, "<i>", "23/12/2026") + certificatesPage(classRegister, "<i>", "x");
-  std::filesystem::remove_all(folder);
   EXPECT_EQ(page.find("<b>x"), std::string::npos);
   EXPECT_EQ(page.find("<i>"), std::string::npos);
   EXPECT_EQ(page.find("<script"), std::string::npos);
@@ -645,9 +687,7 @@ TEST(ClassRegister, InvalidResultsAndTrendFollowTheHistory) {
 }
 
 TEST(ClassRegister, TwoHundredPupilsAreAllListedInItalianOrder) {
-  std::filesystem::path folder = std::filesystem::path(testing::TempDir() + "registro-duecento");
-  std::filesystem::remove_all(folder);
-  std::filesystem::create_directories(folder);
+  UniqueFolder folder;
   std::string archive;
   for (int i = 0; i < 10; ++i) archive += "0,\"        \",0,0\r\n";
   archive += "2\r\n0\r\n3\r\n0\r\n1\r\n1\r\n1\r\n";
@@ -657,7 +697,6 @@ TEST(ClassRegister, TwoHundredPupilsAreAllListedInItalianOrder) {
   }
   std::ofstream(folder / "zz.rec", std::ios::binary) << "rotto";
   ClassRegister result = buildClassRegister(folder);
-  std::filesystem::remove_all(folder);
   ASSERT_EQ(result.pupils.size(), 201u);
   for (std::size_t i = 0; i + 1 < result.pupils.size(); ++i)
     EXPECT_TRUE(comesBefore(result.pupils[i].name, result.pupils[i + 1].name));
@@ -667,15 +706,12 @@ TEST(ClassRegister, TwoHundredPupilsAreAllListedInItalianOrder) {
 }
 
 TEST(ClassRegister, ALinkNamedLikeAnArchiveIsNotFollowed) {
-  std::filesystem::path folder = std::filesystem::path(testing::TempDir() + "registro-collegamenti");
-  std::filesystem::remove_all(folder);
-  std::filesystem::create_directories(folder);
+  UniqueFolder folder;
   std::ofstream(folder / "vero.rec", std::ios::binary) << "";
   std::ofstream(folder / ".vero.rec.lck", std::ios::binary) << "";  // a session's lock
   std::filesystem::create_symlink("/etc/passwd", folder / "altrove.rec");
   std::filesystem::create_symlink("/etc/passwd", folder / "vero.sto");
   ClassRegister result = buildClassRegister(folder);
-  std::filesystem::remove_all(folder);
   ASSERT_EQ(result.pupils.size(), 1u);
   EXPECT_EQ(result.pupils[0].fileName, "vero.rec");
   EXPECT_EQ(result.pupils[0].problems, std::vector<std::string>{"l'archivio è vuoto"});

@@ -35,6 +35,21 @@ for separators in 59 44/59/9; do
     { echo "separatori $separators: la cella della nota è stata divisa alla virgola" >&2; failed=1; }
   mv "$sheet" "$out/registro-$(tr / - <<<"$separators").fods"
 done
+# Pupils whose names look like formulas or numbers: text in the sheet, never computed.
+names=$(mktemp -d)
+trap 'rm -rf "$profile" "$names"' EXIT
+for name in '=1+1' '+39' '-2' '@Pia'; do : >"$names/$name.rec"; done
+"$program" --registro "$names" --csv "$out/nomi.csv" >/dev/null
+rm -f "$out/nomi.fods"
+timeout 180 "$soffice" --headless "-env:UserInstallation=file://$profile" \
+  --infilter="CSV:59,34,76,1,,1040" --convert-to fods --outdir "$out" "$out/nomi.csv" >/dev/null 2>&1
+if grep -q 'table:formula=' "$out/nomi.fods"; then
+  echo "un nome è diventato una formula" >&2; failed=1
+fi
+for name in '=1+1' '+39' '-2' '@Pia'; do
+  grep -q "<text:p>&apos;$name</text:p>" "$out/nomi.fods" ||
+    { echo "il nome $name non è rimasto testo" >&2; failed=1; }
+done
 # The class of 3B: its column of pupils to follow, a list's accented name, a percentage.
 "$program" --registro "$fixture/3B" --al 18/12/2026 --csv "$out/classe.csv" >/dev/null
 rm -f "$out/classe.fods"
