@@ -7,6 +7,7 @@
 #ifndef __EMSCRIPTEN__
 #include <csignal>
 #include <future>
+#include <system_error>
 #include <thread>
 #endif
 
@@ -278,7 +279,12 @@ void Console::runFileWork(const std::function<void()>& work, double noticeAfterS
     work();
   });
   std::future<void> done = task.get_future();
-  std::thread worker(std::move(task));
+  std::thread worker;
+  try {
+    worker = std::thread(std::move(task));
+  } catch (const std::system_error&) {
+    return work();  // no thread to be had: the work is done here, the screen already shown
+  }
   if (done.wait_for(std::chrono::duration<double>(noticeAfterSeconds)) == std::future_status::timeout) {
     notice();
     show();

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
@@ -23,6 +24,12 @@
 #include "tests/reliability/mounted_folder.h"
 #include "tests/reliability/support.h"
 #include "tests/support/headless_program.h"
+
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define QUARVENTO_THREAD_SANITIZER 1
+#endif
+#endif
 
 namespace quarvento::reliability {
 namespace {
@@ -157,6 +164,143 @@ TEST_P(OnAStick, ANameTheFolderRefusesIsToldAndAnotherIsAsked) {
   ASSERT_NO_FATAL_FAILURE(typeAndWait(window, "s", "Esci al DOS"));
   EXPECT_TRUE(isWholeArchive(readFileBytes("Marco.rec")));
   tallyFaults(tried);
+}
+
+
+// Lines of Marta's history, as the program writes them, none in the table.
+std::string historyLines(std::size_t bytes) {
+  HistoryEntry entry{.date = "01/12/2026", .time = "10:00:00", .lesson = 1, .length = 4,
+                     .seconds = 3, .speed = 80, .errors = 0, .pupilName = "Marta", .phrase = "asdf"};
+  std::string lines;
+  while (lines.size() < bytes) lines += encodeHistoryLine(entry);
+  return lines;
+}
+
+std::uintmax_t freeBytes() {
+  struct statvfs info {};
+  return ::statvfs(".", &info) == 0 ? static_cast<std::uintmax_t>(info.f_bavail) * info.f_frsize : 0;
+}
+
+// A file that takes the room left but `leave` bytes (all of it for 0).
+void fillDisk(std::uintmax_t leave) {
+  std::FILE* filler = std::fopen("riempitivo", "wb");
+  ASSERT_NE(filler, nullptr);
+  std::string block(4096, 'x');
+  while (freeBytes() > leave + block.size() && std::fwrite(block.data(), 1, block.size(), filler) == block.size())
+    std::fflush(filler);
+  if (leave == 0)
+    while (std::fwrite(block.data(), 1, 1, filler) == 1 && std::fflush(filler) == 0) {
+    }
+  std::fclose(filler);
+}
+
+// Hidden files but the locks: the temporary files a program left behind.
+std::set<std::string> temporaryFiles() {
+  std::set<std::string> names;
+  for (const std::string& name : namesIn("."))
+    if (name.starts_with('.') && !name.ends_with(".lck")) names.insert(name);
+  return names;
+}
+
+// A nearly full disk and a history past its limit: trimming would need room for a copy of
+// the kept part, which is not there. The line is kept, the trim waits for room, and the
+// pupil works on; once there is room the history is trimmed.
+TEST(NearlyFullDisk, AHistoryPastItsLimitNeverStopsThePupil) {
+  QUARVENTO_MOUNT_OR_SKIP(disk, FileSystem::tmpfs, 2);
+  InFolder in(disk->path());
+  furnishClassroom();
+  const std::string old = historyLines(kHistoryLimitBytes + 64 * 1024);
+  writeFileBytes("Marta.sto", old);
+  ASSERT_NO_FATAL_FAILURE(fillDisk(96 * 1024));
+  ASSERT_LT(freeBytes(), kHistoryKeptBytes);
+  {
+    TerminalSession marta(programOptions());
+    ASSERT_TRUE(reachMenu(marta)) << marta.screenText();
+    ASSERT_NO_FATAL_FAILURE(typePhrases(marta, 3));
+    ASSERT_NO_FATAL_FAILURE(endAtMenu(marta));
+  }
+  std::string kept = readFileBytes("Marta.sto");
+  EXPECT_TRUE(kept.starts_with(old));
+  EXPECT_EQ(decodeHistory(kept).entries.size(), decodeHistory(old).entries.size() + 3);
+  EXPECT_EQ(decodeHistory(kept).damagedLines, 0);
+  EXPECT_TRUE(isWholeArchive(readFileBytes(std::string(kArchive))));
+  EXPECT_EQ(temporaryFiles(), std::set<std::string>{});
+
+  std::filesystem::remove("riempitivo");
+  TerminalSession marta(programOptions());
+  ASSERT_TRUE(reachMenu(marta)) << marta.screenText();
+  ASSERT_NO_FATAL_FAILURE(typePhrases(marta, 1));
+  ASSERT_NO_FATAL_FAILURE(endAtMenu(marta));
+  std::string trimmed = readFileBytes("Marta.sto");
+  EXPECT_LE(trimmed.size(), kHistoryKeptBytes + 256);
+  EXPECT_EQ(decodeHistory(trimmed).damagedLines, 0);
+  EXPECT_TRUE(kept.ends_with(trimmed.substr(0, trimmed.size() - (trimmed.size() - trimmed.rfind("Q1;")))));
+  tallyFaults(4);
+}
+
+// A size limit the history has reached ("ulimit -f"): the line that would pass it is not
+// written at all, the pupil is told once and works on, and the archive keeps the results.
+TEST(SizeLimit, AHistoryThatCannotGrowIsToldOnceAndNothingIsHalfWritten) {
+#ifdef QUARVENTO_THREAD_SANITIZER
+  GTEST_SKIP() << "ThreadSanitizer's runtime sizes files of its own, which the limit refuses";
+#endif
+  QUARVENTO_MOUNT_OR_SKIP(disk, FileSystem::tmpfs, 4);
+  InFolder in(disk->path());
+  furnishClassroom();
+  // The limit falls inside the next line.
+  const std::string old = historyLines(16 * 1024);
+  writeFileBytes("Marta.sto", old);
+  std::optional<TerminalSession> marta;
+  {
+    FileSizeLimitForNextProgram limit(old.size() + 20);
+    marta.emplace(programOptions());
+  }
+  ASSERT_TRUE(reachMenu(*marta)) << marta->screenText();
+  marta->type("F");
+  ASSERT_TRUE(marta->waitForText(" asdf", seconds(15))) << marta->screenText();
+  ASSERT_TRUE(marta->waitForQuiet());
+  ASSERT_NO_FATAL_FAILURE(typeAndWait(*marta, kPhrase, kPrompt));
+  EXPECT_NE(marta->screenText().find(kHistoryNotKept), std::string::npos) << marta->screenText();
+  for (int phrase = 0; phrase < 2; ++phrase) {
+    marta->type("\r");
+    ASSERT_TRUE(marta->waitUntil([&] { return marta->screenText().find(kPrompt) == std::string::npos; }));
+    ASSERT_TRUE(marta->waitForQuiet());
+    ASSERT_NO_FATAL_FAILURE(typeAndWait(*marta, kPhrase, kPrompt));
+    EXPECT_EQ(marta->screenText().find(kHistoryNotKept), std::string::npos) << "told once\n"
+                                                                            << marta->screenText();
+  }
+  ASSERT_NO_FATAL_FAILURE(typeAndWait(*marta, "f", "Esci al DOS"));
+  ASSERT_NO_FATAL_FAILURE(endAtMenu(*marta));
+  EXPECT_EQ(readFileBytes("Marta.sto"), old);
+  EXPECT_TRUE(isWholeArchive(readFileBytes(std::string(kArchive))));
+  tallyFaults(3);
+}
+
+// A disk that fills up in the middle of the history's line: the part written is taken
+// back, and the archive that cannot be saved either ends the program on its failure path.
+TEST(FullDisk, AHistoryLineCutShortIsTakenBack) {
+  QUARVENTO_MOUNT_OR_SKIP(disk, FileSystem::tmpfs, 1);
+  InFolder in(disk->path());
+  furnishClassroom();
+  // The history ends a few bytes before a page of its own ends: the next line starts in
+  // that page, and finds no other.
+  std::string old = historyLines(8 * 1024);
+  old = old.substr(0, old.rfind("Q1;", 8 * 1024 - 30));
+  old += std::string(4096 - old.size() % 4096 - 30, ' ') + "\r\n";
+  writeFileBytes("Marta.sto", old);
+  TerminalSession marta(programOptions());
+  ASSERT_TRUE(reachMenu(marta)) << marta.screenText();
+  marta.type("F");
+  ASSERT_TRUE(marta.waitForText(" asdf", seconds(15))) << marta.screenText();
+  ASSERT_TRUE(marta.waitForQuiet());
+  ASSERT_NO_FATAL_FAILURE(fillDisk(0));
+  marta.type(kPhrase);
+  EXPECT_EQ(marta.waitForExit(seconds(15)), 1) << marta.screenText();
+  EXPECT_NE(marta.screenText().find("Il disco è pieno"), std::string::npos) << marta.screenText();
+  EXPECT_EQ(readFileBytes("Marta.sto"), old);
+  EXPECT_EQ(readFileBytes(std::string(kArchive)), pupilArchive());
+  EXPECT_EQ(temporaryFiles(), std::set<std::string>{});
+  tallyFaults(1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sticks, OnAStick, ::testing::Values(FileSystem::exfat, FileSystem::fat),
