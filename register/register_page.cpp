@@ -43,7 +43,10 @@ p.sotto { margin: 0 0 10px; color: #444; }
 table.classe { border-collapse: collapse; width: 100%; font-size: 8pt; }
 table.classe th, table.classe td { border: 1px solid #888; padding: 2px 4px; text-align: left;
        vertical-align: top; }
-table.classe th { background: #e4e8f0; }
+table.classe th { background: #e4e8f0; font-size: 7pt; }
+table.classe td:first-child { white-space: nowrap; }
+table.classe td:nth-child(2) { min-width: 28mm; }
+table.classe td:nth-child(13) { min-width: 20mm; }
 table.classe td.numero { text-align: right; white-space: nowrap; }
 tr.nota td { color: #a00000; border-top: none; font-size: 7.5pt; }
 section.alunno { margin-top: 18px; padding-top: 8px; border-top: 2px solid #557; }
