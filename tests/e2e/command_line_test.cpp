@@ -146,6 +146,16 @@ TEST(CommandLine, TheRegisterIsPagedOnATerminalWithItsHeadingKept) {
   session.type("q");
   EXPECT_EQ(session.waitForExit(), 0);
   EXPECT_TRUE(session.terminalRestored());
+
+  // A table the window holds whole is written as into a pipe, with no key to press.
+  e2e::TerminalSession tall({.program = e2e::programPath("quarvento"),
+                             .arguments = {"--registro", folder, "--al", "18/12/2026"},
+                             .rows = 60});
+  EXPECT_EQ(tall.waitForExit(), 0);
+  EXPECT_EQ(tall.row(1), "Registro della classe - 21 alunni - fino al 18/12/2026");
+  EXPECT_NE(tall.screenText().find("Tasti deboli della classe: s: debole per 4 alunni"), std::string::npos)
+      << tall.screenText();
+  EXPECT_EQ(tall.screenText().find("righe 1-"), std::string::npos);
 }
 
 // A teacher edits a lesson with no pupil: no name is asked, no archive is made, and the
