@@ -95,6 +95,11 @@ TEST(CommandLine, TheRegisterPrintsTheClassAndWritesTheSheetAndThePage) {
     EXPECT_NE(refused.status, 0) << refusal.arguments;
     EXPECT_NE(refused.output.find(refusal.message), std::string::npos) << refused.output;
   }
+  // sysfs takes no new file, root's either: no permission, or a read-only mount.
+  Ran sysfs = run(e2e::programPath("quarvento") + " --registro '" + folder + "' --csv /sys/registro.csv");
+  EXPECT_TRUE(sysfs.output.ends_with("non si può scrivere: non hai il permesso di scrivere nella cartella /sys\n") ||
+              sysfs.output.ends_with("non si può scrivere: il disco di /sys si può solo leggere\n"))
+      << sysfs.output;
   std::size_t files = 0;
   for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(out)) ++files;
   EXPECT_EQ(files, 4u);  // the sheet, the page, the certificates and the folder
