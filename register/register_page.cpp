@@ -5,6 +5,7 @@
 #include <map>
 
 #include "register/register_table.h"
+#include "text/number_text.h"
 
 namespace quarvento {
 namespace {
@@ -25,9 +26,7 @@ std::string escaped(std::string_view text) {
 }
 
 std::string number(double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f", value);
-  std::string result = text;
+  std::string result = fixedText(value, 1);
   if (result.ends_with(".0")) result.erase(result.size() - 2);
   return result;
 }
