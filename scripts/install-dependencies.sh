@@ -16,6 +16,8 @@ packages+=(libreoffice-calc)
 packages+=(locales)
 # The lesson checks (scripts/lesson_checks.py).
 packages+=(python3)
+# Class folders on USB sticks, mounted by the reliability suite: exFAT and FAT through FUSE.
+packages+=(exfat-fuse exfatprogs fusefat dosfstools)
 # The speech page under Orca in Chromium and Firefox, on a desktop of its own (tests/web/orca.mjs).
 packages+=(orca at-spi2-core speech-dispatcher speech-dispatcher-audio-plugins xvfb xdotool x11-xkb-utils dbus firefox-esr)
 missing=()
