@@ -14,10 +14,10 @@ namespace quarvento {
 namespace {
 
 volatile std::sig_atomic_t resized = 0;
-volatile std::sig_atomic_t stopped = 0;
+volatile std::sig_atomic_t stopped = 0;  // the signal that ends the paging
 
 void onResize(int) { resized = 1; }
-void onStop(int) { stopped = 1; }
+void onStop(int signal) { stopped = signal; }
 
 enum class Move { none, quit, pageDown, pageUp, lineDown, lineUp, top, bottom };
 
@@ -133,7 +133,7 @@ bool needsPaging(std::size_t lineCount) {
   return lineCount >= static_cast<std::size_t>(terminalSize().rows);  // the shell's prompt needs a row too
 }
 
-void pageOnTerminal(const std::vector<std::string>& heading, const std::vector<std::string>& body) {
+int pageOnTerminal(const std::vector<std::string>& heading, const std::vector<std::string>& body) {
   RawTerminal terminal;
   stopped = 0;
   int top = 0;
@@ -148,16 +148,16 @@ void pageOnTerminal(const std::vector<std::string>& heading, const std::vector<s
     resized = 0;
     pollfd input{.fd = STDIN_FILENO, .events = POLLIN, .revents = 0};
     if (::poll(&input, 1, -1) < 0) continue;  // a signal: resized or stopped
-    if (input.revents & (POLLHUP | POLLERR | POLLNVAL)) return;
+    if (input.revents & (POLLHUP | POLLERR | POLLNVAL)) return 0;
     char keys[32];
     ssize_t count = ::read(STDIN_FILENO, keys, sizeof keys);
     if (count <= 0) {
       if (count < 0 && errno == EINTR) continue;
-      return;
+      return 0;
     }
     int page = std::max(1, rowsForBody);
     switch (moveOf(std::string_view(keys, static_cast<std::size_t>(count)))) {
-      case Move::quit: return;
+      case Move::quit: return 0;
       case Move::pageDown: top += page; break;
       case Move::pageUp: top -= page; break;
       case Move::lineDown: top += 1; break;
@@ -168,6 +168,7 @@ void pageOnTerminal(const std::vector<std::string>& heading, const std::vector<s
     }
     redraw = true;
   }
+  return stopped;
 }
 
 }  // namespace quarvento
