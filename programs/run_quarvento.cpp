@@ -63,7 +63,8 @@ int runQuarvento(Variant variant, const std::vector<std::string_view>& arguments
   } catch (const ConsoleError& failure) {
     if (state) fatalError(*state, failure);
     terminal->restore();
-    printError(failureReport(failure));
+    // Where the failure lines stay on the terminal, the report does not repeat them.
+    printError(failureReport(failure, !(state && terminal->keepsScreenAfterRestore())));
     return 1;
   } catch (const InputEnded& ending) {
     terminal->restore();

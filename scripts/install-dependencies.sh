@@ -16,6 +16,8 @@ packages+=(libreoffice-calc)
 packages+=(locales)
 # The lesson checks (scripts/lesson_checks.py).
 packages+=(python3)
+# Class folders on USB sticks, mounted by the reliability suite: exFAT and FAT through FUSE.
+packages+=(exfat-fuse exfatprogs fusefat dosfstools)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
