@@ -88,6 +88,9 @@ class Console {
   void playKeyTone(std::string_view music);
   // A short tone for a right key, on its own voice over the rest; never waited for.
   void beep();
+  // The pupil is going to hear sounds: the output gets ready, so that the first starts
+  // promptly.
+  void prepareSound() { sound_.prepare(); }
   void pauseSeconds(double seconds);
   // A pause that no key cuts short; keys pressed meanwhile stay waiting.
   void sleepSeconds(double seconds);
