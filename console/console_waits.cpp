@@ -124,9 +124,15 @@ Key Console::readWaitingKey() {
   return takeKey();
 }
 
-void Console::pauseSeconds(double seconds) {
+bool Console::keyWaiting() {
+  lookIfNoKey();
+  return !keys_.empty();
+}
+
+bool Console::pauseSeconds(double seconds) {
   show();
   waitUntil(deadlineAfter(seconds), true);
+  return !keys_.empty();
 }
 
 void Console::sleepSeconds(double seconds) {

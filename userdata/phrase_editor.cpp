@@ -21,24 +21,27 @@ namespace {
 constexpr std::size_t kMaxTypedPhrase = 35;
 constexpr std::string_view kTooLong = "troppo lunga";
 
-// Asked again, on a cleared screen, until the answer is a lesson.
+// Asked again, on a cleared screen that first tells why, until the answer is a lesson.
 std::int16_t askLesson(Console& console) {
+  std::string refused;
   for (;;) {
     console.clearScreen();
     console.locate(2, 2);
     console.printLine("  CORREZIONE/AGGIUNTA  ARCHIVIO FRASI ");
-    console.printLine();
-    if (auto lesson = lessonFromAnswer(console.inputLine("LEZIONE NUMERO (max.28)")))
-      return static_cast<std::int16_t>(*lesson);
+    console.printLine(refused);
+    std::string answer = console.inputLine("LEZIONE NUMERO (max.28)");
+    if (auto lesson = lessonFromAnswer(answer)) return static_cast<std::int16_t>(*lesson);
+    refused = refusedLessonText(answer);
   }
 }
 
-char readMenuChoice(Console& console) {
+// `done` tells what the choice before did (the lesson saved), above the choices.
+char readMenuChoice(Console& console, std::string_view done = {}) {
   console.clearScreen();
   console.setWidth(80);
   console.clearScreen();
   console.locate(2, 2);
-  console.printLine();
+  console.printLine(done);
   console.printLine(" A - AGGIUNGI");
   console.printLine(" C - CORREGGI");
   console.printLine(" Z - TORNA AL MENU'");
@@ -194,13 +197,16 @@ Next editPhraseArchive(ProgramState& state) {
   state.lessonNumber = askLesson(console);
   loadLessonPhrases(state);
   std::vector<std::string> before = state.lessonPhrases.phrases;
+  std::string saved;
   for (;;) {
-    switch (readMenuChoice(console)) {
+    switch (readMenuChoice(console, saved)) {
       case 'A': addPhrases(state); break;
       case 'C': correctPhrases(state); break;
       default: leaveEditor(state); return Next::mainMenu;
     }
     writeLessonPhrases(state, before);
+    saved = "Frasi salvate: lezione " + std::to_string(state.lessonNumber) + ", " +
+            std::to_string(state.lessonPhrases.phraseCount()) + " frasi in " + state.phraseFileName;
     before = state.lessonPhrases.phrases;
   }
 }

@@ -8,9 +8,11 @@ window.Quarvento = window.Quarvento || {};
   // Kinds as web_device.cpp reads them.
   const NONE = 0, CHARACTER = 1, SCAN = 2, RESIZED = 3;
   // Keys that are not characters: a control character or a PC scan code (console/key.h).
-  // Tab is left to the browser: the program has no use for it, and it is the keyboard's
-  // way to the controls below the screen and back.
+  // Tab is left to the browser, the keyboard's way to the controls below the screen and
+  // back, except while the program takes it (takeTab); Shift+Tab always leaves.
   const CONTROL = { Enter: 13, Backspace: 8, Escape: 27 };
+  const TAB = 9;
+  let tabTaken = false;
   const SCAN_CODES = {
     ArrowUp: 72, ArrowDown: 80, ArrowLeft: 75, ArrowRight: 77, Home: 71, End: 79,
     PageUp: 73, PageDown: 81, Insert: 82, Delete: 83,
@@ -34,6 +36,9 @@ window.Quarvento = window.Quarvento || {};
     // With Ctrl, Alt or the Command key these are the browser's (Alt+Left goes back,
     // Ctrl+PageDown to the next tab).
     const browserCombination = event.ctrlKey || event.altKey || event.metaKey;
+    if (event.key === "Tab") {
+      return tabTaken && !browserCombination && !event.shiftKey ? { kind: CHARACTER, value: TAB } : null;
+    }
     if (event.key in CONTROL || event.key in SCAN_CODES) {
       if (browserCombination || BROWSER_KEYS.has(event.key)) return null;
       if (event.key in CONTROL) return { kind: CHARACTER, value: CONTROL[event.key] };
@@ -85,6 +90,12 @@ window.Quarvento = window.Quarvento || {};
         };
         if (timeoutMs >= 0) timer = setTimeout(wake, timeoutMs);
       });
+    },
+
+    // The program takes Tab (while a phrase is typed, where it reads the rest of it) or
+    // gives it back to the browser.
+    takeTab(taken) {
+      tabTaken = taken;
     },
 
     // The screen was laid out anew (screen.js has drawn it); one report is enough.
