@@ -68,8 +68,6 @@ class Console {
   // Waits until one of the keys is typed and gives it; every other key is ignored. A letter
   // stands for both its cases and comes back as listed.
   Key awaitChoice(const std::vector<Key>& choices);
-  // The key already waiting, or none without any wait.
-  Key readWaitingKey();
   // Whether a key has come and waits, without any wait.
   bool keyWaiting();
   // When the last key handed on was typed, in steadySeconds.

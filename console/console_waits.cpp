@@ -119,11 +119,6 @@ Key Console::awaitChoice(const std::vector<Key>& choices) {
   }
 }
 
-Key Console::readWaitingKey() {
-  lookIfNoKey();
-  return takeKey();
-}
-
 bool Console::keyWaiting() {
   lookIfNoKey();
   return !keys_.empty();

@@ -204,16 +204,22 @@ void clearSpeechLines(ProgramState& state) {
   for (int row : kSpeechTextRows) clearRow(console, row);
 }
 
-// Speech variant: a short text on the message row, shown at once. It stays for a while,
-// or until the next key, then goes; only the settling of the cleared line is left out of
-// the typing time. After the last key nothing is waited for: the result follows.
-void tellOnMessageRow(ProgramState& state, PhraseRun& run, std::string text) {
+// Speech variant: a short text on the message row, sent to the screen at once.
+void showOnMessageRow(ProgramState& state, const PhraseRun& run, std::string text) {
   Console& console = state.console;
   // Wider than the row, it would wrap onto the text rows.
   text.resize(std::min(text.size(), static_cast<std::size_t>(console.width() - 1)));
   console.locate(kSpeechMessageRow, 1);
   console.printLine(text);
   placeCursorAfterCopy(state, run);
+  console.show();
+}
+
+// The message stays for a while, or until the next key, then goes; only the settling of
+// the cleared line is left out of the typing time. After the last key nothing is waited
+// for: the result follows.
+void clearMessageRowLater(ProgramState& state, PhraseRun& run) {
+  Console& console = state.console;
   if (run.position > run.length) return;
   console.pauseSeconds(kSpeechMessageSeconds);
   clearRow(console, kSpeechMessageRow);
@@ -223,23 +229,34 @@ void tellOnMessageRow(ProgramState& state, PhraseRun& run, std::string text) {
   run.settleEnd = console.steadySeconds();
 }
 
+void tellOnMessageRow(ProgramState& state, PhraseRun& run, const std::string& text) {
+  showOnMessageRow(state, run, text);
+  clearMessageRowLater(state, run);
+}
+
 std::string withArticle(char key) { return spokenKeyWithArticle(std::string(1, key)); }
 
 // The key wanted first, as a cut-short reading still tells it; then the key typed.
-void tellWrongKey(ProgramState& state, PhraseRun& run, Key key) {
+std::string wrongKeyText(const ProgramState& state, const PhraseRun& run, Key key) {
   std::string wanted = "ci vuole " + withArticle(run.expected);
   std::string typed = key.isCharacter() ? withArticle(key.character()) : spokenKeyName(key);
   std::string text = wanted + ", non " + typed;
-  if (static_cast<int>(text.size()) >= state.console.width()) text = wanted;
-  tellOnMessageRow(state, run, text);
+  return static_cast<int>(text.size()) >= state.console.width() ? wanted : text;
 }
 
-// A right key a reader says like another (a capital, an accented letter, a sign) or not at
-// all (a blank), named after the reader's own echo of it.
-void confirmRightKey(ProgramState& state, PhraseRun& run, char typed) {
-  if (!state.speech() || !confirmedByName(typed)) return;
-  state.console.sleepSeconds(kSpeechEchoSeconds);
-  tellOnMessageRow(state, run, spokenKeyName(std::string_view(&typed, 1)));
+// Speech variant: a right key a reader says like another (a capital, an accented letter, a
+// sign) or not at all (a blank) is named after the reader's own echo of it, unless the next
+// key is already there to cut the name short. A key typed ahead waits until the reader has
+// taken in the echo, or the two would come in one change, which a reader does not echo.
+void followEcho(ProgramState& state, PhraseRun& run, char typed) {
+  Console& console = state.console;
+  if (!state.speech()) return;
+  bool named = confirmedByName(typed);
+  bool last = run.position > run.length;
+  auto nextKeyThere = [&] { return !last && console.keyWaiting(); };
+  if (!named && !nextKeyThere()) return;
+  console.sleepSeconds(kSpeechEchoSeconds);
+  if (named && !nextKeyThere()) tellOnMessageRow(state, run, spokenKeyName(std::string_view(&typed, 1)));
 }
 
 // The rest of the phrase from the character to type, marks included, on the text rows.
@@ -299,7 +316,7 @@ void drawExpectedKey(ProgramState& state, PhraseRun& run) {
   placeCursorAfterCopy(state, run);
 }
 
-void takeNextCharacter(ProgramState& state, PhraseRun& run, bool dropTypedAhead = true) {
+void takeNextCharacter(ProgramState& state, PhraseRun& run) {
   run.expected = run.phrase[static_cast<std::size_t>(run.position - 1)];
   run.drawnKeyColour = -1;
   // The key to look for starts blinking at once, so that it reaches the terminal in the
@@ -308,8 +325,6 @@ void takeNextCharacter(ProgramState& state, PhraseRun& run, bool dropTypedAhead 
     run.keyColour = kBlinkingBlack;
     drawExpectedKey(state, run);
   }
-  // For the speech synthesiser's sake a key typed ahead is lost at every new character.
-  if (state.speech() && dropTypedAhead) state.console.readWaitingKey();
 }
 
 // As the history writes keys: the character, or 0 and the scan code for a function key.
@@ -324,9 +339,12 @@ void countWrongKey(PhraseRun& run, Key key) {
     run.wrongKeys.push_back({std::string(1, run.expected), historyText(key)});
 }
 
+// In the speech variant the message goes to the screen with the key, ahead of the tone,
+// which holds the program while it sounds.
 void sayWrongKey(ProgramState& state, PhraseRun& run, Key key) {
+  if (state.speech()) showOnMessageRow(state, run, wrongKeyText(state, run, key));
   if (state.settings.beepMode > 0) state.console.playKeyTone(kErrorTone);
-  if (state.speech()) tellWrongKey(state, run, key);
+  if (state.speech()) clearMessageRowLater(state, run);
 }
 
 int copyColour(const ProgramState& state, const PhraseRun& run) {
@@ -348,7 +366,7 @@ bool acceptCharacter(ProgramState& state, PhraseRun& run) {
   ++run.position;
   bool complete = run.position > run.length;
   if (!complete) takeNextCharacter(state, run);
-  confirmRightKey(state, run, typed);
+  followEcho(state, run, typed);
   return complete;
 }
 
@@ -389,11 +407,11 @@ void leaveOutSettling(PhraseRun& run, double keySeconds) {
 void typePhrase(ProgramState& state, PhraseRun& run) {
   Console& console = state.console;
   bool guided = state.settings.keyBlink == 1;
-  // A key typed during the presentation is the first one typed.
-  bool keyTypedAhead = state.speech() && console.keyWaiting();
-  takeNextCharacter(state, run, !keyTypedAhead);
+  takeNextCharacter(state, run);
   placeCursorAfterCopy(state, run);
-  if (keyTypedAhead) console.sleepSeconds(kSpeechEchoSeconds);
+  // A key typed during the presentation is the first one typed, once the reader has the
+  // phrase and its marks.
+  if (state.speech() && console.keyWaiting()) console.sleepSeconds(kSpeechEchoSeconds);
   for (;;) {
     Key key = console.readKey();
     if (servedHelpKey(state, run, key)) continue;

@@ -342,13 +342,13 @@ TEST(PhraseExercise, TheCopyTakesTheColourOfTheVariantAndTheWayOfTyping) {
 }
 
 // A key typed during the presentation ends it and is the first key typed (here a wrong
-// one, told and counted); a key typed ahead of the next character is lost.
-TEST(PhraseExercise, SpeechVariantServesTheKeyOfThePresentationAndDropsKeysTypedAhead) {
+// one, told and counted); a key typed ahead of the next character is served too.
+TEST(PhraseExercise, SpeechVariantServesTheKeyOfThePresentationAndKeysTypedAhead) {
   ExerciseProgram p(Variant::speech);
   p.device.type("x");
   p.device.elapse(1);
   p.device.type("a");
-  p.device.type("q");  // typed ahead of the next character: lost
+  p.device.type("q");  // typed ahead of the next character: a wrong key
   p.device.elapse(1);
   p.device.type("s");
   p.device.type(kEnter);
@@ -359,9 +359,18 @@ TEST(PhraseExercise, SpeechVariantServesTheKeyOfThePresentationAndDropsKeysTyped
   expectColours(p, {1, 1}, 1, 7);
   EXPECT_EQ(p.line(3), " as");
   expectColours(p, {3, 2}, 4, 7);
-  EXPECT_EQ(p.line(22), " errori:    1");
+  EXPECT_EQ(p.line(22), " errori:    2");
   EXPECT_EQ(p.line(21), " velocità:  60  battute al minuto") << "timed from the x";
   EXPECT_FALSE(p.state.phraseKeysTold) << "the presentation was cut before the keys were told";
+
+  // Typed in one burst, marks and all: every key is served, none is lost to the names.
+  ExerciseProgram burst(Variant::speech);
+  burst.state.phraseKeysTold = true;
+  burst.device.elapse(20);
+  burst.device.type("S\x8D, l'ala.\r");
+  EXPECT_EQ(burst.run("S\x8D, l'ala."), Next::phraseExercise);
+  EXPECT_EQ(burst.line(3), " S\u00ec, l'ala.");
+  EXPECT_EQ(burst.line(22), " errori:    0");
 }
 
 // The keys that help while typing are told in the first phrase only.
