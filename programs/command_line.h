@@ -15,9 +15,19 @@ struct CommandLineAnswer {
   std::string text;  // UTF-8
   bool toStandardError = false;
   int exitStatus = 0;
+  // On a terminal these lines are paged, the heading kept on top, and `text` follows them;
+  // into a pipe they are written whole before it.
+  std::vector<std::string> pagedHeading = {}, pagedBody = {};
 };
 
-// What the arguments ask for; nothing when the program is to run as usual.
+// quarvento --frasi [N]: the teacher's phrase editor, lesson N or asked, with no pupil.
+struct PhraseEditorRequest {
+  std::optional<int> lesson;
+};
+std::optional<PhraseEditorRequest> phraseEditorRequest(const std::vector<std::string_view>& arguments);
+
+// What the arguments ask for; nothing when the program is to run as usual, or to open the
+// phrase editor alone (a lesson that is not 1 to 28 is answered here).
 std::optional<CommandLineAnswer> answerCommandLine(Variant variant,
                                                    const std::vector<std::string_view>& arguments);
 

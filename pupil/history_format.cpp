@@ -121,8 +121,7 @@ std::string timeOfDayText(double secondsSinceMidnight) {
 }
 
 std::string encodeHistoryLine(const HistoryEntry& entry) {
-  char seconds[32];
-  std::snprintf(seconds, sizeof seconds, "%.2f", entry.seconds);
+  std::string seconds = fixedText(entry.seconds, 2);
   std::string line(kLayoutTag);
   auto field = [&line](std::string_view value) {
     line += kSeparator;
@@ -204,14 +203,6 @@ HistoryReading decodeHistory(std::string_view bytes) {
       ++reading.damagedLines;
   }
   return reading;
-}
-
-std::string_view newestLines(std::string_view bytes, std::size_t keptBytes) {
-  if (bytes.size() <= keptBytes) return bytes;
-  std::size_t start = bytes.size() - keptBytes;
-  if (bytes[start - 1] == '\n') return bytes.substr(start);
-  std::size_t next = bytes.find('\n', start);
-  return next == std::string_view::npos ? std::string_view() : bytes.substr(next + 1);
 }
 
 }  // namespace quarvento

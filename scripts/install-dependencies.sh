@@ -6,6 +6,18 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 packages=(cmake ninja-build g++ clang libclang-rt-dev pkg-config dpkg-dev libncurses-dev libsdl2-dev
           libvterm-dev libgtest-dev hunspell hunspell-it chromium fenrir espeak-ng emscripten nodejs)
+# The class folder on a WebDAV server: two servers, the logins' file, the terminal beside them.
+packages+=(apache2 apache2-utils rclone tmux)
+# The register's printed page looked at as images (pdftoppm, pdfinfo).
+packages+=(poppler-utils)
+# The register's sheet opened in LibreOffice Calc with Italian settings.
+packages+=(libreoffice-calc)
+# The files written under an Italian locale (the tests make it_IT.UTF-8 with localedef).
+packages+=(locales)
+# The lesson checks (scripts/lesson_checks.py).
+packages+=(python3)
+# Class folders on USB sticks, mounted by the reliability suite: exFAT and FAT through FUSE.
+packages+=(exfat-fuse exfatprogs fusefat dosfstools)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")

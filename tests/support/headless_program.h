@@ -6,10 +6,10 @@
 #include <string>
 
 #include "console/console.h"
-#include "console/headless_device.h"
-#include "console/memory_storage.h"
-#include "console/posix_storage.h"
+#include "posix_storage/posix_storage.h"
 #include "session/program_state.h"
+#include "tests/support/headless_device.h"
+#include "tests/support/memory_storage.h"
 
 namespace quarvento::testing {
 
@@ -54,6 +54,13 @@ bool isLockFile(const std::filesystem::path& path);
 // A folder that holds nothing but lock files.
 bool holdsNoFiles(const std::filesystem::path& folder);
 void writeFileBytes(const std::filesystem::path& path, const std::string& bytes);
+
+// Makes the Italian locale it_IT.UTF-8 usable by this process and the programs it starts:
+// the system's when installed, else one made once with localedef (package locales) in a
+// folder of its own, named by LOCPATH in this process's environment. False when neither
+// can be had.
+bool makeItalianLocaleAvailable();
+inline constexpr const char* kItalianLocale = "it_IT.UTF-8";
 
 // Archive file bytes: `count` score rows without a result.
 std::string emptyScoreRows(int count);

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The browser edition's suites in headless chromium, side by side (most of their time is the
-# programs' own waits): the walk of both pages, the storage and the sound. Each prints its
-# own closing line, "... out of N" as ctest does; the script fails when any of them fails.
+# programs' own waits): the walk of both pages, the storage, the sound, and the class folder on
+# two WebDAV servers (two minutes of it wait for a lock to expire; it also runs the terminal
+# program of scripts/build.sh). Each prints its own closing line, "... out of N" as ctest
+# does; the script fails when any of them fails.
 # The site must be built first (scripts/web.sh); the storage suite builds its own probe page.
 # Usage: tests/web/run.sh [artifacts folder, default build-web/artifacts]
 set -euo pipefail
@@ -11,11 +13,12 @@ site=build-web/site
 rm -rf "$artifacts"
 mkdir -p "$artifacts"
 
-suites=(walk storage sound)
+suites=(walk storage sound dav)
 declare -A commands=(
   [walk]="node tests/web/walk.mjs $site $artifacts"
   [storage]="tests/web/storage.sh"
   [sound]="node tests/web/sound.mjs $site $artifacts"
+  [dav]="node tests/web/dav.mjs $site $artifacts build/programs/quarvento"
 )
 logs=$(mktemp -d)
 trap 'rm -rf "$logs"' EXIT
