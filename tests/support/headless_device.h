@@ -53,6 +53,8 @@ class HeadlessDevice : public Device, public SoundOutput {
   // what stays only for a while.
   void watchRow(int row) { watchedRow_ = row; }
   const std::vector<std::string>& rowTexts() const { return rowTexts_; }
+  // How many times the program has waited on the device: each wait is a wake-up.
+  int waits() const { return waits_; }
   const std::vector<PlayedNote>& played() const { return played_; }
   void clearPlayed() { played_.clear(); }
 
@@ -95,6 +97,7 @@ class HeadlessDevice : public Device, public SoundOutput {
   int watchedRow_ = 0;
   std::vector<std::string> rowTexts_;
   std::vector<PlayedNote> played_;
+  int waits_ = 0;
 };
 
 }  // namespace quarvento
