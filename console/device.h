@@ -58,6 +58,10 @@ class Device {
   // Whether the program takes Tab as a key of its own now. A terminal hands Tab on anyway;
   // a browser page otherwise leaves it to the browser, whose way to its controls it is.
   virtual void setTabTaken(bool /*taken*/) {}
+  // Whether the screen reader behind the device says every key typed by itself, a blank or
+  // a sign too (a desktop reader's key echo in a browser page): then the program names none
+  // again, or the pupil hears each twice.
+  virtual bool readerEchoesEveryKey() const { return false; }
 };
 
 }  // namespace quarvento

@@ -251,7 +251,7 @@ std::string wrongKeyText(const ProgramState& state, const PhraseRun& run, Key ke
 void followEcho(ProgramState& state, PhraseRun& run, char typed) {
   Console& console = state.console;
   if (!state.speech()) return;
-  bool named = confirmedByName(typed);
+  bool named = confirmedByName(typed) && !console.readerEchoesEveryKey();
   bool last = run.position > run.length;
   auto nextKeyThere = [&] { return !last && console.keyWaiting(); };
   if (!named && !nextKeyThere()) return;

@@ -26,6 +26,8 @@ class WebDevice : public Device {
   double wallClockSeconds() override;
   std::string todayDate() override;
   bool blinksByRedraw() const override { return style_ == WebStyle::standard; }
+  // The speech page takes the keys in a text field, where the reader's key echo says each.
+  bool readerEchoesEveryKey() const override { return style_ == WebStyle::speech; }
   void setTabTaken(bool taken) override;
 
  private:
