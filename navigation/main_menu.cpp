@@ -92,7 +92,12 @@ void printChoice(Console& console, std::string_view letter, std::string_view res
   console.print(rest);
 }
 
-void drawStandardChoices(Console& console) {
+// The way out: a browser tab has no DOS to go back to.
+std::string_view exitChoice(const ProgramState& state) {
+  return state.inBrowser() ? "Fine lavoro" : "Esci al DOS";
+}
+
+void drawStandardChoices(Console& console, std::string_view exitText) {
   console.print(" ");
   printChoice(console, "P", "-es.Preliminare   ");
   printChoice(console, "T", "-Tabella record");
@@ -106,14 +111,14 @@ void drawStandardChoices(Console& console) {
   printChoice(console, "R", "-Riconfiguraz. ");
   console.printLine();
   console.print("             ");
-  printChoice(console, "E", "-Esci al DOS");
+  printChoice(console, "E", "-" + std::string(exitText));
   console.printLine();
   console.print("             ");
   printChoice(console, "D", "-Ripasso mirato");
 }
 
 // Two columns of plain red text, each part written from its own column.
-void drawSpeechChoices(Console& console) {
+void drawSpeechChoices(Console& console, std::string_view exitText) {
   struct Row {
     std::string_view left;
     std::string_view right;
@@ -129,7 +134,7 @@ void drawSpeechChoices(Console& console) {
     console.locate(row++, 21);
     console.printLine(choice.right);
   }
-  console.printLine("             E. Esci al DOS");
+  console.printLine("             E. " + std::string(exitText));
   console.print("             D. Ripasso mirato");
 }
 
@@ -148,10 +153,10 @@ void drawMenuFromBanner(ProgramState& state) {
   console.locate(20, 1);
   console.setColour(kRed, kWhite, kBlue);
   if (state.speech()) {
-    drawSpeechChoices(console);
+    drawSpeechChoices(console, exitChoice(state));
     state.announceLesson = 0;
   } else {
-    drawStandardChoices(console);
+    drawStandardChoices(console, exitChoice(state));
   }
 }
 

@@ -140,6 +140,26 @@ TEST(MainMenu, ServesLetterKeysInEitherCaseAndIgnoresTheRest) {
   }
 }
 
+// A browser tab has no DOS: the way out is named as the end of the work.
+TEST(MainMenu, TheWayOutNamesThePlaceTheProgramRunsIn) {
+  const struct {
+    Variant variant;
+    Edition edition;
+    const char* row23;
+  } cases[] = {
+      {Variant::standard, Edition::terminal, "             E-Esci al DOS"},
+      {Variant::standard, Edition::browser, "             E-Fine lavoro"},
+      {Variant::speech, Edition::terminal, "             E. Esci al DOS"},
+      {Variant::speech, Edition::browser, "             E. Fine lavoro"},
+  };
+  for (const auto& c : cases) {
+    MenuProgram program(c.variant, 5);
+    program.state.edition = c.edition;
+    program.drawMenu();
+    EXPECT_EQ(program.line(23), c.row23);
+  }
+}
+
 TEST(MainMenu, ServesAKeyPressedWhileItWasBeingDrawn) {
   MenuProgram program(Variant::speech, 5);
   program.state.announceLesson = 1;
