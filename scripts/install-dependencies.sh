@@ -5,7 +5,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 packages=(cmake ninja-build g++ clang libclang-rt-dev pkg-config dpkg-dev libncurses-dev libsdl2-dev
-          libvterm-dev libgtest-dev hunspell hunspell-it chromium fenrir espeak-ng emscripten nodejs)
+          libvterm-dev libgtest-dev hunspell hunspell-it chromium fenrir espeak-ng emscripten nodejs
+          brotli  # the site's files precompressed for servers that send them (scripts/web.sh)
+)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")

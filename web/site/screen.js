@@ -1,5 +1,6 @@
 // The console's screen in the page: 25 rows of 40 or 80 cells drawn on the canvas, scaled
-// to the tab with the shape of a PC text screen kept, and the same rows as text in
+// to the tab with the shape of a PC text screen kept (the same size at 40 and at 80
+// columns), the cursor drawn with the cells, and the same rows as text in
 // [data-row] elements (without their trailing blanks) for screen readers and tests. The
 // program sends only the cells that changed (web_device.cpp); glyphs arrive as Unicode,
 // mapped from code page 437 there.
@@ -10,8 +11,10 @@ window.Quarvento = window.Quarvento || {};
   const ROWS = 25, MAX_COLUMNS = 80;
   // The PC text screen: 640 × 400 at 80 columns; at 40 the cells are twice as wide.
   const SCREEN_WIDTH = 640, SCREEN_HEIGHT = 400;
-  // Below this a cell is too small to read (CSS pixels): 480 × 300 for the whole screen.
-  const MIN_CELL_HEIGHT = 12, MIN_SCREEN_WIDTH = 480;
+  // Below this a cell is too small to read, in device pixels at 80 columns (twice as wide
+  // at 40): 480 × 300 for the whole screen. Device pixels, not CSS pixels: a pupil who zooms
+  // gets the screen as large as the window allows, never a message in place of it.
+  const MIN_CELL_WIDTH = 6, MIN_CELL_HEIGHT = 12;
   // A foreground of 16 or more is colour n - 16, blinking.
   const BLINKING = 16;
   // The console's 16 colours as a PC shows them (0 black, 1 blue, ... 15 bright white).
@@ -23,7 +26,7 @@ window.Quarvento = window.Quarvento || {};
   const stage = document.getElementById("stage");
   const canvas = document.getElementById("screen");
   const context = canvas.getContext("2d", { alpha: false });
-  const cursorBox = document.getElementById("cursor");
+  const teacher = document.getElementById("teacher");
   const tooSmallBox = document.getElementById("too-small");
   const rowsBox = document.getElementById("rows");
 
@@ -38,6 +41,8 @@ window.Quarvento = window.Quarvento || {};
   let haveScreen = false;
   // Device pixels of one cell as laid out now.
   let cellWidth = 8, cellHeight = 16;
+  // The cell the cursor is drawn in (its index), or -1.
+  let cursorDrawnAt = -1;
 
   const rowElements = [];
   for (let row = 1; row <= ROWS; ++row) {
@@ -158,15 +163,26 @@ window.Quarvento = window.Quarvento || {};
 
   function blinks(index) { return foregrounds[index] >= BLINKING; }
 
+  // The cell the cursor stands in, or -1 while it is not shown.
+  function cursorIndex() {
+    if (!haveScreen || !cursor.visible) return -1;
+    return (cursor.row - 1) * MAX_COLUMNS + (cursor.column - 1);
+  }
+
   function drawCell(index) {
     const row = Math.floor(index / MAX_COLUMNS), column = index % MAX_COLUMNS;
     const x = column * cellWidth, y = row * cellHeight;
     context.fillStyle = PALETTE[backgrounds[index]];
     context.fillRect(x, y, cellWidth, cellHeight);
     const glyph = glyphs[index];
-    if (glyph === 32 || glyph === 0xa0 || (blinkHidden && blinks(index))) return;
     context.fillStyle = PALETTE[foregrounds[index] % BLINKING];
-    drawGlyph(glyph, x, y);
+    if (glyph !== 32 && glyph !== 0xa0 && !(blinkHidden && blinks(index))) drawGlyph(glyph, x, y);
+    // The PC cursor: the two bottom lines of the cell, in the cell's own colour. It stays
+    // still: a blinking cursor would wake the page four times a second for nothing.
+    if (index === cursorIndex()) {
+      const line = Math.max(1, Math.round(cellHeight / 8));
+      context.fillRect(x, y + cellHeight - line, cellWidth, line);
+    }
   }
 
   function rowText(row) {
@@ -195,69 +211,74 @@ window.Quarvento = window.Quarvento || {};
                                   rowElements[row].childNodes[1]);
   }
 
+  // The cursor moved or showed or hid: the cells it leaves and enters are drawn again.
   function placeCursor() {
-    if (!haveScreen || !cursor.visible || Quarvento.screen.tooSmall) {
-      cursorBox.style.display = "none";
-      cursorBox.classList.remove("on");
-      return;
-    }
-    const ratio = window.devicePixelRatio || 1;
-    const index = (cursor.row - 1) * MAX_COLUMNS + (cursor.column - 1);
-    // The PC cursor: the two bottom lines of the cell, in the cell's own colour.
-    const line = Math.max(1, Math.round(cellHeight / 8));
-    cursorBox.style.left = (canvas.offsetLeft + (cursor.column - 1) * cellWidth / ratio) + "px";
-    cursorBox.style.top = (canvas.offsetTop + (cursor.row * cellHeight - line) / ratio) + "px";
-    cursorBox.style.width = (cellWidth / ratio) + "px";
-    cursorBox.style.height = (line / ratio) + "px";
-    cursorBox.style.background = PALETTE[foregrounds[index] % BLINKING];
-    cursorBox.style.display = "block";
-    // The blink starts again where the cursor moves, so it shows at once where it went.
-    const place = cursorBox.style.left + " " + cursorBox.style.top;
-    if (place !== cursorBox.dataset.place || !cursorBox.classList.contains("on")) {
-      cursorBox.dataset.place = place;
-      cursorBox.classList.remove("on");
-      void cursorBox.offsetWidth;  // the animation restarts only after a style change is seen
-      cursorBox.classList.add("on");
-    }
+    const now = cursorIndex();
+    if (now === cursorDrawnAt) return;
+    const before = cursorDrawnAt;
+    cursorDrawnAt = now;
+    if (before >= 0) drawCell(before);
+    if (now >= 0) drawCell(now);
   }
 
-  function tooSmallMessage(columnsNow, rowsNow) {
-    return "La finestra è troppo piccola per Quarvento: servono almeno " + width +
-      " colonne e " + ROWS + " righe, ora ne ha " + columnsNow + " e " + rowsNow +
-      ". Allarga la finestra e il programma riprende da dove era.";
+  // Said to a pupil, who may have zoomed in: what to do, and that nothing is lost.
+  const TOO_SMALL_MESSAGE = "La finestra è troppo piccola per lo schermo di Quarvento. " +
+    "Allarga la finestra del browser, oppure riduci lo zoom con Ctrl+0 (zero): " +
+    "Quarvento riprende da dove eri.";
+
+  // Device pixels of a cell at 80 columns for the screen fitted in an area of CSS pixels.
+  function cellsFitting(areaWidth, areaHeight, ratio) {
+    const scale = Math.max(0, Math.min(areaWidth / SCREEN_WIDTH, areaHeight / SCREEN_HEIGHT));
+    return {
+      width: Math.floor(SCREEN_WIDTH * scale * ratio / MAX_COLUMNS),
+      height: Math.floor(SCREEN_HEIGHT * scale * ratio / ROWS),
+      areaWidth, areaHeight,
+    };
+  }
+
+  // The teacher's panel folds into a strip along the bottom or the right edge of the tab,
+  // whichever leaves the larger screen (the bottom when both are alike); the screen takes
+  // the rest. Zoomed in, the strip keeps its place in a margin the screen does not use.
+  function placeScreen(ratio) {
+    const width = stage.clientWidth, height = stage.clientHeight;
+    const summary = teacher && teacher.querySelector("summary");
+    const strip = summary ? parseFloat(getComputedStyle(summary).blockSize) || 0 : 0;
+    const below = cellsFitting(width, height - strip, ratio);
+    const beside = cellsFitting(width - strip, height, ratio);
+    const side = beside.height > below.height ||
+      (beside.height === below.height && beside.width > below.width);
+    if (teacher) teacher.dataset.place = side ? "side" : "bottom";
+    return side ? beside : below;
   }
 
   // Lays the screen out for the tab as it is now; true when the layout changed.
   function layOut() {
     const ratio = window.devicePixelRatio || 1;
-    const available = { width: stage.clientWidth, height: stage.clientHeight };
-    const minCellWidth = MIN_SCREEN_WIDTH / width;
-    const tooSmall = available.width < MIN_SCREEN_WIDTH || available.height < MIN_CELL_HEIGHT * ROWS;
+    const fitted = placeScreen(ratio);
+    const tooSmall = fitted.width < MIN_CELL_WIDTH || fitted.height < MIN_CELL_HEIGHT;
     stage.style.background = PALETTE[border];
     const changed = tooSmall !== Quarvento.screen.tooSmall;
     Quarvento.screen.tooSmall = tooSmall;
+    if (changed && Quarvento.sight) Quarvento.sight.changed();
     if (tooSmall) {
-      tooSmallBox.textContent = tooSmallMessage(Math.floor(available.width / minCellWidth),
-                                                Math.floor(available.height / MIN_CELL_HEIGHT));
+      tooSmallBox.textContent = TOO_SMALL_MESSAGE;
       tooSmallBox.hidden = false;
       canvas.style.visibility = "hidden";
-      placeCursor();
       return true;
     }
     tooSmallBox.hidden = true;
     canvas.style.visibility = "visible";
     // Whole device pixels per cell keep the glyphs sharp; the shape stays within a pixel.
-    const scale = Math.min(available.width / SCREEN_WIDTH, available.height / SCREEN_HEIGHT);
-    const newCellWidth = Math.max(1, Math.floor(SCREEN_WIDTH * scale * ratio / width));
-    const newCellHeight = Math.max(1, Math.floor(SCREEN_HEIGHT * scale * ratio / ROWS));
+    // At 40 columns a cell is two of 80, so both screens are the same size.
+    const newCellWidth = fitted.width * (MAX_COLUMNS / width);
+    const newCellHeight = fitted.height;
     const cssWidth = newCellWidth * width / ratio, cssHeight = newCellHeight * ROWS / ratio;
-    canvas.style.left = Math.floor((available.width - cssWidth) / 2) + "px";
-    canvas.style.top = Math.floor((available.height - cssHeight) / 2) + "px";
+    canvas.style.left = Math.floor((fitted.areaWidth - cssWidth) / 2) + "px";
+    canvas.style.top = Math.floor((fitted.areaHeight - cssHeight) / 2) + "px";
     canvas.style.width = cssWidth + "px";
     canvas.style.height = cssHeight + "px";
     if (!changed && newCellWidth === cellWidth && newCellHeight === cellHeight &&
         canvas.width === newCellWidth * width) {
-      placeCursor();
       return false;
     }
     cellWidth = newCellWidth;
@@ -270,9 +291,9 @@ window.Quarvento = window.Quarvento || {};
   }
 
   function redrawAll() {
+    cursorDrawnAt = cursorIndex();
     for (let row = 0; row < ROWS; ++row)
       for (let column = 0; column < width; ++column) drawCell(row * MAX_COLUMNS + column);
-    placeCursor();
   }
 
   Quarvento.screen = {
@@ -320,8 +341,9 @@ window.Quarvento = window.Quarvento || {};
   function relayOut() {
     if (haveScreen && layOut()) Quarvento.keys.resized();
   }
-  // The stage, not the window: the controls under it may grow or shrink too.
+  // The stage is the whole tab; the teacher's strip changes with the font, not with it.
   new ResizeObserver(relayOut).observe(stage);
+  if (teacher) new ResizeObserver(relayOut).observe(teacher.querySelector("summary"));
   // A window moved to a screen of other pixels (a laptop's and a projector's) may not
   // resize: its pixel ratio is watched too, so that the glyphs stay sharp.
   function watchPixelRatio() {
