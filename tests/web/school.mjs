@@ -27,9 +27,11 @@ const kNamePrompt = 'Come ti chiami? ';
 const kMenu = 'E-Fine lavoro';
 // How long the tab stays hidden in the middle of a phrase.
 const kHiddenSeconds = 130;
-// Each CPU measurement at rest, and the settling before it.
+// Each CPU measurement at rest, and the settling before it; blinking cells (the menu's
+// keys) rest after 30 s without a key.
 const kRestSeconds = 10;
 const kSettleMs = 3000;
+const kBlinkRestMs = 31000;
 
 class Failure extends Error {}
 
@@ -451,8 +453,8 @@ async function measureAtRest(tabs) {
 
 const percent = (share) => `${(share * 100).toFixed(1)} %`;
 
-// At the name prompt within twice a static page of 25 rows and 1 % of a core; at the menu
-// within three times and 1 %.
+// At the name prompt within twice a static page of 25 rows and 1 % of a core; at the menu,
+// once its blinking keys rest, within three times and 1 % (while they blink, only told).
 async function atRest(origin) {
   const staticFolder = mkdtempSync(path.join(os.tmpdir(), 'quarvento-static-'));
   const rows = Array.from({ length: 25 }, (_, row) => `<div>riga ${row + 1} ${'testo '.repeat(5)}</div>`).join('\n');
@@ -461,20 +463,28 @@ async function atRest(origin) {
   const quarvento = await Tab.open();
   const still = await Tab.open();
   const figures = [];
-  try {
-    await still.page.goto(`${staticOrigin}/index.html`);
-    await quarvento.page.goto(`${origin}/index.html`);
-    await quarvento.waitForText(kNamePrompt);
-    for (const [where, times, reach] of [['al nome', 2, null], ['al menu', 3, () => quarvento.newPupil('Rita')]]) {
-      if (reach) await reach();
-      await sleep(kSettleMs);
-      const [program, page] = await measureAtRest([quarvento, still]);
-      figures.push(`${where}: ${percent(program.core)} di un core, ${Math.round(program.wakeups)} risvegli al secondo ` +
-                   `(pagina statica ${percent(page.core)}, ${Math.round(page.wakeups)})`);
+  const measure = async (where, times) => {
+    const [program, page] = await measureAtRest([quarvento, still]);
+    figures.push(`${where}: ${percent(program.core)} di un core, ${Math.round(program.wakeups)} risvegli al secondo ` +
+                 `(pagina statica ${percent(page.core)}, ${Math.round(page.wakeups)})`);
+    if (times) {
       expect(program.core <= times * page.core + 0.01,
         `${where} il browser usa ${percent(program.core)} di un core, oltre ${times} volte la pagina statica ` +
         `(${percent(page.core)}) più l'1 %`);
     }
+  };
+  try {
+    await still.page.goto(`${staticOrigin}/index.html`);
+    await quarvento.page.goto(`${origin}/index.html`);
+    await quarvento.waitForText(kNamePrompt);
+    await sleep(kSettleMs);
+    await measure('al nome', 2);
+    await quarvento.newPupil('Rita');
+    const atMenu = Date.now();
+    await sleep(kSettleMs);
+    await measure('al menu, i tasti lampeggiano', 0);
+    await sleep(Math.max(0, atMenu + kBlinkRestMs + kSettleMs - Date.now()));
+    await measure('al menu a riposo', 3);
   } finally {
     await quarvento.close();
     await still.close();

@@ -26,6 +26,13 @@ window.Quarvento = window.Quarvento || {};
   const stage = document.getElementById("stage");
   const canvas = document.getElementById("screen");
   const context = canvas.getContext("2d", { alpha: false });
+  // Blinking glyphs have a canvas of their own over the screen's: a blink only hides or shows
+  // it, so the screen's canvas is not drawn and sent again four times a second.
+  const blinkCanvas = document.createElement("canvas");
+  blinkCanvas.id = "blinking";
+  blinkCanvas.setAttribute("aria-hidden", "true");
+  canvas.after(blinkCanvas);
+  const blinkContext = blinkCanvas.getContext("2d");
   const teacher = document.getElementById("teacher");
   const tooSmallBox = document.getElementById("too-small");
   const rowsBox = document.getElementById("rows");
@@ -76,7 +83,7 @@ window.Quarvento = window.Quarvento || {};
 
   // One arm of a box character: from the centre (or from where the arms across it meet it)
   // to the cell's edge, one line or two.
-  function drawArm(arms, direction, x, y) {
+  function drawArm(pen, arms, direction, x, y) {
     const kind = arms[direction];
     if (!kind) return;
     const horizontal = direction === LEFT || direction === RIGHT;
@@ -113,24 +120,24 @@ window.Quarvento = window.Quarvento || {};
       const from = toEdge ? centre + line.start - Math.floor(thickness / 2) : 0;
       const to = toEdge ? size : centre - line.start + Math.ceil(thickness / 2);
       const position = middle + line.offset - Math.floor(thickness / 2);
-      if (horizontal) context.fillRect(x + from, y + position, to - from, thickness);
-      else context.fillRect(x + position, y + from, thickness, to - from);
+      if (horizontal) pen.fillRect(x + from, y + position, to - from, thickness);
+      else pen.fillRect(x + position, y + from, thickness, to - from);
     }
   }
 
   // Block elements fill their part of the cell; the shades blend the two colours.
-  function drawBlock(glyph, x, y) {
+  function drawBlock(pen, glyph, x, y) {
     const halfWidth = Math.floor(cellWidth / 2), halfHeight = Math.floor(cellHeight / 2);
     switch (glyph) {
-      case 0x2588: context.fillRect(x, y, cellWidth, cellHeight); return true;
-      case 0x2580: context.fillRect(x, y, cellWidth, halfHeight); return true;
-      case 0x2584: context.fillRect(x, y + halfHeight, cellWidth, cellHeight - halfHeight); return true;
-      case 0x258c: context.fillRect(x, y, halfWidth, cellHeight); return true;
-      case 0x2590: context.fillRect(x + halfWidth, y, cellWidth - halfWidth, cellHeight); return true;
+      case 0x2588: pen.fillRect(x, y, cellWidth, cellHeight); return true;
+      case 0x2580: pen.fillRect(x, y, cellWidth, halfHeight); return true;
+      case 0x2584: pen.fillRect(x, y + halfHeight, cellWidth, cellHeight - halfHeight); return true;
+      case 0x258c: pen.fillRect(x, y, halfWidth, cellHeight); return true;
+      case 0x2590: pen.fillRect(x + halfWidth, y, cellWidth - halfWidth, cellHeight); return true;
       case 0x2591: case 0x2592: case 0x2593:
-        context.globalAlpha = (glyph - 0x2590) / 4;
-        context.fillRect(x, y, cellWidth, cellHeight);
-        context.globalAlpha = 1;
+        pen.globalAlpha = (glyph - 0x2590) / 4;
+        pen.fillRect(x, y, cellWidth, cellHeight);
+        pen.globalAlpha = 1;
         return true;
       default: return false;
     }
@@ -138,26 +145,28 @@ window.Quarvento = window.Quarvento || {};
 
   // One glyph in its cell, in the colour already set: box and block characters by hand,
   // the rest from the font, squeezed or stretched to the cell's shape (setFont).
-  function drawGlyph(glyph, x, y) {
+  function drawGlyph(pen, glyph, x, y) {
     const arms = BOX_ARMS.get(glyph);
     if (arms) {
-      for (let direction = UP; direction <= LEFT; ++direction) drawArm(arms, direction, x, y);
+      for (let direction = UP; direction <= LEFT; ++direction) drawArm(pen, arms, direction, x, y);
       return;
     }
-    if (drawBlock(glyph, x, y)) return;
-    context.setTransform(glyphStretch, 0, 0, 1, x + cellWidth / 2, y + cellHeight / 2);
-    context.fillText(String.fromCodePoint(glyph), 0, 0);
-    context.setTransform(1, 0, 0, 1, 0, 0);
+    if (drawBlock(pen, glyph, x, y)) return;
+    pen.setTransform(glyphStretch, 0, 0, 1, x + cellWidth / 2, y + cellHeight / 2);
+    pen.fillText(String.fromCodePoint(glyph), 0, 0);
+    pen.setTransform(1, 0, 0, 1, 0, 0);
   }
 
   // How much wider than the font's own the glyphs are drawn, to fill a cell.
   let glyphStretch = 1;
 
-  // The font for cells of the present size; the canvas forgets it whenever it is resized.
+  // The font for cells of the present size; a canvas forgets it whenever it is resized.
   function setFont() {
-    context.font = Math.round(cellHeight * 0.85) + "px " + FONT;
-    context.textAlign = "center";
-    context.textBaseline = "middle";
+    for (const pen of [context, blinkContext]) {
+      pen.font = Math.round(cellHeight * 0.85) + "px " + FONT;
+      pen.textAlign = "center";
+      pen.textBaseline = "middle";
+    }
     glyphStretch = cellWidth / context.measureText("M").width;
   }
 
@@ -169,14 +178,22 @@ window.Quarvento = window.Quarvento || {};
     return (cursor.row - 1) * MAX_COLUMNS + (cursor.column - 1);
   }
 
+  // A cell's background and, unless it blinks, its glyph on the screen's canvas; a blinking
+  // glyph on the canvas of blinking glyphs over it, which the blink shows and hides whole.
   function drawCell(index) {
     const row = Math.floor(index / MAX_COLUMNS), column = index % MAX_COLUMNS;
     const x = column * cellWidth, y = row * cellHeight;
     context.fillStyle = PALETTE[backgrounds[index]];
     context.fillRect(x, y, cellWidth, cellHeight);
+    blinkContext.clearRect(x, y, cellWidth, cellHeight);
     const glyph = glyphs[index];
-    context.fillStyle = PALETTE[foregrounds[index] % BLINKING];
-    if (glyph !== 32 && glyph !== 0xa0 && !(blinkHidden && blinks(index))) drawGlyph(glyph, x, y);
+    const colour = PALETTE[foregrounds[index] % BLINKING];
+    context.fillStyle = colour;
+    if (glyph !== 32 && glyph !== 0xa0) {
+      const pen = blinks(index) ? blinkContext : context;
+      pen.fillStyle = colour;
+      drawGlyph(pen, glyph, x, y);
+    }
     // The PC cursor: the two bottom lines of the cell, in the cell's own colour. It stays
     // still: a blinking cursor would wake the page four times a second for nothing.
     if (index === cursorIndex()) {
@@ -264,30 +281,38 @@ window.Quarvento = window.Quarvento || {};
       tooSmallBox.textContent = TOO_SMALL_MESSAGE;
       tooSmallBox.hidden = false;
       canvas.style.visibility = "hidden";
+      showBlinkPhase();
       return true;
     }
     tooSmallBox.hidden = true;
     canvas.style.visibility = "visible";
+    showBlinkPhase();
     // Whole device pixels per cell keep the glyphs sharp; the shape stays within a pixel.
     // At 40 columns a cell is two of 80, so both screens are the same size.
     const newCellWidth = fitted.width * (MAX_COLUMNS / width);
     const newCellHeight = fitted.height;
     const cssWidth = newCellWidth * width / ratio, cssHeight = newCellHeight * ROWS / ratio;
-    canvas.style.left = Math.floor((fitted.areaWidth - cssWidth) / 2) + "px";
-    canvas.style.top = Math.floor((fitted.areaHeight - cssHeight) / 2) + "px";
-    canvas.style.width = cssWidth + "px";
-    canvas.style.height = cssHeight + "px";
+    for (const layer of [canvas, blinkCanvas]) {
+      layer.style.left = Math.floor((fitted.areaWidth - cssWidth) / 2) + "px";
+      layer.style.top = Math.floor((fitted.areaHeight - cssHeight) / 2) + "px";
+      layer.style.width = cssWidth + "px";
+      layer.style.height = cssHeight + "px";
+    }
     if (!changed && newCellWidth === cellWidth && newCellHeight === cellHeight &&
         canvas.width === newCellWidth * width) {
       return false;
     }
     cellWidth = newCellWidth;
     cellHeight = newCellHeight;
-    canvas.width = cellWidth * width;
-    canvas.height = cellHeight * ROWS;
+    canvas.width = blinkCanvas.width = cellWidth * width;
+    canvas.height = blinkCanvas.height = cellHeight * ROWS;
     setFont();
     redrawAll();
     return true;
+  }
+
+  function showBlinkPhase() {
+    blinkCanvas.style.opacity = blinkHidden || Quarvento.screen.tooSmall ? "0" : "1";
   }
 
   function redrawAll() {
@@ -311,12 +336,10 @@ window.Quarvento = window.Quarvento || {};
       width = newWidth;
       border = newBorder;
       cursor = { row: cursorRow, column: cursorColumn, visible: cursorVisible };
-      if (newBlinkHidden !== blinkHidden && !relayout) {
+      if (newBlinkHidden !== blinkHidden) {
         blinkHidden = newBlinkHidden;
-        for (let index = 0; index < ROWS * MAX_COLUMNS; ++index)
-          if (blinks(index) && index % MAX_COLUMNS < width) drawCell(index);
+        showBlinkPhase();
       }
-      blinkHidden = newBlinkHidden;
       const changedRows = new Set();
       for (let i = 0; i < cells.length; i += 4) {
         const index = cells[i];
