@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "bench/figures.h"
-#include "console/music.h"
-#include "console/note_sequencer.h"
-#include "console/sdl_sound.h"
 #include "exercise/tunes.h"
+#include "sdl_sound/sdl_sound.h"
+#include "sound/music.h"
+#include "sound/note_sequencer.h"
 
 namespace {
 

@@ -1,162 +1,154 @@
 # The layers of the program, from the ground up, and the checks that hold the build to them.
 #
-# Each entry is a folder and the folders its sources may include besides its own. A folder
-# may name only folders listed before it, so the layers can never form a cycle. A folder
-# with sources that is missing here fails the build until it is given its place.
+# A library is a folder: folder `x/` makes the one library `quarvento_x`. Each row names a
+# folder, then the folders its sources may include and its targets may link besides its own,
+# then (after a second colon) the system libraries they may include and link. A folder may
+# name only folders listed before it, so the layers can never form a cycle. A folder with
+# sources that has no row fails the build until it is given its place.
 set(QUARVENTO_LAYERS
   "text:"
-  "console:text"
+  "sound:text"
+  "console:text,sound"
+  "terminal:text,console:curses"
+  "sdl_sound:sound:SDL"
+  "posix_storage:text,console"
   "pupil:text"
   "register:text,pupil"
   "data:"
-  "session:text,console,pupil,data"
-  "keyboard:text,console,pupil,session"
-  "userdata:text,console,pupil,session,keyboard"
-  "exercise:text,console,pupil,session,keyboard,userdata"
-  "navigation:text,console,pupil,session,keyboard,userdata,exercise"
-  "programs:text,console,pupil,register,session,keyboard,userdata,exercise,navigation"
-  "web:text,console,pupil,session,keyboard,userdata,exercise,navigation")
+  "session:text,sound,console,pupil,data"
+  "keyboard:text,sound,console,pupil,session"
+  "userdata:text,sound,console,pupil,session,keyboard"
+  "exercise:text,sound,console,pupil,session,keyboard,userdata"
+  "navigation:text,sound,console,pupil,session,keyboard,userdata,exercise"
+  "programs:text,sound,console,terminal,sdl_sound,posix_storage,pupil,register,session,keyboard,userdata,exercise,navigation"
+  "web:text,sound,console,pupil,session,keyboard,userdata,exercise,navigation")
 
 # Folders of the tree that are not part of the program (they may include anything).
 set(QUARVENTO_OUTSIDE_LAYERS tests fuzz bench cmake packaging scripts)
 
-# The program without its front ends: it links neither ncurses nor SDL, so it builds for a
-# device of any kind. Only the front ends link them.
-set(QUARVENTO_CORE_TARGETS quarvento_text quarvento_console quarvento_pupil quarvento_register
-    quarvento_lessons
-    quarvento_session quarvento_keyboard quarvento_userdata quarvento_exercise
-    quarvento_navigation)
-set(QUARVENTO_FRONT_END_TARGETS quarvento_terminal quarvento_sdl_sound)
-# Their sources, the only ones of the layers that may include ncurses or SDL; what includes
-# their headers is not core either.
-set(QUARVENTO_TERMINAL_SOURCES console/terminal_device.cpp console/terminal_capabilities.cpp)
-set(QUARVENTO_SDL_SOUND_SOURCES console/sdl_sound.cpp)
-set(QUARVENTO_SYSTEM_LIBRARY_PATTERN "(^|[/:]|-l)(lib)?(n?cursesw?|tinfow?|SDL2?)([.:_-]|$)")
-set(QUARVENTO_SYSTEM_HEADER_PATTERN "^(n?curses(w)?[/.]|term\\.h|SDL2?[/.])")
+# The system libraries a row may name: how their headers and their link items look.
+set(QUARVENTO_SYSTEM_LIBRARIES curses SDL)
+set(QUARVENTO_SYSTEM_HEADER_curses "^(n?cursesw?[/.]|term\\.h)")
+set(QUARVENTO_SYSTEM_LINK_curses "(^|[/:]|-l)(lib)?(n?cursesw?|tinfow?)([.:_-]|$)")
+set(QUARVENTO_SYSTEM_HEADER_SDL "^SDL2?[/.]")
+set(QUARVENTO_SYSTEM_LINK_SDL "(^|[/:]|-l)(lib)?SDL2?([.:_-]|$)")
 
-# Splits an entry of QUARVENTO_LAYERS into its folder and the folders it may use.
-function(quarvento_layer_entry entry folder_var allowed_var)
+# Splits a row of QUARVENTO_LAYERS into its folder, the folders and the system libraries it
+# may use.
+function(quarvento_layer_entry entry folder_var allowed_var system_var)
   string(REPLACE ":" ";" fields "${entry}")
-  list(GET fields 0 folder)
   list(LENGTH fields count)
+  list(GET fields 0 folder)
   set(allowed "")
+  set(system "")
   if(count GREATER 1)
     list(GET fields 1 allowed)
     string(REPLACE "," ";" allowed "${allowed}")
   endif()
+  if(count GREATER 2)
+    list(GET fields 2 system)
+    string(REPLACE "," ";" system "${system}")
+  endif()
   set(${folder_var} ${folder} PARENT_SCOPE)
   set(${allowed_var} ${allowed} PARENT_SCOPE)
+  set(${system_var} ${system} PARENT_SCOPE)
 endfunction()
 
-# The folder a target is made from: quarvento_<folder>, but for the few named otherwise.
-function(quarvento_target_folder target folder_var)
-  if(target MATCHES "^quarvento_(terminal|sdl_sound)$")
-    set(folder console)
-  elseif(target STREQUAL "quarvento_lessons")
-    set(folder data)
-  elseif(target STREQUAL "quarvento_runner")
-    set(folder programs)
-  else()
-    string(REGEX REPLACE "^quarvento_" "" folder "${target}")
-  endif()
-  set(${folder_var} ${folder} PARENT_SCOPE)
-endfunction()
-
-# The libraries a target links directly, generator expressions for link-only use unwrapped.
-function(quarvento_direct_links target property links_var)
-  get_target_property(links ${target} ${property})
-  if(NOT links)
-    set(links "")
-  endif()
-  list(TRANSFORM links REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1")
-  set(${links_var} ${links} PARENT_SCOPE)
-endfunction()
-
-# The front ends' sources and headers, as absolute paths.
-function(quarvento_front_end_files files_var)
-  set(files "")
-  foreach(source IN LISTS QUARVENTO_TERMINAL_SOURCES QUARVENTO_SDL_SOUND_SOURCES)
-    cmake_path(REPLACE_EXTENSION source ".h" OUTPUT_VARIABLE header)
-    list(APPEND files ${PROJECT_SOURCE_DIR}/${source} ${PROJECT_SOURCE_DIR}/${header})
-  endforeach()
-  set(${files_var} ${files} PARENT_SCOPE)
-endfunction()
-
-# Fails when `target`, or anything it links however deep, is a front end or a system
-# library of a front end.
-function(quarvento_require_no_front_end core target seen_var)
-  set(seen ${${seen_var}})
-  if(target IN_LIST seen)
-    return()
-  endif()
-  list(APPEND seen ${target})
-  set(${seen_var} ${seen} PARENT_SCOPE)
-  set(links "")
-  if(TARGET ${target})
-    get_target_property(imported ${target} IMPORTED)
-    get_target_property(type ${target} TYPE)
-    if(NOT imported AND NOT type STREQUAL "INTERFACE_LIBRARY")
-      quarvento_direct_links(${target} LINK_LIBRARIES links)
-    endif()
-    quarvento_direct_links(${target} INTERFACE_LINK_LIBRARIES interface_links)
-    list(APPEND links ${interface_links})
-  endif()
-  if(target IN_LIST QUARVENTO_FRONT_END_TARGETS OR target MATCHES "${QUARVENTO_SYSTEM_LIBRARY_PATTERN}")
-    message(FATAL_ERROR "Livelli: ${core} fa parte del nucleo ma collega ${target}; "
-                        "ncurses e SDL spettano solo ai front end (quarvento_terminal, quarvento_sdl_sound).")
-  endif()
-  foreach(link IN LISTS links)
-    if(NOT link MATCHES "^\\$<")
-      quarvento_require_no_front_end(${core} ${link} seen)
-    endif()
-  endforeach()
-  set(${seen_var} ${seen} PARENT_SCOPE)
-endfunction()
-
-# At configure time: every library links only libraries of the folders its folder may use,
-# and the core reaches no front end. At build time, before anything is compiled: every
-# source includes only what its folder may use (cmake/check_includes.cmake).
-function(quarvento_check_layers)
-  set(known "")
+# Reads every row into allowed_<folder> and system_<folder> in the caller's scope, and the
+# folders in order into `known_var`; fails on a row naming a folder not listed before it or
+# a system library of no known kind.
+macro(quarvento_read_layers known_var)
+  set(${known_var} "")
   foreach(entry IN LISTS QUARVENTO_LAYERS)
-    quarvento_layer_entry("${entry}" folder allowed)
+    quarvento_layer_entry("${entry}" folder allowed system)
     foreach(used IN LISTS allowed)
-      if(NOT used IN_LIST known)
+      if(NOT used IN_LIST ${known_var})
         message(FATAL_ERROR "Livelli: ${folder} usa ${used}, che non gli sta sotto.")
       endif()
     endforeach()
-    list(APPEND known ${folder})
-    set(allowed_${folder} ${allowed})
-  endforeach()
-
-  set(targets "")
-  get_property(built_folders DIRECTORY ${PROJECT_SOURCE_DIR} PROPERTY SUBDIRECTORIES)
-  foreach(built_folder IN LISTS built_folders)
-    get_property(folder_targets DIRECTORY ${built_folder} PROPERTY BUILDSYSTEM_TARGETS)
-    list(APPEND targets ${folder_targets})
-  endforeach()
-  foreach(target IN LISTS targets)
-    get_target_property(type ${target} TYPE)
-    if(NOT type STREQUAL "STATIC_LIBRARY")
-      continue()
-    endif()
-    quarvento_target_folder(${target} folder)
-    quarvento_direct_links(${target} LINK_LIBRARIES links)
-    foreach(link IN LISTS links)
-      if(link MATCHES "^quarvento_")
-        quarvento_target_folder(${link} used)
-        if(NOT used STREQUAL folder AND NOT used IN_LIST allowed_${folder})
-          list(JOIN allowed_${folder} ", " usable)
-          message(FATAL_ERROR "Livelli: ${target} (${folder}/) collega ${link} (${used}/); "
-                              "${folder}/ può usare solo ${usable}.")
-        endif()
+    foreach(library IN LISTS system)
+      if(NOT library IN_LIST QUARVENTO_SYSTEM_LIBRARIES)
+        message(FATAL_ERROR "Livelli: ${folder} nomina ${library}, che non è una libreria di sistema nota.")
       endif()
     endforeach()
+    list(APPEND ${known_var} ${folder})
+    set(allowed_${folder} ${allowed})
+    set(system_${folder} ${system})
   endforeach()
+endmacro()
 
-  foreach(core IN LISTS QUARVENTO_CORE_TARGETS)
-    set(seen "")
-    quarvento_require_no_front_end(${core} ${core} seen)
+# The system library `item` (a link item or an included header) belongs to, or "".
+function(quarvento_system_library_of item kind library_var)
+  set(found "")
+  foreach(library IN LISTS QUARVENTO_SYSTEM_LIBRARIES)
+    if(item MATCHES "${QUARVENTO_SYSTEM_${kind}_${library}}")
+      set(found ${library})
+      break()
+    endif()
+  endforeach()
+  set(${library_var} ${found} PARENT_SCOPE)
+endfunction()
+
+# The libraries a target links directly, generator expressions for link-only use unwrapped.
+function(quarvento_direct_links target links_var)
+  set(all "")
+  get_target_property(type ${target} TYPE)
+  set(properties INTERFACE_LINK_LIBRARIES)
+  if(NOT type STREQUAL "INTERFACE_LIBRARY")
+    list(APPEND properties LINK_LIBRARIES)
+  endif()
+  foreach(property IN LISTS properties)
+    get_target_property(links ${target} ${property})
+    if(links)
+      list(APPEND all ${links})
+    endif()
+  endforeach()
+  list(TRANSFORM all REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1")
+  set(${links_var} ${all} PARENT_SCOPE)
+endfunction()
+
+# At configure time: every library of a folder is the folder's own library, and every target
+# links only the libraries of its own row. At build time, before anything is compiled: every
+# source includes only what its row allows (cmake/check_includes.cmake).
+function(quarvento_check_layers)
+  quarvento_read_layers(known)
+  get_property(built DIRECTORY ${PROJECT_SOURCE_DIR} PROPERTY SUBDIRECTORIES)
+  foreach(folder IN LISTS known)
+    set(directory ${PROJECT_SOURCE_DIR}/${folder})
+    if(NOT directory IN_LIST built)
+      continue()  # not built in this configuration (the front ends, web/)
+    endif()
+    get_property(targets DIRECTORY ${directory} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target IN LISTS targets)
+      get_target_property(type ${target} TYPE)
+      if(type STREQUAL "UTILITY")
+        continue()
+      endif()
+      if(type MATCHES "_LIBRARY$" AND NOT target STREQUAL "quarvento_${folder}")
+        message(FATAL_ERROR "Livelli: ${folder}/ fa la libreria ${target}; "
+                            "una cartella fa una sola libreria, quarvento_${folder}.")
+      endif()
+      list(JOIN allowed_${folder} ", " usable)
+      quarvento_direct_links(${target} links)
+      foreach(link IN LISTS links)
+        if(link MATCHES "^\\$<")
+          continue()
+        endif()
+        if(link MATCHES "^quarvento_(.*)$")
+          set(used ${CMAKE_MATCH_1})
+          if(NOT used STREQUAL folder AND NOT used IN_LIST allowed_${folder})
+            message(FATAL_ERROR "Livelli: ${target} (${folder}/) collega ${link}; "
+                                "${folder}/ può usare solo ${usable}.")
+          endif()
+          continue()
+        endif()
+        quarvento_system_library_of("${link}" LINK library)
+        if(library AND NOT library IN_LIST system_${folder})
+          message(FATAL_ERROR "Livelli: ${target} (${folder}/) collega ${link}, di ${library}, "
+                              "che la riga di ${folder}/ non nomina.")
+        endif()
+      endforeach()
+    endforeach()
   endforeach()
 
   set(watched "")
@@ -178,9 +170,9 @@ function(quarvento_check_layers)
     COMMENT "Checking that every folder includes only the layers below it"
     VERBATIM)
   add_custom_target(quarvento_layers ALL DEPENDS ${stamp})
-  foreach(target IN LISTS QUARVENTO_CORE_TARGETS QUARVENTO_FRONT_END_TARGETS quarvento_runner)
-    if(TARGET ${target})
-      add_dependencies(${target} quarvento_layers)
+  foreach(folder IN LISTS known)
+    if(TARGET quarvento_${folder})
+      add_dependencies(quarvento_${folder} quarvento_layers)
     endif()
   endforeach()
 endfunction()

@@ -15,10 +15,10 @@
 
 #include "console/console_error.h"
 #include "console/device.h"
-#include "console/music.h"
 #include "console/screen.h"
 #include "console/storage.h"
 #include "console/text_file.h"
+#include "sound/music.h"
 #include "text/number_text.h"
 
 namespace quarvento {

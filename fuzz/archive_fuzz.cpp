@@ -6,9 +6,9 @@
 #include <string>
 
 #include "console/console.h"
-#include "console/headless_device.h"
-#include "console/memory_storage.h"
 #include "session/program_state.h"
+#include "tests/support/headless_device.h"
+#include "tests/support/memory_storage.h"
 #include "userdata/user_archive.h"
 
 namespace {

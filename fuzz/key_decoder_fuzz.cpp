@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "console/key_decoder.h"
+#include "terminal/key_decoder.h"
 
 namespace {
 

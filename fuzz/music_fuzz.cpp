@@ -8,8 +8,8 @@
 #include <iterator>
 #include <string_view>
 
-#include "console/music.h"
-#include "console/note_sequencer.h"
+#include "sound/music.h"
+#include "sound/note_sequencer.h"
 
 namespace {
 

@@ -72,9 +72,14 @@ std::string askNameStandard(ProgramState& state) {
   // For a teacher who sees the screen: this program is not the one for a screen reader.
   console.locate(25, 3);
   console.print(state.inBrowser() ? kSpeechPageHint : kSpeechProgramHint);
-  console.locate(9, 6);
-  console.setColour(state.textColour(), kWhite, kBlue);
-  return console.inputLine(kNamePrompt);
+  // An empty answer would open the one archive every nameless pupil shares: asked again.
+  std::string name;
+  while (name.empty()) {
+    console.locate(9, 6);
+    console.setColour(state.textColour(), kWhite, kBlue);
+    name = console.inputLine(kNamePrompt);
+  }
+  return name;
 }
 
 // A pupil who hears the screen must give a name: an empty answer is asked again in place.

@@ -23,13 +23,17 @@ std::string helpText(Variant variant) {
   return name + " " QUARVENTO_VERSION
          " - esercizi di dattilografia a dieci dita sulla tastiera italiana.\n"
          "Uso: " + name + " [--help | --version]\n"
-         "     " + name + " --registro [CARTELLA] [--csv FILE] [--html FILE]\n"
+         "     " + name + " --registro [CARTELLA] [--dal GG/MM/AAAA] [--al GG/MM/AAAA]\n"
+         "                [--csv FILE] [--html FILE] [--attestati FILE]\n"
          "Va avviato nella cartella degli archivi degli alunni (nome.rec); le frasi\n"
          "LIV01.FRA ... LIV28.FRA che ci sono vengono lette al posto di quelle incluse.\n"
          "Con --registro mostra il registro della classe: per ogni alunno della cartella\n"
          "(quella corrente se non è indicata) lezione, risultato migliore, esercizi, minuti,\n"
-         "andamento e tasti sbagliati; --csv scrive lo stesso per un foglio di calcolo,\n"
-         "--html una pagina con i grafici, da guardare o stampare.\n" +
+         "andamento e tasti sbagliati, prima chi è da seguire; --csv scrive lo stesso per un\n"
+         "foglio di calcolo, --html una pagina con i grafici, da guardare o stampare,\n"
+         "--attestati un attestato per alunno. --dal e --al limitano il periodo. Nella\n"
+         "cartella, elenco.txt (un nome per riga) e obiettivo.txt (lezione, velocità, entro)\n"
+         "danno l'elenco della classe e il suo obiettivo.\n" +
          what;
 }
 

@@ -15,6 +15,9 @@ struct CommandLineAnswer {
   std::string text;  // UTF-8
   bool toStandardError = false;
   int exitStatus = 0;
+  // On a terminal these lines are paged, the heading kept on top, and `text` follows them;
+  // into a pipe they are written whole before it.
+  std::vector<std::string> pagedHeading = {}, pagedBody = {};
 };
 
 // What the arguments ask for; nothing when the program is to run as usual.

@@ -5,11 +5,12 @@
 #include <optional>
 
 #include "console/console.h"
-#include "console/posix_storage.h"
-#include "console/sdl_sound.h"
-#include "console/terminal_device.h"
-#include "programs/command_line.h"
 #include "navigation/navigation.h"
+#include "posix_storage/posix_storage.h"
+#include "programs/command_line.h"
+#include "programs/register_pager.h"
+#include "sdl_sound/sdl_sound.h"
+#include "terminal/terminal_device.h"
 #include "userdata/user_archive.h"
 
 namespace quarvento {
@@ -25,6 +26,12 @@ TerminalStyle styleOf(Variant variant) {
 
 int runQuarvento(Variant variant, const std::vector<std::string_view>& arguments) {
   if (std::optional<CommandLineAnswer> answer = answerCommandLine(variant, arguments)) {
+    if (!answer->pagedBody.empty() && canPageOnTerminal()) {
+      pageOnTerminal(answer->pagedHeading, answer->pagedBody);
+    } else {
+      for (const auto* lines : {&answer->pagedHeading, &answer->pagedBody})
+        for (const std::string& line : *lines) std::fputs((line + "\n").c_str(), stdout);
+    }
     std::fputs(answer->text.c_str(), answer->toStandardError ? stderr : stdout);
     return answer->exitStatus;
   }

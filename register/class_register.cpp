@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
+#include <map>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -12,6 +14,7 @@
 #include "text/cp437.h"
 #include "pupil/history_format.h"
 #include "pupil/result_validity.h"
+#include "text/teacher_text.h"
 
 namespace quarvento {
 namespace {
@@ -36,24 +39,25 @@ std::string withoutArchiveExtension(std::string_view fileName) {
   return std::string(fileName);
 }
 
-// yyyymmdd, so that dates compare in order.
-std::string sortableDate(std::string_view date) {
-  if (date.size() != 10) return std::string(date);
-  return std::string(date.substr(6, 4)) + std::string(date.substr(3, 2)) +
-         std::string(date.substr(0, 2));
+bool inPeriod(std::optional<int> day, const RegisterPeriod& period) {
+  return day && (!period.from || *day >= *period.from) && (!period.to || *day <= *period.to);
 }
 
-std::optional<ScoreEntry> bestValidResult(const ScoreTable& table) {
-  std::optional<ScoreEntry> best;
-  for (const ScoreEntry& entry : table)
-    if (entry.speed > 0 && isHumanResult(entry.speed) && (!best || entry.speed > best->speed))
-      best = entry;
-  return best;
+// A better result of the period, of the table or of the history, takes the place of `best`.
+void keepBest(std::optional<ScoreEntry>& best, const ScoreEntry& candidate) {
+  if (candidate.speed > 0 && isHumanResult(candidate.speed) && (!best || candidate.speed > best->speed))
+    best = candidate;
 }
 
-void readArchive(PupilSummary& pupil, std::string_view bytes) {
+void keepEarliest(std::optional<int>& earliest, std::optional<int> day) {
+  if (day && (!earliest || *day < *earliest)) earliest = day;
+}
+
+void readArchive(PupilSummary& pupil, std::string_view bytes, const RegisterPeriod& period,
+                 const std::optional<ClassGoal>& goal) {
   if (bytes.empty()) {
     pupil.problems.push_back("l'archivio è vuoto");
+    pupil.archiveUnreadable = true;
     return;
   }
   PupilRecord fresh;
@@ -61,25 +65,40 @@ void readArchive(PupilSummary& pupil, std::string_view bytes) {
   ArchiveReading reading = decodeArchive(bytes, fresh);
   if (reading.fault) {
     pupil.problems.push_back("archivio danneggiato, " + describeFault(*reading.fault));
+    pupil.archiveUnreadable = true;
     return;
   }
   if (reading.hasSettings)
     pupil.lesson = reading.pupil.lessonNumber;
   else
     pupil.problems.push_back("archivio di sole 10 righe (formato vecchio): la lezione non c'è");
-  pupil.best = bestValidResult(reading.pupil.scoreTable);
+  for (const ScoreEntry& entry : reading.pupil.scoreTable) {
+    std::optional<int> day = dayNumber(entry.date);
+    if (!inPeriod(day, period) || entry.speed <= 0 || !isHumanResult(entry.speed)) continue;
+    keepBest(pupil.best, entry);
+    if (!pupil.lastPracticeDay || *day > *pupil.lastPracticeDay) pupil.lastPracticeDay = day;
+    keepEarliest(pupil.firstPracticeDay, day);
+    if (goal && meetsGoal(*goal, entry.lesson, entry.speed)) keepEarliest(pupil.goalReachedOn, day);
+  }
 }
 
-void findTrend(PupilSummary& pupil, const std::vector<int>& speeds) {
-  int count = static_cast<int>(speeds.size());
-  if (count < kFewestForTrend) return;
-  int span = std::min(kMostRecentForTrend, count / 2);
-  auto average = [&](int from) {
-    double sum = 0;
-    for (int i = from; i < from + span; ++i) sum += speeds[i];
-    return sum / span;
-  };
-  double recent = average(count - span), earlier = average(count - 2 * span);
+// The average of `values` from `from`, `span` of them.
+double averageOf(const std::vector<double>& values, std::size_t from, std::size_t span) {
+  double sum = 0;
+  for (std::size_t i = from; i < from + span; ++i) sum += values[i];
+  return sum / static_cast<double>(span);
+}
+
+// The recent exercises against as many before them: half of them, at most the last 100.
+std::size_t trendSpan(std::size_t count) {
+  if (count < static_cast<std::size_t>(kFewestForTrend)) return 0;
+  return std::min<std::size_t>(kMostRecentForTrend, count / 2);
+}
+
+void findTrend(PupilSummary& pupil, const std::vector<double>& speeds) {
+  std::size_t count = speeds.size(), span = trendSpan(count);
+  if (span == 0) return;
+  double recent = averageOf(speeds, count - span, span), earlier = averageOf(speeds, count - 2 * span, span);
   pupil.trendPercent = earlier > 0 ? (recent - earlier) / earlier * 100 : 0;
   if (pupil.trendPercent > kSteadyPercent)
     pupil.trend = Trend::rising;
@@ -89,6 +108,14 @@ void findTrend(PupilSummary& pupil, const std::vector<int>& speeds) {
     pupil.trend = Trend::steady;
 }
 
+// Accuracy of each exercise, recent against earlier as for the trend.
+void findAccuracyTrend(PupilSummary& pupil, const std::vector<double>& accuracies) {
+  std::size_t count = accuracies.size(), span = trendSpan(count);
+  if (span == 0) return;
+  pupil.recentAccuracyPercent = averageOf(accuracies, count - span, span);
+  pupil.earlierAccuracyPercent = averageOf(accuracies, count - 2 * span, span);
+}
+
 // The name typed at the last exercise, when it is the one the archive is named after.
 void takeTypedName(PupilSummary& pupil, const std::vector<HistoryEntry>& entries) {
   if (entries.empty() || entries.back().pupilName.empty()) return;
@@ -96,16 +123,29 @@ void takeTypedName(PupilSummary& pupil, const std::vector<HistoryEntry>& entries
   if (typed.substr(0, 8) == cp437::fromUtf8(pupil.name)) pupil.name = cp437::toUtf8(typed);
 }
 
-void readHistory(PupilSummary& pupil, std::string_view bytes) {
+void addToDay(std::map<int, PracticeDay>& days, int dayNumber, const HistoryEntry& entry) {
+  PracticeDay& day = days[dayNumber];
+  day.day = dayNumber;
+  day.speed += static_cast<float>(entry.speed);
+  day.errors += static_cast<float>(entry.errors);
+  ++day.exercises;
+}
+
+void readHistory(PupilSummary& pupil, std::string_view bytes, const RegisterPeriod& period,
+                 const std::optional<ClassGoal>& goal) {
   HistoryReading reading = decodeHistory(bytes);
-  if (reading.damagedLines > 0)
-    pupil.problems.push_back("storia: " + std::to_string(reading.damagedLines) +
-                             (reading.damagedLines == 1 ? " riga illeggibile tralasciata"
-                                                        : " righe illeggibili tralasciate"));
-  std::vector<int> speeds;
-  std::map<std::string, PracticeDay> days;  // by sortable date
+  int damaged = reading.damagedLines;
+  std::vector<double> speeds, accuracies;
+  std::map<int, PracticeDay> days;
+  KeyRecord keys;
   double seconds = 0;
   for (const HistoryEntry& entry : reading.entries) {
+    std::optional<int> day = dayNumber(entry.date);
+    if (!day) {
+      ++damaged;
+      continue;
+    }
+    if (!inPeriod(day, period)) continue;
     if (!countsAsPersonsResult(entry)) {
       ++pupil.invalidResults;
       continue;
@@ -113,22 +153,41 @@ void readHistory(PupilSummary& pupil, std::string_view bytes) {
     ++pupil.exercises;
     seconds += entry.seconds;
     speeds.push_back(entry.speed);
-    PracticeDay& day = days[sortableDate(entry.date)];
-    day.date = entry.date;
-    day.speed += entry.speed;
-    day.errors += entry.errors;
-    ++day.exercises;
-    pupil.keys.add(entry);
+    long typed = entry.length + std::max(0, entry.errors);
+    pupil.typedKeys += typed;
+    pupil.rightKeys += entry.length;
+    if (typed > 0) accuracies.push_back(100.0 * entry.length / static_cast<double>(typed));
+    addToDay(days, *day, entry);
+    keys.add(entry);
+    keepBest(pupil.best, ScoreEntry{.speed = static_cast<float>(entry.speed), .date = entry.date,
+                                    .errors = static_cast<float>(entry.errors),
+                                    .lesson = static_cast<std::int16_t>(entry.lesson)});
+    if (goal && meetsGoal(*goal, entry.lesson, entry.speed)) keepEarliest(pupil.goalReachedOn, day);
   }
+  if (damaged > 0)
+    pupil.problems.push_back("storia: " + std::to_string(damaged) +
+                             (damaged == 1 ? " riga illeggibile tralasciata"
+                                           : " righe illeggibili tralasciate"));
   pupil.minutes = seconds / 60;
-  for (auto& [key, day] : days) {
-    day.speed /= day.exercises;
-    day.errors /= day.exercises;
+  if (pupil.typedKeys > 0) pupil.accuracyPercent = 100.0 * pupil.rightKeys / pupil.typedKeys;
+  pupil.days.reserve(days.size());
+  for (auto& [number, day] : days) {
+    day.speed /= static_cast<float>(day.exercises);
+    day.errors /= static_cast<float>(day.exercises);
     pupil.days.push_back(day);
   }
-  if (!pupil.days.empty()) pupil.lastDay = pupil.days.back().date;
-  pupil.weakKeys = pupil.keys.weakKeys();
+  if (!pupil.days.empty()) {
+    if (!pupil.lastPracticeDay || pupil.days.back().day > *pupil.lastPracticeDay)
+      pupil.lastPracticeDay = pupil.days.back().day;
+    keepEarliest(pupil.firstPracticeDay, pupil.days.front().day);
+  }
+  for (const KeyFigures& key : keys.allKeys())
+    if (key.wrong > 0) pupil.mistakes.push_back({.key = key.key, .wrong = key.wrong});
+  pupil.weakKeys = keys.weakKeys();
+  for (KeyFigures& key : pupil.weakKeys)
+    if (key.pressedInstead.size() > 1) key.pressedInstead.resize(1);
   findTrend(pupil, speeds);
+  findAccuracyTrend(pupil, accuracies);
   takeTypedName(pupil, reading.entries);
 }
 
@@ -160,7 +219,8 @@ bool isArchiveName(const std::filesystem::path& path) {
   return name.ends_with(kArchiveExtension);
 }
 
-PupilSummary summarizeFiles(const std::filesystem::path& archive) {
+PupilSummary summarizeFiles(const std::filesystem::path& archive, const RegisterPeriod& period,
+                            const std::optional<ClassGoal>& goal) {
   std::string fileName = archive.filename().string();
   std::string problem;
   std::optional<std::string> archiveBytes = fileBytes(archive, kLargestArchive, problem);
@@ -173,20 +233,23 @@ PupilSummary summarizeFiles(const std::filesystem::path& archive) {
     historyBytes = fileBytes(history, kLargestHistory, historyProblem);
   PupilSummary pupil = summarizePupil(fileName, archiveBytes ? *archiveBytes : std::string_view(),
                                       historyBytes ? std::optional<std::string_view>(*historyBytes)
-                                                   : std::nullopt);
+                                                   : std::nullopt,
+                                      period, goal);
   if (!archiveBytes) pupil.problems.front() = "archivio: " + problem;
   if (!historyProblem.empty()) pupil.problems.push_back("storia: " + historyProblem);
   return pupil;
 }
 
 // Each pupil's files are read apart from the others': a class shares the work out.
-std::vector<PupilSummary> summarizeAll(const std::vector<std::filesystem::path>& archives) {
+std::vector<PupilSummary> summarizeAll(const std::vector<std::filesystem::path>& archives,
+                                       const RegisterPeriod& period,
+                                       const std::optional<ClassGoal>& goal) {
   std::vector<PupilSummary> pupils(archives.size());
   std::size_t workers = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, kMostWorkers);
   workers = std::min(workers, (archives.size() + kFewestPupilsAWorker - 1) / kFewestPupilsAWorker);
   std::atomic<std::size_t> next = 0;
   auto work = [&] {
-    for (std::size_t i; (i = next++) < archives.size();) pupils[i] = summarizeFiles(archives[i]);
+    for (std::size_t i; (i = next++) < archives.size();) pupils[i] = summarizeFiles(archives[i], period, goal);
   };
   std::vector<std::thread> threads;
   for (std::size_t w = 1; w < workers; ++w) threads.emplace_back(work);
@@ -220,12 +283,134 @@ std::u32string foldedName(std::string_view utf8) {
   return folded;
 }
 
+
+// The first 8 characters, as the program names an archive after the name typed.
+std::u32string archiveKey(std::string_view utf8Name) { return foldedName(utf8Name).substr(0, 8); }
+
+std::vector<std::string> classListNames(std::string_view bytes) {
+  std::string text = teacherTextAsUtf8(bytes);
+  std::vector<std::string> names;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = std::min(text.find('\n', start), text.size());
+    std::string name = text.substr(start, end - start);
+    start = end + 1;
+    while (!name.empty() && (name.back() == '\r' || name.back() == ' ' || name.back() == '\t')) name.pop_back();
+    std::size_t first = name.find_first_not_of(" \t");
+    if (first == std::string::npos) continue;
+    names.push_back(name.substr(first));
+  }
+  return names;
+}
+
+// Each name of the list finds its archive: by the whole name typed first, then by the 8
+// characters the archive is named after; the list's names left over have not started.
+void matchClassList(std::vector<PupilSummary>& pupils, const std::vector<std::string>& names) {
+  std::vector<bool> found(names.size(), false);
+  for (PupilSummary& pupil : pupils) pupil.listing = Listing::notListed;
+  auto match = [&](auto sameName) {
+    for (std::size_t n = 0; n < names.size(); ++n)
+      for (PupilSummary& pupil : pupils)
+        if (!found[n] && pupil.listing == Listing::notListed && sameName(names[n], pupil)) {
+          pupil.listing = Listing::listed;
+          found[n] = true;
+        }
+  };
+  match([](const std::string& name, const PupilSummary& pupil) {
+    return foldedName(name) == foldedName(pupil.name);
+  });
+  for (std::size_t n = 0; n < names.size(); ++n)
+    for (PupilSummary& pupil : pupils)
+      if (!found[n] && pupil.listing == Listing::notListed &&
+          archiveKey(names[n]) == foldedName(withoutArchiveExtension(pupil.fileName))) {
+        pupil.listing = Listing::listed;
+        found[n] = true;
+        // An archive without a history knows only its 8 characters: the list has the name.
+        if (pupil.name == withoutArchiveExtension(pupil.fileName)) pupil.name = names[n];
+      }
+  for (std::size_t n = 0; n < names.size(); ++n)
+    if (!found[n]) {
+      PupilSummary notStarted;
+      notStarted.name = names[n];
+      notStarted.listing = Listing::notStarted;
+      pupils.push_back(std::move(notStarted));
+      found[n] = true;  // a name written twice is one pupil
+      for (std::size_t m = n + 1; m < names.size(); ++m)
+        if (foldedName(names[m]) == foldedName(names[n])) found[m] = true;
+    }
+}
+
+bool hasFigures(const PupilSummary& pupil) {
+  return !pupil.archiveUnreadable && pupil.listing != Listing::notStarted;
+}
+
+std::optional<int> medianLesson(const std::vector<PupilSummary>& pupils) {
+  std::vector<int> lessons;
+  for (const PupilSummary& pupil : pupils)
+    if (hasFigures(pupil) && pupil.lesson) lessons.push_back(*pupil.lesson);
+  if (lessons.size() < 3) return std::nullopt;  // two pupils make no class to be behind
+  std::nth_element(lessons.begin(), lessons.begin() + lessons.size() / 2, lessons.end());
+  return lessons[lessons.size() / 2];
+}
+
+std::string wholePercent(double value) { return std::to_string(std::lround(value)) + "%"; }
+
+void findWhoToFollow(PupilSummary& pupil, std::optional<int> classLesson) {
+  if (!hasFigures(pupil)) return;
+  if (pupil.idleDays && *pupil.idleDays >= kIdleDaysToFollow)
+    pupil.toFollow.push_back("fermo da " + std::to_string(*pupil.idleDays) + " giorni");
+  if (classLesson && pupil.lesson && *pupil.lesson <= *classLesson - kLessonsBehindToFollow)
+    pupil.toFollow.push_back("alla lezione " + std::to_string(*pupil.lesson) + ", la classe alla " +
+                             std::to_string(*classLesson));
+  if (pupil.earlierAccuracyPercent && pupil.recentAccuracyPercent &&
+      *pupil.earlierAccuracyPercent - *pupil.recentAccuracyPercent >= kAccuracyDropToFollow)
+    pupil.toFollow.push_back("precisione in calo (da " + wholePercent(*pupil.earlierAccuracyPercent) +
+                             " a " + wholePercent(*pupil.recentAccuracyPercent) + ")");
+}
+
+// The weeks of the period for a pupil: from its first day, or the pupil's first practice,
+// to its last; a week at least.
+double weeksOf(const PupilSummary& pupil, const RegisterPeriod& period, int seenOn) {
+  std::optional<int> first = period.from ? period.from : pupil.firstPracticeDay;
+  if (!first) return 1;
+  return std::max(1.0, (seenOn - *first + 1) / 7.0);
+}
+
+std::vector<ClassWeakKey> classWeakKeys(const std::vector<PupilSummary>& pupils) {
+  std::map<unsigned char, int> counts;
+  for (const PupilSummary& pupil : pupils)
+    for (const KeyFigures& key : pupil.weakKeys) ++counts[static_cast<unsigned char>(key.key)];
+  std::vector<ClassWeakKey> keys;
+  for (auto [key, count] : counts) keys.push_back({.key = static_cast<char>(key), .pupils = count});
+  std::stable_sort(keys.begin(), keys.end(),
+                   [](const ClassWeakKey& a, const ClassWeakKey& b) { return a.pupils > b.pupils; });
+  return keys;
+}
+
+// Where a pupil stands in the table: to follow, the others, not started, unreadable.
+int placeOf(const PupilSummary& pupil) {
+  if (!pupil.toFollow.empty()) return 0;
+  if (pupil.listing == Listing::notStarted) return 2;
+  if (pupil.archiveUnreadable) return 3;
+  return 1;
+}
+
+std::optional<std::string> smallFileBytes(const std::filesystem::path& path, std::string& problem) {
+  std::error_code failure;
+  if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(path, failure))) return std::nullopt;
+  return fileBytes(path, kLargestArchive, problem);
+}
 }  // namespace
 
 bool comesBefore(std::string_view name, std::string_view other) {
   std::u32string a = foldedName(name), b = foldedName(other);
   if (a != b) return a < b;
   return name < other;
+}
+
+char initialLetter(std::string_view name) {
+  std::u32string folded = foldedName(name);
+  return !folded.empty() && folded[0] >= U'a' && folded[0] <= U'z' ? static_cast<char>(folded[0]) : '#';
 }
 
 std::string keyName(char key) {
@@ -242,24 +427,66 @@ std::string pressedKeyName(std::string_view key) {
 }
 
 PupilSummary summarizePupil(std::string fileName, std::string_view archiveBytes,
-                            std::optional<std::string_view> historyBytes) {
+                            std::optional<std::string_view> historyBytes,
+                            const RegisterPeriod& period, const std::optional<ClassGoal>& goal) {
   PupilSummary pupil;
   pupil.name = withoutArchiveExtension(fileName);
   if (pupil.name.empty()) pupil.name = "(senza nome)";
   pupil.fileName = std::move(fileName);
-  readArchive(pupil, archiveBytes);
-  if (historyBytes) readHistory(pupil, *historyBytes);
+  readArchive(pupil, archiveBytes, period, goal);
+  if (historyBytes) readHistory(pupil, *historyBytes, period, goal);
+  if (pupil.archiveUnreadable) pupil.best.reset();
+  if (pupil.lastPracticeDay) pupil.lastDay = dateOfDay(*pupil.lastPracticeDay);
   return pupil;
 }
 
-ClassRegister buildClassRegister(const std::filesystem::path& folder) {
+ClassRegister assembleClassRegister(std::vector<PupilSummary> pupils,
+                                    std::optional<std::string_view> classListBytes,
+                                    const ClassGoalReading& goal, const RegisterPeriod& period) {
+  ClassRegister result;
+  result.period = period;
+  result.goal = goal.goal;
+  if (!goal.problem.empty()) result.notices.push_back(goal.problem);
+  if (classListBytes) {
+    result.hasClassList = true;
+    std::vector<std::string> names = classListNames(*classListBytes);
+    if (names.empty()) result.notices.push_back("elenco.txt non ha nomi");
+    matchClassList(pupils, names);
+  }
+  if (period.to) {
+    result.seenOn = *period.to;
+  } else {
+    for (const PupilSummary& pupil : pupils)
+      if (pupil.lastPracticeDay) result.seenOn = std::max(result.seenOn, *pupil.lastPracticeDay);
+  }
+  result.classLesson = medianLesson(pupils);
+  for (PupilSummary& pupil : pupils) {
+    if (pupil.lastPracticeDay) pupil.idleDays = result.seenOn - *pupil.lastPracticeDay;
+    pupil.minutesAWeek = pupil.minutes / weeksOf(pupil, period, result.seenOn);
+    if (result.goal && hasFigures(pupil))
+      pupil.goal = goalStateOn(*result.goal, pupil.goalReachedOn, result.seenOn);
+    findWhoToFollow(pupil, result.classLesson);
+  }
+  result.weakKeys = classWeakKeys(pupils);
+  std::sort(pupils.begin(), pupils.end(), [](const PupilSummary& a, const PupilSummary& b) {
+    if (placeOf(a) != placeOf(b)) return placeOf(a) < placeOf(b);
+    if (a.name != b.name) return comesBefore(a.name, b.name);
+    return a.fileName < b.fileName;
+  });
+  result.pupils = std::move(pupils);
+  return result;
+}
+
+ClassRegister buildClassRegister(const std::filesystem::path& folder, const RegisterPeriod& period) {
   std::error_code failure;
   std::filesystem::directory_iterator entries(folder, failure);
   if (failure)
     throw std::runtime_error("la cartella " + folder.string() + " non si può leggere: " +
-                             (failure == std::errc::no_such_file_or_directory
-                                  ? std::string("non esiste")
-                                  : failure.message()));
+                             (failure == std::errc::no_such_file_or_directory ? std::string("non esiste")
+                              : failure == std::errc::permission_denied
+                                  ? std::string("non hai il permesso di leggerla")
+                              : failure == std::errc::not_a_directory ? std::string("non è una cartella")
+                                                                      : failure.message()));
   std::vector<std::filesystem::path> archives;
   // Like the program, the register follows no symbolic link out of the folder.
   for (const auto& entry : entries) {
@@ -268,16 +495,17 @@ ClassRegister buildClassRegister(const std::filesystem::path& folder) {
         std::filesystem::is_regular_file(entry.symlink_status(notRegular)))
       archives.push_back(entry.path());
   }
-  ClassRegister result;
-  result.pupils = summarizeAll(archives);
-  KeyRecord classKeys;
-  for (const PupilSummary& pupil : result.pupils) classKeys.add(pupil.keys);
-  result.weakKeys = classKeys.weakKeys();
-  std::sort(result.pupils.begin(), result.pupils.end(),
-            [](const PupilSummary& a, const PupilSummary& b) {
-              if (a.name != b.name) return comesBefore(a.name, b.name);
-              return a.fileName < b.fileName;
-            });
+  std::string listProblem, goalProblem;
+  std::optional<std::string> classList = smallFileBytes(folder / kClassListFileName, listProblem);
+  std::optional<std::string> goalBytes = smallFileBytes(folder / kClassGoalFileName, goalProblem);
+  ClassGoalReading goal;
+  if (goalBytes) goal = readClassGoal(teacherTextAsUtf8(*goalBytes));
+  if (!goalProblem.empty()) goal.problem = "obiettivo.txt: " + goalProblem;
+  ClassRegister result =
+      assembleClassRegister(summarizeAll(archives, period, goal.goal),
+                            classList ? std::optional<std::string_view>(*classList) : std::nullopt,
+                            goal, period);
+  if (!listProblem.empty()) result.notices.push_back("elenco.txt: " + listProblem);
   return result;
 }
 

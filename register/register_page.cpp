@@ -52,10 +52,21 @@ figure { margin: 4px 0 10px; }
 figcaption { font-size: 8pt; color: #333; }
 svg { display: block; width: 100%; height: auto; }
 .problema { color: #a00000; }
+tr.seguire td { background: #fff3e0; }
+p.seguire { color: #8a3b00; font-weight: bold; }
+tr.una-riga td { color: #555; }
+div.legenda { font-size: 8pt; margin: 6px 0 0; }
+div.legenda h3 { font-size: 9pt; margin: 4px 0 2px; }
+div.legenda ul { margin: 0; padding-left: 16px; }
+section.attestato { text-align: center; padding: 40mm 10mm 0; font-size: 14pt; }
+section.attestato p.titolo { font-size: 30pt; font-weight: bold; margin-bottom: 12mm; }
+section.attestato p.nome { font-size: 22pt; font-weight: bold; margin: 6mm 0; }
+section.attestato p.firma { display: flex; justify-content: space-between; margin-top: 30mm; }
 @media print {
   body { padding: 0; max-width: none; }
-  section.alunno { break-before: page; page-break-before: always; border-top: none;
+  section.alunno, section.attestato { break-before: page; page-break-before: always; border-top: none;
                    margin-top: 0; }
+  section.attestato:first-of-type { break-before: auto; page-break-before: auto; }
   figure, tr { break-inside: avoid; page-break-inside: avoid; }
   thead { display: table-header-group; }
 }
@@ -68,68 +79,125 @@ double axisTop(double largest, double step) {
 
 }  // namespace
 
+namespace {
+
+constexpr int kIdleGapDays = 14;       // a longer gap between two points breaks the line
+constexpr std::size_t kMostDailyPoints = 90;  // beyond, a point a week
+constexpr double kLabelSlot = 78;      // room for a date label "dd/mm/yyyy" at 11 px, and a gap
+
+struct ChartPoint {
+  int day = 0;  // the day, or the week's first day
+  double speed = 0, errors = 0;
+};
+
+// One point a day of practice, or a week's average when there are many days.
+std::vector<ChartPoint> chartPoints(const std::vector<PracticeDay>& days, bool& weekly) {
+  std::vector<ChartPoint> points;
+  weekly = days.size() > kMostDailyPoints;
+  std::vector<int> counts;
+  for (const PracticeDay& day : days) {
+    int at = weekly ? days.front().day + (day.day - days.front().day) / 7 * 7 : day.day;
+    if (points.empty() || points.back().day != at) {
+      points.push_back({.day = at});
+      counts.push_back(0);
+    }
+    points.back().speed += day.speed * day.exercises;
+    points.back().errors += day.errors * day.exercises;
+    counts.back() += day.exercises;
+  }
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    points[i].speed /= counts[i];
+    points[i].errors /= counts[i];
+  }
+  return points;
+}
+
+// The step in days between two date labels: the shortest of the usual ones that leaves
+// every label its room.
+int labelStepDays(int spanDays, double width) {
+  static constexpr int kSteps[] = {1, 2, 3, 7, 14, 21, 28, 56, 91, 182, 364, 728};
+  int most = std::max(1, static_cast<int>(width / kLabelSlot));
+  for (int step : kSteps)
+    if (spanDays / step + 1 <= most) return step;
+  return std::max(1, spanDays);
+}
+
+}  // namespace
+
 std::string progressChart(const PupilSummary& pupil) {
   constexpr double kLeft = 52, kRight = 648, kTop = 16, kBottom = 196, kWidth = 700, kHeight = 236;
   std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 " + number(kWidth) +
                     " " + number(kHeight) +
-                    "\" role=\"img\" aria-label=\"Velocità ed errori nei giorni di pratica\">";
+                    "\" role=\"img\" aria-label=\"Velocità ed errori nel tempo\">";
   svg += "<rect x=\"0\" y=\"0\" width=\"700\" height=\"236\" fill=\"#ffffff\"/>";
   if (pupil.days.empty()) {
     svg += "<text x=\"350\" y=\"118\" text-anchor=\"middle\" font-size=\"14\" fill=\"#555\">"
-           "Nessun esercizio valido nella storia</text></svg>";
+           "Nessun esercizio valido nel periodo</text></svg>";
     return svg;
   }
+  bool weekly = false;
+  std::vector<ChartPoint> points = chartPoints(pupil.days, weekly);
   double topSpeed = 0, topErrors = 0;
-  for (const PracticeDay& day : pupil.days) {
-    topSpeed = std::max(topSpeed, day.speed);
-    topErrors = std::max(topErrors, day.errors);
+  for (const ChartPoint& point : points) {
+    topSpeed = std::max(topSpeed, point.speed);
+    topErrors = std::max(topErrors, point.errors);
   }
   // Quarters of the axes fall on whole numbers.
   topSpeed = axisTop(topSpeed, 40);
   topErrors = axisTop(topErrors, 4);
-  std::size_t count = pupil.days.size();
-  double slot = (kRight - kLeft) / static_cast<double>(count);
-  auto x = [&](std::size_t i) { return kLeft + slot * (static_cast<double>(i) + 0.5); };
+  int first = pupil.days.front().day, last = std::max(pupil.days.back().day, first + 1);
+  double inset = 10;  // a point on the first or last day stays clear of the axes
+  auto x = [&](int day) {
+    return kLeft + inset + (kRight - kLeft - 2 * inset) * (day - first) / static_cast<double>(last - first);
+  };
   auto ySpeed = [&](double v) { return kBottom - (kBottom - kTop) * v / topSpeed; };
   auto yErrors = [&](double v) { return kBottom - (kBottom - kTop) * v / topErrors; };
   for (int line = 0; line <= 4; ++line) {
     double y = kBottom - (kBottom - kTop) * line / 4;
     svg += "<line x1=\"" + number(kLeft) + "\" y1=\"" + number(y) + "\" x2=\"" + number(kRight) +
-           "\" y2=\"" + number(y) + "\" stroke=\"#d0d0d0\" stroke-width=\"1\"/>";
+           "\" y2=\"" + number(y) + "\" stroke=\"#d0d0d0\"/>";
     svg += "<text x=\"" + number(kLeft - 6) + "\" y=\"" + number(y + 4) +
            "\" text-anchor=\"end\" font-size=\"11\" fill=\"#1f4e9c\">" +
            number(topSpeed * line / 4) + "</text>";
     svg += "<text x=\"" + number(kRight + 6) + "\" y=\"" + number(y + 4) +
            "\" font-size=\"11\" fill=\"#b71c1c\">" + number(topErrors * line / 4) + "</text>";
   }
-  double barWidth = std::max(1.0, std::min(18.0, slot * 0.6));
-  for (std::size_t i = 0; i < count; ++i) {
-    double top = yErrors(pupil.days[i].errors);
-    svg += "<rect x=\"" + number(x(i) - barWidth / 2) + "\" y=\"" + number(top) + "\" width=\"" +
-           number(barWidth) + "\" height=\"" + number(kBottom - top) +
+  double slot = (kRight - kLeft - 2 * inset) / std::max(1.0, (last - first) / (weekly ? 7.0 : 1.0));
+  double barWidth = std::max(1.5, std::min(14.0, slot * 0.6));
+  for (const ChartPoint& point : points) {
+    double top = yErrors(point.errors);
+    svg += "<rect x=\"" + number(x(point.day) - barWidth / 2) + "\" y=\"" + number(top) +
+           "\" width=\"" + number(barWidth) + "\" height=\"" + number(kBottom - top) +
            "\" fill=\"#e57373\" fill-opacity=\"0.75\"/>";
   }
-  std::string points;
-  for (std::size_t i = 0; i < count; ++i)
-    points += (i ? " " : "") + number(x(i)) + "," + number(ySpeed(pupil.days[i].speed));
-  svg += "<polyline points=\"" + points +
-         "\" fill=\"none\" stroke=\"#1f4e9c\" stroke-width=\"2.5\" stroke-linejoin=\"round\"/>";
-  if (count <= 60)
-    for (std::size_t i = 0; i < count; ++i)
-      svg += "<circle cx=\"" + number(x(i)) + "\" cy=\"" + number(ySpeed(pupil.days[i].speed)) +
+  // The line breaks where the pupil did not practise for a while, so that the gap shows.
+  std::string line;
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    bool breaks = i > 0 && points[i].day - points[i - 1].day > kIdleGapDays;
+    if (breaks || i == 0) {
+      if (!line.empty()) svg += "<polyline points=\"" + line + "\" fill=\"none\" stroke=\"#1f4e9c\" stroke-width=\"2.5\" stroke-linejoin=\"round\"/>";
+      line.clear();
+    }
+    line += (line.empty() ? "" : " ") + number(x(points[i].day)) + "," + number(ySpeed(points[i].speed));
+  }
+  svg += "<polyline points=\"" + line + "\" fill=\"none\" stroke=\"#1f4e9c\" stroke-width=\"2.5\" stroke-linejoin=\"round\"/>";
+  if (points.size() <= 60)
+    for (const ChartPoint& point : points)
+      svg += "<circle cx=\"" + number(x(point.day)) + "\" cy=\"" + number(ySpeed(point.speed)) +
              "\" r=\"3\" fill=\"#1f4e9c\"/>";
-  // Dates under the first, the last and a few days between.
-  std::size_t labels = std::min<std::size_t>(count, 6);
-  for (std::size_t k = 0; k < labels; ++k) {
-    std::size_t i = labels == 1 ? 0 : k * (count - 1) / (labels - 1);
-    std::string anchor = k == 0 && labels > 1 ? "start" : k + 1 == labels && labels > 1 ? "end" : "middle";
-    svg += "<text x=\"" + number(x(i)) + "\" y=\"" + number(kBottom + 16) + "\" text-anchor=\"" +
-           anchor + "\" font-size=\"11\" fill=\"#333\">" + escaped(pupil.days[i].date) + "</text>";
+  // Dates on the time axis, evenly spaced and never closer than a label's room.
+  int step = labelStepDays(last - first, kRight - kLeft - 2 * inset);
+  for (int day = first; day <= last; day += step) {
+    svg += "<line x1=\"" + number(x(day)) + "\" y1=\"" + number(kBottom) + "\" x2=\"" + number(x(day)) +
+           "\" y2=\"" + number(kBottom + 4) + "\" stroke=\"#333\"/>";
+    svg += "<text class=\"data\" x=\"" + number(x(day)) + "\" y=\"" + number(kBottom + 16) +
+           "\" text-anchor=\"middle\" font-size=\"11\" fill=\"#333\">" + dateOfDay(day) + "</text>";
   }
   svg += "<text x=\"" + number(kLeft) + "\" y=\"" + number(kHeight - 6) +
          "\" font-size=\"11\" fill=\"#1f4e9c\">— velocità (battute al minuto, scala a sinistra)</text>";
   svg += "<text x=\"" + number(kRight) + "\" y=\"" + number(kHeight - 6) +
-         "\" text-anchor=\"end\" font-size=\"11\" fill=\"#b71c1c\">▮ errori (scala a destra)</text>";
+         "\" text-anchor=\"end\" font-size=\"11\" fill=\"#b71c1c\">▮ errori (scala a destra)" +
+         std::string(weekly ? ", medie di ogni settimana" : "") + "</text>";
   return svg + "</svg>";
 }
 
@@ -181,8 +249,7 @@ std::vector<KeyCap> italianKeyboard() {
 std::string keyboardChart(const PupilSummary& pupil) {
   std::map<char, int> wrong;
   int largest = 0;
-  for (const KeyFigures& key : pupil.keys.allKeys()) {
-    if (key.wrong == 0) continue;
+  for (const KeyMistakes& key : pupil.mistakes) {
     wrong[key.key] = key.wrong;
     largest = std::max(largest, key.wrong);
   }
@@ -223,47 +290,116 @@ std::string keyboardChart(const PupilSummary& pupil) {
 
 namespace {
 
-void addClassTable(std::string& page, const ClassRegister& classRegister) {
+using Pupils = std::vector<const PupilSummary*>;
+
+std::string anchorOf(const PupilSummary& pupil) {
+  std::string anchor = "alunno-";
+  for (unsigned char c : pupil.fileName.empty() ? pupil.name : pupil.fileName) {
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) {
+      anchor += static_cast<char>(c);
+    } else {
+      char hex[4];
+      std::snprintf(hex, sizeof hex, "_%02X", c);
+      anchor += hex;
+    }
+  }
+  return anchor;
+}
+
+bool hasSection(const PupilSummary& pupil) {
+  return !pupil.archiveUnreadable && pupil.listing != Listing::notStarted;
+}
+
+std::string noteText(const std::vector<std::string>& notes) {
+  std::string text;
+  for (const std::string& note : notes) text += (text.empty() ? "" : "; ") + note;
+  return text;
+}
+
+// Column numbers of registerCells that hold figures, aligned right.
+bool isFigureColumn(std::size_t column) { return column >= 2 && column <= 9; }
+
+void addClassTable(std::string& page, const Pupils& pupils, const std::string& linkPage) {
+  std::vector<std::string> headings = registerHeadings();
   page += "<table class=\"classe\"><thead><tr>";
-  for (const std::string& heading : registerHeadings()) page += "<th>" + escaped(heading) + "</th>";
+  for (const std::string& heading : headings) page += "<th>" + escaped(heading) + "</th>";
   page += "</tr></thead><tbody>";
-  std::size_t columns = registerHeadings().size();
-  int index = 0;
-  for (const PupilSummary& pupil : classRegister.pupils) {
-    ++index;
-    std::vector<std::string> cells = registerCells(pupil);
-    page += "<tr>";
+  std::string columns = std::to_string(headings.size());
+  for (const PupilSummary* pupil : pupils) {
+    if (!hasSection(*pupil)) {
+      // Nothing to show but what is wrong, on one line.
+      std::string what = pupil->listing == Listing::notStarted ? "non ha ancora cominciato: nessun archivio"
+                                                                 : noteText(pupil->problems);
+      page += "<tr class=\"una-riga\"><td>" + escaped(pupil->name) + "</td><td colspan=\"" +
+              std::to_string(headings.size() - 1) + "\">" + escaped(what) + "</td></tr>";
+      continue;
+    }
+    std::vector<std::string> cells = registerCells(*pupil);
+    page += pupil->toFollow.empty() ? "<tr>" : "<tr class=\"seguire\">";
     for (std::size_t i = 0; i < cells.size(); ++i) {
       std::string cell = escaped(cells[i]);
-      if (i == 0) cell = "<a href=\"#alunno-" + std::to_string(index) + "\">" + cell + "</a>";
-      bool numeric = i >= 1 && i <= 6;
-      page += std::string(numeric ? "<td class=\"numero\">" : "<td>") + cell + "</td>";
+      if (i == 0) cell = "<a href=\"" + linkPage + "#" + anchorOf(*pupil) + "\">" + cell + "</a>";
+      page += std::string(isFigureColumn(i) ? "<td class=\"numero\">" : "<td>") + cell + "</td>";
     }
     page += "</tr>";
-    std::vector<std::string> notes = pupil.problems;
-    if (pupil.invalidResults > 0)
-      notes.push_back(std::to_string(pupil.invalidResults) +
-                      " risultati non validi non contati");
-    for (const std::string& note : notes)
-      page += "<tr class=\"nota\"><td colspan=\"" + std::to_string(columns) + "\">" +
-              escaped(note) + "</td></tr>";
+    std::vector<std::string> notes = notesFor(*pupil);
+    if (!notes.empty())
+      page += "<tr class=\"nota\"><td colspan=\"" + columns + "\">" + escaped(noteText(notes)) + "</td></tr>";
   }
   page += "</tbody></table>";
 }
 
-void addPupilSection(std::string& page, const PupilSummary& pupil, int index) {
-  page += "<section class=\"alunno\" id=\"alunno-" + std::to_string(index) + "\">";
+void addLegend(std::string& page) {
+  page += "<div class=\"legenda\"><h3>Come leggere la tabella</h3><ul>";
+  for (const std::string& line : legendLines()) {
+    std::size_t colon = line.find(':');
+    page += colon == std::string::npos || colon > 30
+                ? "<li>" + escaped(line) + "</li>"
+                : "<li><b>" + escaped(line.substr(0, colon)) + "</b>" + escaped(line.substr(colon)) + "</li>";
+  }
+  page += "</ul></div>\n";
+}
+
+void addClassFacts(std::string& page, const ClassRegister& classRegister) {
+  page += "<p class=\"classe-tasti\">Tasti deboli della classe: " +
+          escaped(classWeakKeysText(classRegister.weakKeys)) + "</p>\n";
+  if (classRegister.goal) {
+    int reached = 0, counted = 0;
+    for (const PupilSummary& pupil : classRegister.pupils) {
+      counted += pupil.goal.has_value();
+      reached += pupil.goal == GoalState::reached;
+    }
+    page += "<p class=\"obiettivo\">Obiettivo della classe: " + escaped(classGoalText(*classRegister.goal)) +
+            "; raggiunto da " + std::to_string(reached) + " su " + std::to_string(counted) + ".</p>\n";
+  }
+  for (const std::string& notice : classRegister.notices)
+    page += "<p class=\"problema\">" + escaped(notice) + "</p>\n";
+}
+
+void addPupilSection(std::string& page, const PupilSummary& pupil) {
+  page += "<section class=\"alunno\" id=\"" + anchorOf(pupil) + "\">";
   page += "<h2>" + escaped(pupil.name) + "</h2>";
   std::vector<std::string> cells = registerCells(pupil);
-  page += "<p>Lezione " + escaped(cells[1]) + " · migliore " + escaped(cells[2]) +
-          " battute al minuto con " + escaped(cells[3]) + " errori (" + escaped(cells[4]) + ") · " +
-          escaped(cells[5]) + " esercizi, " + escaped(cells[6]) + " minuti · ultimo giorno " +
-          escaped(cells[7]) + " · andamento " + escaped(cells[8]) + "</p>";
-  for (const std::string& problem : pupil.problems)
-    page += "<p class=\"problema\">" + escaped(problem) + "</p>";
+  std::string best = pupil.best ? "migliore " + cells[3] + " battute al minuto " +
+                                      withErrorsText(pupil.best->errors) + " (" + cells[5] + ")"
+                                : "nessun risultato valido nel periodo";
+  page += "<p>Lezione " + escaped(cells[2]) + " · " + escaped(best) + " · precisione " +
+          escaped(pupil.accuracyPercent ? cells[6] + "%" : cells[6]) + " · " + escaped(cells[7]) +
+          " esercizi, " + escaped(cells[8]) + " minuti (" + escaped(cells[9]) +
+          " a settimana) · ultimo giorno " + escaped(cells[10]) + " · andamento " + escaped(cells[11]) + "</p>";
+  if (!pupil.toFollow.empty())
+    page += "<p class=\"seguire\">Da seguire: " + escaped(toFollowText(pupil)) + "</p>";
+  if (pupil.goal) page += "<p>Obiettivo della classe: " + escaped(goalText(pupil)) + "</p>";
+  for (const std::string& note : notesFor(pupil)) page += "<p class=\"problema\">" + escaped(note) + "</p>";
   page += "<figure>" + progressChart(pupil) +
-          "<figcaption>Velocità media (linea) ed errori medi (barre) per giorno di pratica; "
-          "i risultati non validi non sono contati.</figcaption></figure>";
+          "<figcaption>Velocità media (linea) ed errori medi (barre) nel tempo; la linea si "
+          "interrompe dove l'alunno non si è esercitato per più di due settimane. ";
+  page += pupil.invalidResults > 0
+              ? escaped(std::to_string(pupil.invalidResults) +
+                        (pupil.invalidResults == 1 ? " risultato non contato" : " risultati non contati") +
+                        " (frase incollata o velocità impossibile).")
+              : std::string("Nessun risultato non valido.");
+  page += "</figcaption></figure>";
   page += "<figure>" + keyboardChart(pupil) + "<figcaption>Tasti deboli: " +
           escaped(weakKeysText(pupil.weakKeys, 5)) +
           " (in rosso i tre più deboli, in arancione gli altri sbagliati; il numero è quante "
@@ -271,29 +407,136 @@ void addPupilSection(std::string& page, const PupilSummary& pupil, int index) {
   page += "</section>";
 }
 
+std::string pageStart(const std::string& title) {
+  return "<!DOCTYPE html>\n<html lang=\"it\">\n<head>\n<meta charset=\"utf-8\">\n"
+         "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+         "<title>" + escaped(title) + "</title>\n<style>" + std::string(kStyle) +
+         "</style>\n</head>\n<body>\n";
+}
+
+constexpr std::string_view kPageEnd = "\n</body>\n</html>\n";
+
+std::string periodWords(const RegisterPeriod& period) {
+  if (period.from && period.to) return " · dal " + dateOfDay(*period.from) + " al " + dateOfDay(*period.to);
+  if (period.from) return " · dal " + dateOfDay(*period.from);
+  if (period.to) return " · fino al " + dateOfDay(*period.to);
+  return {};
+}
+
+std::string heading(const ClassRegister& classRegister, const std::string& folderName,
+                    const std::string& dateText, const std::string& what) {
+  std::size_t archives = 0;
+  for (const PupilSummary& pupil : classRegister.pupils) archives += pupil.listing != Listing::notStarted;
+  return "<h1>" + escaped(what) + "</h1>\n<p class=\"sotto\">Cartella " + escaped(folderName) + " · " +
+         std::to_string(archives) + (archives == 1 ? " alunno" : " alunni") +
+         escaped(periodWords(classRegister.period)) + " · fatto il " + escaped(dateText) + "</p>\n";
+}
+
+std::string pageFor(const ClassRegister& classRegister, const Pupils& pupils, const std::string& folderName,
+                    const std::string& dateText, const std::string& title) {
+  std::string page = pageStart("Registro della classe - " + folderName) +
+                     heading(classRegister, folderName, dateText, title);
+  if (pupils.empty()) return page + "<p>Nessun archivio di alunni (.rec) in questa cartella.</p>" + std::string(kPageEnd);
+  addClassTable(page, pupils, "");
+  addClassFacts(page, classRegister);
+  addLegend(page);
+  for (const PupilSummary* pupil : pupils)
+    if (hasSection(*pupil)) addPupilSection(page, *pupil);
+  return page + std::string(kPageEnd);
+}
+
+Pupils allPupils(const ClassRegister& classRegister) {
+  Pupils pupils;
+  for (const PupilSummary& pupil : classRegister.pupils) pupils.push_back(&pupil);
+  return pupils;
+}
+
+// registro.html gives registro-a.html.
+std::string letterPageName(const std::string& fileName, char letter) {
+  std::size_t dot = fileName.rfind('.');
+  std::size_t slash = fileName.rfind('/');
+  std::string base = dot == std::string::npos || (slash != std::string::npos && dot < slash) ? fileName : fileName.substr(0, dot);
+  std::string extension = base.size() == fileName.size() ? ".html" : fileName.substr(dot);
+  return base + "-" + (letter == '#' ? std::string("altri") : std::string(1, letter)) + extension;
+}
+
+std::string withoutFolder(const std::string& fileName) {
+  std::size_t slash = fileName.rfind('/');
+  return slash == std::string::npos ? fileName : fileName.substr(slash + 1);
+}
+
 }  // namespace
 
 std::string registerPage(const ClassRegister& classRegister, const std::string& folderName,
                          const std::string& dateText) {
-  std::size_t count = classRegister.pupils.size();
-  std::string page =
-      "<!DOCTYPE html>\n<html lang=\"it\">\n<head>\n<meta charset=\"utf-8\">\n"
-      "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-      "<title>Registro della classe - " + escaped(folderName) + "</title>\n<style>" +
-      std::string(kStyle) + "</style>\n</head>\n<body>\n";
-  page += "<h1>Registro della classe</h1>\n<p class=\"sotto\">Cartella " + escaped(folderName) +
-          " · " + std::to_string(count) + (count == 1 ? " alunno" : " alunni") + " · " +
-          escaped(dateText) + "</p>\n";
-  if (count == 0) {
-    page += "<p>Nessun archivio di alunni (.rec) in questa cartella.</p>\n";
-  } else {
-    addClassTable(page, classRegister);
-    page += "<p class=\"classe-tasti\">Tasti deboli della classe: " +
-            escaped(weakKeysText(classRegister.weakKeys, 5)) + "</p>\n";
-    int index = 0;
-    for (const PupilSummary& pupil : classRegister.pupils) addPupilSection(page, pupil, ++index);
+  return pageFor(classRegister, allPupils(classRegister), folderName, dateText, "Registro della classe");
+}
+
+bool writeRegisterPages(const ClassRegister& classRegister, const std::string& folderName,
+                        const std::string& dateText, const std::string& fileName, const PageWriter& write) {
+  if (classRegister.pupils.size() <= kMostPupilsOnOnePage)
+    return write(fileName, registerPage(classRegister, folderName, dateText));
+  std::map<char, Pupils> byLetter;
+  for (const PupilSummary& pupil : classRegister.pupils) byLetter[initialLetter(pupil.name)].push_back(&pupil);
+  // The index: who to follow, the class's facts and a page for each initial.
+  std::string index = pageStart("Registro della classe - " + folderName) +
+                      heading(classRegister, folderName, dateText, "Registro della classe");
+  index += "<p>La classe è grande: ogni lettera iniziale ha la sua pagina.</p><p class=\"lettere\">";
+  for (const auto& [letter, pupils] : byLetter)
+    index += "<a href=\"" + escaped(withoutFolder(letterPageName(fileName, letter))) + "\">" +
+             (letter == '#' ? std::string("altri") : std::string(1, static_cast<char>(letter - 'a' + 'A'))) +
+             "</a> (" + std::to_string(pupils.size()) + ") ";
+  index += "</p>\n<h2>Da seguire</h2>\n";
+  Pupils toFollow;
+  for (const PupilSummary& pupil : classRegister.pupils)
+    if (!pupil.toFollow.empty()) toFollow.push_back(&pupil);
+  if (toFollow.empty()) index += "<p>Nessuno.</p>";
+  index += "<table class=\"classe\"><tbody>";
+  for (const PupilSummary* pupil : toFollow)
+    index += "<tr class=\"seguire\"><td><a href=\"" +
+             escaped(withoutFolder(letterPageName(fileName, initialLetter(pupil->name)))) + "#" +
+             anchorOf(*pupil) + "\">" + escaped(pupil->name) + "</a></td><td>" +
+             escaped(toFollowText(*pupil)) + "</td></tr>";
+  index += "</tbody></table>\n";
+  addClassFacts(index, classRegister);
+  addLegend(index);
+  if (!write(fileName, index + std::string(kPageEnd))) return false;
+  index.clear();
+  index.shrink_to_fit();
+  for (const auto& [letter, pupils] : byLetter) {
+    std::string title = "Registro della classe: " +
+                        (letter == '#' ? std::string("altri nomi") : "lettera " + std::string(1, static_cast<char>(letter - 'a' + 'A')));
+    if (!write(letterPageName(fileName, letter), pageFor(classRegister, pupils, folderName, dateText, title)))
+      return false;
   }
-  return page + "\n</body>\n</html>\n";
+  return true;
+}
+
+std::string certificatesPage(const ClassRegister& classRegister, const std::string& folderName,
+                             const std::string& dateText) {
+  std::string page = pageStart("Attestati - " + folderName);
+  int count = 0;
+  for (const PupilSummary& pupil : classRegister.pupils) {
+    if (!hasSection(pupil) || pupil.exercises == 0) continue;
+    ++count;
+    std::vector<std::string> cells = registerCells(pupil);
+    page += "<section class=\"attestato\"><p class=\"titolo\">Attestato</p>"
+            "<p>Si attesta che</p><p class=\"nome\">" + escaped(pupil.name) + "</p>"
+            "<p>ha seguito il corso di dattilografia a dieci dita sulla tastiera italiana"
+            + escaped(periodWords(classRegister.period).empty() ? std::string()
+                                                                 : "," + periodWords(classRegister.period).substr(3)) +
+            ", con " + escaped(std::to_string(pupil.exercises)) + " esercizi in " +
+            escaped(std::to_string(std::lround(pupil.minutes))) + " minuti di pratica.</p>";
+    if (pupil.lesson) page += "<p>Lezione raggiunta: " + escaped(cells[2]) + " di " + std::to_string(kLessonCount) + ".</p>";
+    if (pupil.best) page += "<p>Risultato migliore: " + escaped(cells[3]) + " battute al minuto " +
+                            escaped(withErrorsText(pupil.best->errors)) + ", il " + escaped(cells[5]) + ".</p>";
+    if (pupil.accuracyPercent) page += "<p>Precisione: " + escaped(std::to_string(std::lround(*pupil.accuracyPercent))) + "% dei tasti giusti.</p>";
+    if (pupil.goal == GoalState::reached && classRegister.goal)
+      page += "<p>Ha raggiunto l'obiettivo della classe: " + escaped(classGoalText(*classRegister.goal)) + ".</p>";
+    page += "<p class=\"firma\"><span>" + escaped(dateText) + "</span><span>L'insegnante</span></p></section>\n";
+  }
+  if (count == 0) page += "<p>Nessun alunno con esercizi validi nel periodo.</p>";
+  return page + std::string(kPageEnd);
 }
 
 }  // namespace quarvento

@@ -5,9 +5,15 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 packages=(cmake ninja-build g++ clang libclang-rt-dev pkg-config dpkg-dev libncurses-dev libsdl2-dev
-          libvterm-dev libgtest-dev hunspell hunspell-it chromium fenrir espeak-ng emscripten nodejs
-          brotli  # the site's files precompressed for servers that send them (scripts/web.sh)
-)
+          libvterm-dev libgtest-dev hunspell hunspell-it chromium fenrir espeak-ng emscripten nodejs)
+# The register's printed page looked at as images (pdftoppm, pdfinfo).
+packages+=(poppler-utils)
+# The register's sheet opened in LibreOffice Calc with Italian settings.
+packages+=(libreoffice-calc)
+# The lesson checks (scripts/lesson_checks.py).
+packages+=(python3)
+# The site's files precompressed for servers that send them (scripts/web.sh).
+packages+=(brotli)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")

@@ -39,11 +39,12 @@ constexpr std::array<std::int16_t, kEntries> kColumns = {
     5,  5,  5,  5,  5,  5,  27, 5,  31, 5,   // 143-152
 };
 
+// The question mark is the Shift of the apostrophe's key, as on the Italian keyboard.
 constexpr std::array<std::int16_t, kEntries> kShiftMarks = {
     1, 1, 1, 1, 1, 1, 0, 1, 1, 1,  //  33- 42
     0, 0, 0, 0, 1, 0, 0, 0, 0, 0,  //  43- 52
     0, 0, 0, 0, 0, 1, 1, 0, 1, 1,  //  53- 62
-    0, 1, 1, 1, 1, 1, 1, 1, 1, 1,  //  63- 72
+    1, 1, 1, 1, 1, 1, 1, 1, 1, 1,  //  63- 72
     1, 1, 1, 1, 1, 1, 1, 1, 1, 1,  //  73- 82
     1, 1, 1, 1, 1, 1, 1, 1, 2, 2,  //  83- 92
     2, 1, 1, 2, 0, 0, 0, 0, 0, 0,  //  93-102

@@ -3,9 +3,10 @@
 #include <emscripten.h>
 
 #include <algorithm>
+#include <exception>
 #include <string>
 
-#include "console/music.h"
+#include "sound/music.h"
 
 namespace quarvento {
 
@@ -31,6 +32,10 @@ EM_JS(void, attachToPage, (), {
     render: function(channel, sampleRate) {
       var frames = channel.length;
       var pointer = _quarvento_web_audio_buffer(frames);
+      if (!pointer) {
+        channel.fill(0);
+        return false;
+      }
       var sounding = _quarvento_web_render_audio(pointer, frames, sampleRate);
       channel.set(HEAPF32.subarray(pointer >> 2, (pointer >> 2) + frames));
       return sounding != 0;
@@ -38,10 +43,12 @@ EM_JS(void, attachToPage, (), {
     stopped: function(startingAgain) { _quarvento_web_audio_stopped(startingAgain ? 1 : 0); },
   });
   // For the tests: a music string straight to a voice (0 music, 1 key tone, 2 beep), as the
-  // console queues it, and the time the voice still holds.
+  // console queues it, and the time the voice still holds. Playing gives the 1-based place of
+  // a faulty character, 0 when the string is right, -2 when the queue had no room for all.
   Quarvento.sound.program = {
     play: function(music, voice) {
       var text = _quarvento_web_sound_text(music.length);
+      if (!text) return -1;
       for (var i = 0; i < music.length; ++i) HEAPU8[text + i] = music.charCodeAt(i) & 255;
       return _quarvento_web_sound_play(voice);
     },
@@ -58,6 +65,10 @@ EM_JS(void, detachFromPage, (), {
 // Whether the page's audio pulls, or will once it has started.
 EM_JS(int, askPageForAudio, (), {
   return window.Quarvento && Quarvento.sound && Quarvento.sound.wake() ? 1 : 0;
+});
+
+EM_JS(void, reportFault, (const char* where, const char* what), {
+  console.error("quarvento, " + UTF8ToString(where) + ": " + UTF8ToString(what));
 });
 
 std::vector<Note> notesFrom(const std::vector<Note>& notes, std::size_t first) {
@@ -92,6 +103,13 @@ void WebSound::queueNotes(Voice voice, const std::vector<Note>& notes) {
     keepTime(nowSeconds());
     queued += sequencer_->queue(voice, notesFrom(notes, queued));
   }
+}
+
+bool WebSound::offerNotes(Voice voice, const std::vector<Note>& notes) {
+  keepTime(nowSeconds());
+  std::size_t queued = voice == Voice::music ? sequencer_->queue(voice, notes) : sequencer_->replace(voice, notes);
+  askForAudio(nowSeconds());
+  return queued == notes.size();
 }
 
 void WebSound::replaceNotes(Voice voice, const std::vector<Note>& notes) {
@@ -185,28 +203,53 @@ void WebSound::pullSilently(double now) {
 
 }  // namespace quarvento
 
+namespace {
+
+// Nothing thrown may cross into the page: an audio callback, or a test's call, gets
+// `failed`, and the fault is told on the browser's console.
+template <typename Answer, typename Call>
+Answer guarded(const char* where, Answer failed, Call&& call) noexcept {
+  try {
+    return call();
+  } catch (const std::exception& problem) {
+    quarvento::reportFault(where, problem.what());
+  } catch (...) {
+    quarvento::reportFault(where, "eccezione sconosciuta");
+  }
+  return failed;
+}
+
+}  // namespace
+
 // The page's audio callbacks: each pull renders into one buffer kept here.
 extern "C" {
 
+// Null when no buffer of that size can be had.
 EMSCRIPTEN_KEEPALIVE float* quarvento_web_audio_buffer(int frames) {
-  static std::vector<float> buffer;
-  buffer.resize(static_cast<std::size_t>(std::max(frames, 1)));
-  return buffer.data();
+  return guarded("audio_buffer", static_cast<float*>(nullptr), [frames] {
+    static std::vector<float> buffer;
+    buffer.resize(static_cast<std::size_t>(std::max(frames, 1)));
+    return buffer.data();
+  });
 }
 
 // Fills `out` with the next frames; gives 1 while sound is still queued after them.
 EMSCRIPTEN_KEEPALIVE int quarvento_web_render_audio(float* out, int frames, int sampleRate) {
-  quarvento::WebSound* sound = quarvento::WebSound::instance();
-  if (sound == nullptr || frames <= 0 || sampleRate <= 0) {
-    std::fill(out, out + std::max(frames, 0), 0.0f);
-    return 0;
-  }
-  return sound->pullFrames(out, frames, sampleRate, quarvento::nowSeconds()) > 0 ? 1 : 0;
+  if (frames <= 0) return 0;
+  std::fill(out, out + frames, 0.0f);  // silence, whatever happens below
+  return guarded("render_audio", 0, [&] {
+    quarvento::WebSound* sound = quarvento::WebSound::instance();
+    if (sound == nullptr || sampleRate <= 0) return 0;
+    return sound->pullFrames(out, frames, sampleRate, quarvento::nowSeconds()) > 0 ? 1 : 0;
+  });
 }
 
 EMSCRIPTEN_KEEPALIVE void quarvento_web_audio_stopped(int startingAgain) {
-  quarvento::WebSound* sound = quarvento::WebSound::instance();
-  if (sound != nullptr) sound->audioStopped(quarvento::nowSeconds(), startingAgain != 0);
+  guarded("audio_stopped", 0, [startingAgain] {
+    quarvento::WebSound* sound = quarvento::WebSound::instance();
+    if (sound != nullptr) sound->audioStopped(quarvento::nowSeconds(), startingAgain != 0);
+    return 0;
+  });
 }
 
 }
@@ -219,28 +262,31 @@ std::string testMusic;
 extern "C" {
 
 EMSCRIPTEN_KEEPALIVE char* quarvento_web_sound_text(int length) {
-  testMusic.assign(static_cast<std::size_t>(std::max(length, 0)), ' ');
-  return testMusic.data();
+  return guarded("sound_text", static_cast<char*>(nullptr), [length] {
+    testMusic.assign(static_cast<std::size_t>(std::max(length, 0)), ' ');
+    return testMusic.data();
+  });
 }
 
-// Gives the 1-based place of a faulty character, 0 when the string is right.
+// Gives the 1-based place of a faulty character, 0 when the string is right, -2 when not all
+// its notes fitted: the call comes while the program is suspended, so it never waits for room.
 EMSCRIPTEN_KEEPALIVE int quarvento_web_sound_play(int voice) {
-  quarvento::WebSound* sound = quarvento::WebSound::instance();
-  if (sound == nullptr || voice < 0 || voice >= quarvento::kVoiceCount) return -1;
-  quarvento::MusicState state;
-  quarvento::ParsedMusic parsed = quarvento::parseMusic(testMusic, state);
-  auto chosen = static_cast<quarvento::Voice>(voice);
-  if (chosen == quarvento::Voice::music)
-    sound->queueNotes(chosen, parsed.notes);
-  else
-    sound->replaceNotes(chosen, parsed.notes);
-  return parsed.errorPosition + 1;
+  return guarded("sound_play", -1, [voice] {
+    quarvento::WebSound* sound = quarvento::WebSound::instance();
+    if (sound == nullptr || voice < 0 || voice >= quarvento::kVoiceCount) return -1;
+    quarvento::MusicState state;
+    quarvento::ParsedMusic parsed = quarvento::parseMusic(testMusic, state);
+    if (!sound->offerNotes(static_cast<quarvento::Voice>(voice), parsed.notes)) return -2;
+    return parsed.errorPosition + 1;
+  });
 }
 
 EMSCRIPTEN_KEEPALIVE double quarvento_web_sound_queued_seconds(int voice) {
-  quarvento::WebSound* sound = quarvento::WebSound::instance();
-  if (sound == nullptr || voice < 0 || voice >= quarvento::kVoiceCount) return -1;
-  return sound->queuedSeconds(static_cast<quarvento::Voice>(voice));
+  return guarded("sound_queued_seconds", -1.0, [voice] {
+    quarvento::WebSound* sound = quarvento::WebSound::instance();
+    if (sound == nullptr || voice < 0 || voice >= quarvento::kVoiceCount) return -1.0;
+    return sound->queuedSeconds(static_cast<quarvento::Voice>(voice));
+  });
 }
 
 }

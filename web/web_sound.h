@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "console/device.h"
-#include "console/note_sequencer.h"
+#include "sound/note_sequencer.h"
 
 namespace quarvento {
 
@@ -31,6 +31,9 @@ class WebSound : public SoundOutput {
   void queueNotes(Voice voice, const std::vector<Note>& notes) override;
   void replaceNotes(Voice voice, const std::vector<Note>& notes) override;
   double queuedSeconds(Voice voice) override;
+  // Queues (music) or replaces (the other voices) without ever waiting for room, for calls
+  // from the page, which come while the program is suspended; false when not all fitted.
+  bool offerNotes(Voice voice, const std::vector<Note>& notes);
 
   // From sound.js. The audio pulls the next frames at `sampleRate`; gives the frames still
   // queued after them.

@@ -23,6 +23,7 @@ enum Failure : int {
   kNotPlainFile = 4,
   kNameRefused = 5,
   kOther = 6,
+  kPageFault = 7,  // a fault of storage.js itself, logged on the browser's console
 };
 
 // clang-format off
@@ -97,6 +98,8 @@ enum class Operation { kReading, kWriting };
                          "al suo posto c'è una cartella o un altro oggetto, non un file");
     case kNameRefused:
       throw ConsoleError(error::kBadFileName, file, "il browser non accetta questo nome di file");
+    case kPageFault:
+      throw ConsoleError(error::kDeviceIoError, file, "errore interno della pagina (sulla console del browser)");
     default:
       throw ConsoleError(error::kDeviceIoError, file, "il browser non è riuscito a usare il file");
   }

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "console/memory_storage.h"
 #include "tests/support/headless_program.h"
+#include "tests/support/memory_storage.h"
 
 namespace quarvento {
 namespace {

@@ -49,20 +49,52 @@ TEST(CommandLine, AnUnknownOptionIsRefusedAndNothingStarts) {
 
 TEST(CommandLine, TheRegisterPrintsTheClassAndWritesTheSheetAndThePage) {
   std::string folder = QUARVENTO_REGISTER_FIXTURE;
-  std::filesystem::path out = std::filesystem::temp_directory_path() / "registro-e2e";
+  std::filesystem::path out = std::filesystem::path(testing::TempDir()) / "registro-e2e";
   std::filesystem::remove_all(out);
   std::filesystem::create_directories(out);
   Ran ran = run("cd '" + folder + "' && " + e2e::programPath("quarvento") + " --registro --csv '" +
-                (out / "classe.csv").string() + "' --html '" + (out / "classe.html").string() + "'");
+                (out / "classe.csv").string() + "' --html '" + (out / "classe.html").string() +
+                "' --attestati '" + (out / "attestati.html").string() + "' --al 20/12/2026");
   EXPECT_EQ(ran.status, 0) << ran.output;
-  EXPECT_NE(ran.output.find("7 alunni"), std::string::npos) << ran.output;
-  EXPECT_NE(ran.output.find("Anna Bianchi  5 "), std::string::npos) << ran.output;
+  // Into a pipe the whole table, its heading once.
+  EXPECT_TRUE(ran.output.starts_with("Registro della classe - 7 alunni - fino al 20/12/2026\n")) << ran.output;
+  EXPECT_NE(ran.output.find("\nAnna Bianchi        5  132 "), std::string::npos) << ran.output;
   EXPECT_NE(ran.output.find("Foglio per il calcolo scritto in"), std::string::npos);
+  EXPECT_NE(ran.output.find("Attestati da stampare scritti in"), std::string::npos);
+  EXPECT_EQ(ran.output.find("\x1b["), std::string::npos);
   std::ifstream sheet(out / "classe.csv", std::ios::binary);
   std::string bom(3, '\0');
   sheet.read(bom.data(), 3);
   EXPECT_EQ(bom, "\xEF\xBB\xBF");
   EXPECT_GT(std::filesystem::file_size(out / "classe.html"), 10000u);
+  EXPECT_GT(std::filesystem::file_size(out / "attestati.html"), 1000u);
+  // The page is for others to read too: the umask's mode, not a temporary file's 0600.
+  EXPECT_NE(std::filesystem::status(out / "classe.html").permissions() & std::filesystem::perms::others_read,
+            std::filesystem::perms::none);
+  std::filesystem::create_directories(out / "cartella.csv");
+
+  // Why a file cannot be written, and nothing half written left behind.
+  struct Refusal {
+    std::string arguments, message;
+  } refusals[] = {
+      {"--csv '" + (out / "manca" / "x.csv").string() + "'",
+       "il foglio " + (out / "manca" / "x.csv").string() + " non si può scrivere: la cartella " +
+           (out / "manca").string() + " non esiste"},
+      {"--html '" + (out / "cartella.csv").string() + "'",
+       "la pagina " + (out / "cartella.csv").string() + " non si può scrivere: " +
+           (out / "cartella.csv").string() + " è una cartella"},
+      {"--dal 31/02/2026", "la data 31/02/2026 dopo --dal va scritta GG/MM/AAAA"},
+      {"--dal 10/12/2026 --al 01/12/2026", "il periodo finisce (--al) prima di cominciare (--dal)"},
+      {"--al", "manca la data dopo --al"},
+  };
+  for (const Refusal& refusal : refusals) {
+    Ran refused = run(e2e::programPath("quarvento") + " --registro '" + folder + "' " + refusal.arguments);
+    EXPECT_NE(refused.status, 0) << refusal.arguments;
+    EXPECT_NE(refused.output.find(refusal.message), std::string::npos) << refused.output;
+  }
+  std::size_t files = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(out)) ++files;
+  EXPECT_EQ(files, 4u);  // the sheet, the page, the certificates and the folder
   std::filesystem::remove_all(out);
 
   Ran missing = run(e2e::programPath("quarvento") + " --registro /non/esiste/aula");
@@ -72,6 +104,45 @@ TEST(CommandLine, TheRegisterPrintsTheClassAndWritesTheSheetAndThePage) {
   Ran noFile = run(e2e::programPath("quarventos") + " --registro . --html");
   EXPECT_EQ(noFile.status, 2);
   EXPECT_NE(noFile.output.find("manca il nome del file dopo --html"), std::string::npos);
+}
+
+// The table on an 80x25 terminal: the heading stays while Space, the arrows and b move the
+// rows under it, q ends and gives the terminal back.
+TEST(CommandLine, TheRegisterIsPagedOnATerminalWithItsHeadingKept) {
+  std::string folder = std::string(QUARVENTO_REGISTER_FIXTURE) + "/3B";
+  e2e::TerminalSession session(
+      {.program = e2e::programPath("quarvento"), .arguments = {"--registro", folder, "--al", "18/12/2026"}});
+  ASSERT_TRUE(session.waitForText("righe 1-21 di ")) << session.screenText();
+  ASSERT_TRUE(session.waitForQuiet());
+  const std::string heading = "Alunno            Lez  Vel Err Prec Min/s Ultimo   Andam Obiet Tasti deboli";
+  EXPECT_EQ(session.row(1), "Registro della classe - 21 alunni - fino al 18/12/2026");
+  EXPECT_EQ(session.row(3), heading);
+  EXPECT_EQ(session.row(4), "DA SEGUIRE (5)");
+  EXPECT_TRUE(session.row(5).starts_with("Elena Fabbri ")) << session.row(5);
+  EXPECT_TRUE(session.row(25).starts_with("righe 1-21 di ")) << session.row(25);
+  EXPECT_TRUE(session.cell(25, 1).reverse);
+  for (int row = 1; row <= 25; ++row) EXPECT_LE(session.row(row).size(), 80u * 4) << row;
+
+  session.type(" ");
+  ASSERT_TRUE(session.waitForText("righe 22-")) << session.screenText();
+  EXPECT_EQ(session.row(3), heading);  // kept
+  std::string secondPage = session.screenText();
+  EXPECT_EQ(secondPage.find("DA SEGUIRE"), std::string::npos);
+  session.type(e2e::keys::kUp);
+  ASSERT_TRUE(session.waitForText("righe 21-")) << session.screenText();
+  session.type(e2e::keys::kDown);
+  ASSERT_TRUE(session.waitForText("righe 22-")) << session.screenText();
+  session.type("b");
+  ASSERT_TRUE(session.waitForText("righe 1-21 di ")) << session.screenText();
+  // A smaller window: the heading stays, fewer rows under it.
+  session.resize(12, 80);
+  ASSERT_TRUE(session.waitForText("righe 1-8 di ")) << session.screenText();
+  EXPECT_EQ(session.row(3), heading);
+  session.type(e2e::keys::kPageDown);
+  ASSERT_TRUE(session.waitForText("righe 9-16 di ")) << session.screenText();
+  session.type("q");
+  EXPECT_EQ(session.waitForExit(), 0);
+  EXPECT_TRUE(session.terminalRestored());
 }
 
 }  // namespace

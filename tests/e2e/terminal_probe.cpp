@@ -14,8 +14,8 @@
 #include <string_view>
 
 #include "console/console.h"
-#include "console/memory_storage.h"
-#include "console/terminal_device.h"
+#include "terminal/terminal_device.h"
+#include "tests/support/memory_storage.h"
 
 namespace quarvento {
 namespace {

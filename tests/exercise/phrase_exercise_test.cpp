@@ -222,8 +222,9 @@ TEST(PhraseExercise, GuidedTypingShowsWrongKeysWithTheirShiftAndDrawsNoOtherKeys
   expectColours(shifted, kKeyS, kBlinkingBlack, 15);
 }
 
-// The Shift of the other hand: H, Y and the 7 under "/" are the right hand's, so they blink
-// with the left Shift; G, T and 6 are the left hand's and blink with the right one.
+// The Shift of the other hand: H, Y, the 7 under "/" and the apostrophe under "?" are the
+// right hand's, so they blink with the left Shift; G, T and 6 are the left hand's and blink
+// with the right one.
 TEST(PhraseExercise, GuidedTypingBlinksTheShiftOfTheHandThatDoesNotTypeTheKey) {
   struct Case {
     std::string expected;
@@ -232,7 +233,7 @@ TEST(PhraseExercise, GuidedTypingBlinksTheShiftOfTheHandThatDoesNotTypeTheKey) {
   };
   const Case cases[] = {{"H", {12, 19}, true},  {"Y", {10, 18}, true}, {"/", {8, 19}, true},
                         {"N", {14, 20}, true},  {"G", {12, 17}, false}, {"T", {10, 16}, false},
-                        {"&", {8, 17}, false},  {"B", {14, 18}, false}};
+                        {"&", {8, 17}, false},  {"B", {14, 18}, false}, {"?", {8, 27}, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.expected);
     ExerciseProgram p;
@@ -243,6 +244,17 @@ TEST(PhraseExercise, GuidedTypingBlinksTheShiftOfTheHandThatDoesNotTypeTheKey) {
     expectColours(p, c.leftShift ? kLeftShift : kRightShift, kBlinkingBlack, 15);
     expectColours(p, c.leftShift ? kRightShift : kLeftShift, 1, 7);  // as drawn
   }
+}
+
+// The question mark and the apostrophe share a key: only the question mark takes a Shift.
+TEST(PhraseExercise, GuidedTypingShowsNoShiftForTheApostropheOfTheQuestionMarksKey) {
+  ExerciseProgram p;
+  p.state.settings.keyBlink = 1;
+  p.device.elapse(0.1);
+  p.runUntilKeysEnd("'");
+  expectColours(p, {8, 27}, kBlinkingBlack, 15);
+  expectColours(p, kLeftShift, 1, 7);  // as drawn
+  expectColours(p, kRightShift, 1, 7);
 }
 
 // Sixty wrong keys in a burst: one tone, and the result as soon as the phrase is done,

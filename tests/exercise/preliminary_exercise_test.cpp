@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "console/cp437.h"
-#include "console/headless_device.h"
-#include "console/posix_storage.h"
-#include "session/key_table.h"
 #include "keyboard/keyboard_picture.h"
 #include "navigation/main_menu.h"
 #include "navigation/startup.h"
+#include "posix_storage/posix_storage.h"
+#include "session/key_table.h"
+#include "tests/support/headless_device.h"
 
 namespace quarvento {
 namespace {

@@ -31,9 +31,13 @@ constexpr double kLeastShareWithNewKey = 0.8;
 
 // The hands that type the letters: the Shift lessons pair each capital with the other hand's
 // Shift, so lesson 26 (right Shift) brings the capitals of the left hand's letters and lesson 27
-// (left Shift) those of the right hand's, H and Y among them, and é, the Shift of è.
+// (left Shift) those of the right hand's, H and Y among them, é, the Shift of è, and the
+// question mark, the Shift of the apostrophe.
 constexpr std::string_view kLeftHandLetters = "qwertasdfgzxcvb";
 constexpr char kAcuteE = '\x82';
+constexpr char kQuestionMark = '?';
+
+bool isShiftOfARightHandMark(char c) { return c == kAcuteE || c == kQuestionMark; }
 
 bool isCapitalOfATaughtLetter(char c) {
   return c >= 'A' && c <= 'Z' &&
@@ -52,7 +56,7 @@ bool isTaught(char c, int lesson) {
   if (lesson < kRightShiftLesson)
     return (knownKeys(lesson) + newKey(lesson)).find(c) != std::string::npos;
   if (keyOrder.find(c) != std::string_view::npos || isLeftHandCapital(c)) return true;
-  return lesson >= kLeftShiftLesson && (isRightHandCapital(c) || c == kAcuteE);
+  return lesson >= kLeftShiftLesson && (isRightHandCapital(c) || isShiftOfARightHandMark(c));
 }
 
 // Lesson 1 brings the space bar; lesson 28 brings Enter, which the program adds itself.
@@ -63,7 +67,7 @@ bool holdsNewKey(const std::string& phrase, int lesson) {
   if (lesson == 1) return phrase.find(' ') != std::string::npos;
   if (lesson == kRightShiftLesson) return holdsAny(isLeftHandCapital);
   if (lesson == kLeftShiftLesson)
-    return holdsAny([](char c) { return isRightHandCapital(c) || c == kAcuteE; });
+    return holdsAny([](char c) { return isRightHandCapital(c) || isShiftOfARightHandMark(c); });
   if (lesson == kEnterLesson) return true;
   return phrase.find(newKey(lesson)) != std::string::npos;
 }
@@ -192,6 +196,8 @@ TEST(LessonFileChecks, NameTheLessonThePhraseAndTheFault) {
   const Phrases good = twentyPhrasesOfLessonOne();
   Phrases capitals;
   for (const std::string& phrase : good) capitals.push_back("Da " + phrase);
+  Phrases questions;
+  for (const std::string& phrase : good) questions.push_back("Lo " + phrase + "?");
   Phrases fortyOne = good;
   for (const std::string& phrase : good) fortyOne.push_back(phrase + "a");
   fortyOne.push_back("alla");
@@ -211,6 +217,9 @@ TEST(LessonFileChecks, NameTheLessonThePhraseAndTheFault) {
        "lesson 26, phrase \"Da perché\": 'é' (code 130) is not taught by lesson 26"},
       {"é and the capitals of the right hand with the left Shift", 27,
        fileOf(adding(capitals, "Ho Yo perch\x82")), "'Y' (code 89) is not taught by lesson 27"},
+      {"the question mark before the left Shift", 26, fileOf(replacingFirst(capitals, "Da?")),
+       "lesson 26, phrase \"Da?\": '?' (code 63) is not taught by lesson 26"},
+      {"questions with the left Shift", 27, fileOf(questions), ""},
       {"a key never taught", 28, fileOf(adding(good, "gar\x87on")),
        "lesson 28, phrase \"garçon\": 'ç' (code 135) is not taught by lesson 28"},
       {"a capital of the left Shift in the right Shift lesson", 26,

@@ -161,6 +161,23 @@ TEST(TitleScreen, StandardVariantInBlackTextWithTheFrameAndTheNamePrompt) {
   EXPECT_EQ(p.state.pupilName, "");
 }
 
+TEST(TitleScreen, StandardVariantAsksAgainInPlaceUntilANameIsGiven) {
+  TemporaryDirectory dir;
+  HeadlessProgram p;
+  prepareProgram(p.state);
+  p.device.type("\r   \rUgo");
+  runUntilTheKeysEnd([&] { showTitleScreen(p.state); });
+  EXPECT_EQ(p.line(9), "   ║ Come ti chiami? Ugo          ║");
+  EXPECT_EQ(p.line(10), kFrameSide);
+  EXPECT_TRUE(testing::holdsNoFiles(dir.path())) << "no archive opened for an empty name";
+
+  HeadlessProgram q;
+  prepareProgram(q.state);
+  q.device.type("\r\rUgo\r");  // the new archive's question waits
+  runUntilTheKeysEnd([&] { showTitleScreen(q.state); });
+  EXPECT_EQ(q.state.archiveFileName, "Ugo.rec");
+}
+
 TEST(TitleScreen, SpeechVariantPausesThenAsksUntilANameIsGiven) {
   TemporaryDirectory dir;
   HeadlessProgram p(Variant::speech);

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string>
 
-#include "console/music.h"
+#include "sound/music.h"
 
 namespace quarvento {
 namespace {

@@ -16,7 +16,7 @@ TEST(KeyTable, CharactersLieOnTheirKeys) {
   const KeyTable table = loadKeyTable();
   const PlaceCase cases[] = {
       {'1', {8, 7, 0}},     {'!', {8, 7, 1}},     {'a', {12, 9, 0}},   {'A', {12, 9, 1}},
-      {'?', {8, 27, 0}},    {'\'', {8, 27, 0}},   {'{', {8, 5, 1}},    {0x81, {8, 5, 1}},  // ü
+      {'?', {8, 27, 1}},    {'\'', {8, 27, 0}},   {'{', {8, 5, 1}},    {0x81, {8, 5, 1}},  // ü
       {'[', {8, 5, 2}},     {'\\', {8, 5, 2}},    {']', {10, 10, 2}},  {'`', {10, 28, 2}},
       {0x97, {12, 31, 0}},  {0x8A, {10, 28, 0}},  {0x82, {10, 28, 1}}, {0x8D, {8, 29, 0}},
       {0x95, {12, 27, 0}},  {0x85, {12, 29, 0}},  {'@', {12, 27, 1}},  {'#', {12, 29, 1}},
@@ -61,7 +61,8 @@ TEST(KeyTable, ShiftedCapitalsPairWithTheShiftOfTheOtherHand) {
     bool leftShift;
   } cases[] = {{'A', false}, {'Q', false}, {'B', false}, {'G', false}, {'T', false},
                {'&', false}, {'!', false}, {'N', true},  {'U', true},  {'P', true},
-               {'H', true},  {'Y', true},  {'/', true},  {'(', true},  {'^', true}};
+               {'H', true},  {'Y', true},  {'/', true},  {'(', true},  {'^', true},
+               {'?', true}};
   for (const auto& c : cases)
     EXPECT_EQ(pairsWithLeftShift(keyPlace(table, c.character)), c.leftShift) << c.character;
 }

@@ -6,10 +6,10 @@
 #include <string>
 
 #include "console/console.h"
-#include "console/headless_device.h"
-#include "console/memory_storage.h"
-#include "console/posix_storage.h"
+#include "posix_storage/posix_storage.h"
 #include "session/program_state.h"
+#include "tests/support/headless_device.h"
+#include "tests/support/memory_storage.h"
 
 namespace quarvento::testing {
 

@@ -479,6 +479,22 @@ async function exerciseWithoutWebAudio(page) {
   await resultAndSignals(page);
 }
 
+// The page calls the program while it is suspended in a wait: a call may neither wait
+// itself (a queue without room says so at once) nor let an exception out into the page.
+async function pageCallsNeitherWaitNorThrow(page) {
+  const told = [];
+  page.page.on('console', (message) => { if (message.type() === 'error') told.push(message.text()); });
+  const tooMany = await page.play(`L64 ${'C'.repeat(1100)}`);
+  expect(tooMany.fault === -2, `una stringa più lunga della coda dà ${tooMany.fault} invece di -2`);
+  expect(await page.page.evaluate(() => Quarvento.page.state) === 'running', 'il programma non va più dopo la coda piena');
+  const beep = await page.play('O6 L16 C', kVoice.beep);
+  expect(beep.fault === 0 && beep.queued > 0, `dopo la coda piena un bip dà ${JSON.stringify(beep)}`);
+  const buffers = await page.page.evaluate(() => [_quarvento_web_audio_buffer(2 ** 30), _quarvento_web_audio_buffer(256)]);
+  expect(buffers[0] === 0 && buffers[1] !== 0, `buffer impossibile e poi normale: ${buffers}`);
+  await page.until('l\'errore detto sulla console', async () => told.some((text) => text.includes('audio_buffer')));
+  expect(await page.page.evaluate(() => Quarvento.page.state) === 'running', 'il programma non va più dopo l\'eccezione');
+}
+
 // Each in a browser of its own; `seconds`, about what it takes, starts the longest first.
 const kSequences = [
   {
@@ -496,7 +512,10 @@ const kSequences = [
     name: 'senza Web Audio',
     seconds: 4,
     audio: kAudio.missing,
-    tests: [['la coda scorre col tempo', withoutWebAudioTimeRunsDown]],
+    tests: [
+      ['la coda scorre col tempo', withoutWebAudioTimeRunsDown],
+      ['le chiamate della pagina non aspettano e non lasciano uscire eccezioni', pageCallsNeitherWaitNorThrow],
+    ],
   },
   {
     name: 'audio che non parte',

@@ -275,6 +275,35 @@ check("in a folder: a folder in a file's place is 75, a refused write 70, a vani
   await page.close();
 });
 
+check("in a folder: a name the browser refuses is 64, a fault of the page itself 57 and told on the console", async () => {
+  const page = await openProbe();
+  const told = [];
+  page.on("console", (message) => { if (message.type() === "error") told.push(message.text()); });
+  await useFolder(page, "guasti");
+  const name = cp437("Marco.rec");
+  same((await run(page, "replace", name, "prima\r\n")).error, 0, "first write");
+  await page.evaluate(() => {
+    window.realGetFileHandle = FileSystemDirectoryHandle.prototype.getFileHandle;
+    FileSystemDirectoryHandle.prototype.getFileHandle = () => Promise.reject(new TypeError("Name is not allowed."));
+  });
+  for (const command of ["read", "replace"]) {
+    const answer = await run(page, command, name, "x");
+    same(answer.error, 64, `${command} of a name the browser refuses`);
+  }
+  // A handle without the calls the page expects: a fault of storage.js, not of the name.
+  await page.evaluate(() => { FileSystemDirectoryHandle.prototype.getFileHandle = async () => ({}); });
+  for (const command of ["read", "replace"]) {
+    const answer = await run(page, command, name, "x");
+    same(answer.error, 57, `${command} when the page itself fails`);
+    if (!text(answer).includes("errore interno della pagina")) throw new Error(`${command}: ${text(answer)}`);
+  }
+  if (!told.some((line) => line.includes("storage.js"))) throw new Error(`nothing on the console: ${told}`);
+  await page.evaluate(() => { FileSystemDirectoryHandle.prototype.getFileHandle = window.realGetFileHandle; });
+  same(await folderFile(page, "guasti", "Marco.rec"), cp437("prima\r\n"), "the file after the failures");
+  await useFolder(page, null);
+  await page.close();
+});
+
 check("export downloads the archive and its history; import asks before replacing and refuses an open archive", async () => {
   const page = await openProbe();
   const archive = bytes("Marco\r\n", [0x85, 0x8a, 0x95, 0x97], "\r\n");
@@ -458,6 +487,19 @@ check("the program in a folder: the archive of Nicolò is the real file Nicolò.
   if (!archive) throw new Error("no Nicolò.rec in the folder");
   same(String.fromCharCode(...archive).split("\r\n")[0], '0,"        ",0,0', "the new archive's first line");
   same(Object.keys(await databaseFiles(page)).includes("Nicolò.rec"), false, "not in the browser's store");
+  await page.close();
+});
+
+check("the program: an error of the page after start-up is shown on the page, with a way to start again", async () => {
+  const page = await browser.newPage();
+  await page.goto(programOrigin + "/index.html");
+  await waitForScreen(page, "Come ti chiami?");
+  // From a script of the page itself, as its own code would fail.
+  await page.addScriptTag({ content: "setTimeout(() => { throw new Error(\"guasto di prova\"); });" });
+  await page.waitForFunction(() => Quarvento.page.state === "failed", { timeout: 10000 });
+  same(await page.$eval("#ending", (box) => box.hidden), false, "the ending shown");
+  const report = await page.$eval("#ending-report", (box) => box.textContent);
+  if (!report.includes("guasto di prova")) throw new Error(`the report: ${report}`);
   await page.close();
 });
 

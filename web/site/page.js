@@ -60,8 +60,18 @@ function failedToStart(what) {
   const teacher = document.getElementById("teacher");
   if (teacher) teacher.hidden = true;
 }
-window.addEventListener("error", (event) => failedToStart(event.message));
-window.addEventListener("unhandledrejection", (event) => failedToStart(String(event.reason)));
+// Later, an error the page did not handle leaves the program in a state nobody knows: the
+// pupil is told so and offered to start again, rather than a screen that no longer answers.
+function failed(what) {
+  if (Quarvento.page.state === "loading") return failedToStart(what);
+  Quarvento.page.programEnded("failed", "Quarvento si è fermato per un errore della pagina (" + what + ").");
+}
+window.addEventListener("error", (event) => {
+  // Said by the browser of a resize it handles itself: nothing has failed.
+  if (String(event.message).includes("ResizeObserver loop")) return;
+  failed(event.message);
+});
+window.addEventListener("unhandledrejection", (event) => failed(String(event.reason)));
 // A page opened as a file cannot fetch the wasm in most browsers, and they do not always
 // say so: it is said at once, and the program is not started under the message.
 if (openedAsFile) failedToStart("file");

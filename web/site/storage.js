@@ -8,22 +8,30 @@
   const Quarvento = (window.Quarvento = window.Quarvento || {});
 
   // Told to the program, negated, when an operation fails (web_storage.cpp has the same).
-  const failure = { missing: 1, quotaFull: 2, notAllowed: 3, notPlainFile: 4, nameRefused: 5, other: 6 };
+  const failure = { missing: 1, quotaFull: 2, notAllowed: 3, notPlainFile: 4, nameRefused: 5, other: 6, pageFault: 7 };
 
+  // The browser tells its failures as DOMExceptions; anything else thrown is a fault of this
+  // page, told as such and never taken for a file's problem.
   function failureOf(problem) {
-    switch (problem && problem.name) {
+    if (!(problem instanceof DOMException)) return failure.pageFault;
+    switch (problem.name) {
       case "NotFoundError": return failure.missing;
       case "QuotaExceededError": return failure.quotaFull;
       case "NotAllowedError":
       case "SecurityError":
       case "NoModificationAllowedError": return failure.notAllowed;
       case "TypeMismatchError": return failure.notPlainFile;
-      case "TypeError": return failure.nameRefused;  // a name the browser refuses
+      case kNameRefused: return failure.nameRefused;
       default: return failure.other;
     }
   }
 
   const missing = () => new DOMException("file mancante", "NotFoundError");
+  // A folder refuses some names with a TypeError, which is kept apart from the page's own.
+  const kNameRefused = "NameRefusedError";
+  const refusedName = (problem) => {
+    throw problem instanceof TypeError ? new DOMException(problem.message, kNameRefused) : problem;
+  };
 
   // What went wrong, in the words the page shows.
   function explained(problem) {
@@ -33,6 +41,7 @@
       case failure.notAllowed: return "il browser non permette di usare questo file";
       case failure.notPlainFile: return "al suo posto c'è una cartella, non un file";
       case failure.nameRefused: return "il browser non accetta questo nome di file";
+      case failure.pageFault: return "errore interno della pagina (" + problem + ")";
       default: return "il browser non è riuscito a usare il file";
     }
   }
@@ -143,13 +152,13 @@
       place: "cartella " + folder.name,
       folder,
       async read(name) {
-        const file = await (await folder.getFileHandle(name)).getFile();
+        const file = await (await folder.getFileHandle(name).catch(refusedName)).getFile();
         return new Uint8Array(await file.arrayBuffer());
       },
       // The new content goes to the browser's swap file and takes the old one's place only
       // when closed: a failure on the way leaves the old file as it was.
       async replace(name, bytes) {
-        const writable = await (await folder.getFileHandle(name, { create: true })).createWritable();
+        const writable = await (await folder.getFileHandle(name, { create: true }).catch(refusedName)).createWritable();
         try {
           await writable.write(new Blob([bytes]));
         } catch (problem) {
@@ -159,7 +168,7 @@
         await writable.close();
       },
       async append(name, bytes, lineEnd) {
-        const handle = await folder.getFileHandle(name, { create: true });
+        const handle = await folder.getFileHandle(name, { create: true }).catch(refusedName);
         const file = await handle.getFile();
         const last = file.size > 0 ? new Uint8Array(await file.slice(file.size - 1).arrayBuffer()) : new Uint8Array(0);
         const added = appended(last, bytes, lineEnd);
@@ -174,7 +183,7 @@
         return file.size + added.length;
       },
       async exists(name) {
-        for (const look of [() => folder.getFileHandle(name), () => folder.getDirectoryHandle(name)]) {
+        for (const look of [() => folder.getFileHandle(name).catch(refusedName), () => folder.getDirectoryHandle(name).catch(refusedName)]) {
           try {
             await look();
             return true;
@@ -187,8 +196,9 @@
       async canReplace(name) {
         if (!(await mayWrite(folder))) return false;
         try {
-          await folder.getFileHandle(name);
+          await folder.getFileHandle(name).catch(refusedName);
         } catch (problem) {
+          if (!(problem instanceof DOMException)) throw problem;
           if (problem.name !== "NotFoundError") return false;
         }
         return true;
@@ -321,7 +331,9 @@
       await ready;
       return await operation();
     } catch (problem) {
-      return -failureOf(problem);
+      const told = failureOf(problem);
+      if (told === failure.pageFault) console.error("storage.js:", problem);
+      return -told;
     }
   }
 

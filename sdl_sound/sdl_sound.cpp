@@ -1,0 +1,338 @@
+#include "sdl_sound/sdl_sound.h"
+
+#include <SDL.h>
+#include <dlfcn.h>
+#include <pthread.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <cstdint>
+#include <cstdlib>
+#include <mutex>
+#include <string_view>
+
+#include "sound/note_sequencer.h"
+
+namespace quarvento {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The device closes after this much silence: a pupil typing with a beep per key keeps it
+// open, a screen at rest costs no audio wake-up.
+constexpr std::chrono::milliseconds kQuietBeforeClosing{1000};
+// Sound waits this long for a device still opening; after that time runs on in silence.
+constexpr std::chrono::milliseconds kOpeningGrace{250};
+// How often time is kept while the sound goes nowhere.
+constexpr std::chrono::milliseconds kSilentStep{10};
+// How long the program's end waits for the audio threads.
+constexpr std::chrono::milliseconds kStopWait{1000};
+constexpr double kBufferSeconds =
+    static_cast<double>(SdlSound::kBufferFrames) / SdlSound::kSampleRate;
+
+std::int64_t nowNanoseconds() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
+      .count();
+}
+
+void ignoreAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
+
+void ignoreSdlMessage(void*, int, SDL_LogPriority, const char*) {}
+
+// The audio libraries report missing cards and chosen drivers on standard error, which is
+// the pupil's screen. ALSA is loaded by SDL on demand; this loads the same copy first and
+// keeps it loaded, so that its messages go nowhere. A driver chosen by name other than
+// ALSA never loads it: then there is no need to pay for it (yet).
+void silenceAlsa() {
+  static bool silenced = false;  // only ever touched by one opening at a time
+  if (silenced) return;
+  if (const char* driver = std::getenv("SDL_AUDIODRIVER");
+      driver != nullptr && *driver != '\0' && std::string_view(driver) != "alsa")
+    return;
+  using AlsaHandler = void (*)(const char*, int, const char*, int, const char*, ...);
+  void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+  if (alsa == nullptr) return;
+  auto setHandler =
+      reinterpret_cast<int (*)(AlsaHandler)>(dlsym(alsa, "snd_lib_error_set_handler"));
+  if (setHandler != nullptr) setHandler(ignoreAlsaMessage);
+  silenced = true;
+}
+
+// Signals meant for the program (terminal resize, end) must reach its main thread, also
+// from the threads the audio libraries start from these ones.
+void blockSignals() {
+  sigset_t all;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, nullptr);
+}
+
+enum class DeviceState { closed, opening, open, unavailable };
+
+}  // namespace
+
+struct SdlSound::Shared {
+  NoteSequencer sequencer{kSampleRate};
+  std::atomic<std::int64_t> lastPullNs{0};  // when frames were last pulled
+
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool soundQueued = false;  // notes came since the keeper last looked
+  bool openWanted = false;   // someone waits to know whether sound is audible
+  bool stopping = false;
+  bool abandoned = false;  // the SdlSound is gone: a thread returning from SDL leaves it alone
+  bool keeperDone = false;
+  DeviceState state = DeviceState::closed;
+  bool openFinished = false;
+  SDL_AudioDeviceID openedDevice = 0;
+
+  void pull(float* out, std::size_t frames) {
+    sequencer.render(out, frames);
+    lastPullNs.store(nowNanoseconds(), std::memory_order_release);
+  }
+};
+
+namespace {
+
+// Pulls the frames a sound card would have taken since `from`, into nothing. Notes that
+// come after the queue ran empty start when they come, not at the last pull before.
+class SilentClock {
+ public:
+  void restart(Clock::time_point at) {
+    from_ = at;
+    idle_ = false;
+  }
+  template <typename Shared>
+  void pullUntil(Shared& shared, Clock::time_point now) {
+    if (idle_) {
+      restart(now);
+    } else {
+      auto frames = static_cast<std::int64_t>(
+          std::chrono::duration<double>(now - from_).count() * SdlSound::kSampleRate);
+      from_ += std::chrono::duration_cast<Clock::duration>(
+          std::chrono::duration<double>(static_cast<double>(frames) / SdlSound::kSampleRate));
+      while (frames > 0) {
+        std::size_t step =
+            std::min<std::size_t>(scratch_.size(), static_cast<std::size_t>(frames));
+        shared.pull(scratch_.data(), step);
+        frames -= static_cast<std::int64_t>(step);
+      }
+    }
+    idle_ = shared.sequencer.queuedFrames() == 0;
+  }
+
+ private:
+  Clock::time_point from_{};
+  bool idle_ = false;
+  std::array<float, SdlSound::kBufferFrames> scratch_{};
+};
+
+}  // namespace
+
+SdlSound::SdlSound() : shared_(std::make_shared<Shared>()) {}
+
+SdlSound::~SdlSound() {
+  if (!keeper_.joinable()) return;
+  std::unique_lock lock(shared_->mutex);
+  shared_->stopping = true;
+  shared_->changed.notify_all();
+  if (shared_->changed.wait_for(lock, 2 * kStopWait, [this] { return shared_->keeperDone; })) {
+    lock.unlock();
+    keeper_.join();
+    return;
+  }
+  // A driver that hangs must not hold the program's end. The keeper keeps its share of the
+  // sequencer for as long as a device might call back into it.
+  shared_->abandoned = true;
+  lock.unlock();
+  keeper_.detach();
+}
+
+void SdlSound::startKeeper() {
+  if (!keeper_.joinable()) keeper_ = std::thread(keepDevice, shared_);
+}
+
+void SdlSound::noticeQueued() {
+  startKeeper();
+  std::lock_guard lock(shared_->mutex);
+  shared_->soundQueued = true;
+  shared_->changed.notify_all();
+}
+
+void SdlSound::queueNotes(Voice voice, const std::vector<Note>& notes) {
+  std::size_t queued = shared_->sequencer.queue(voice, notes);
+  noticeQueued();
+  // Only minutes of music queued in the background fill the queue: the rest waits for room.
+  while (queued < notes.size()) {
+    std::this_thread::sleep_for(kSilentStep);
+    queued += shared_->sequencer.queue(
+        voice, std::vector<Note>(notes.begin() + static_cast<std::ptrdiff_t>(queued), notes.end()));
+  }
+}
+
+void SdlSound::replaceNotes(Voice voice, const std::vector<Note>& notes) {
+  std::size_t queued = shared_->sequencer.replace(voice, notes);
+  noticeQueued();
+  if (queued < notes.size())
+    queueNotes(voice,
+               std::vector<Note>(notes.begin() + static_cast<std::ptrdiff_t>(queued), notes.end()));
+}
+
+// Frames are pulled a buffer at a time; between pulls the device plays on, so the time
+// since the last pull is already spent.
+double SdlSound::queuedSeconds(Voice voice) {
+  double seconds = shared_->sequencer.queuedSeconds(voice);
+  if (seconds <= 0) return 0;
+  double sincePull =
+      static_cast<double>(nowNanoseconds() - shared_->lastPullNs.load(std::memory_order_acquire)) /
+      1e9;
+  if (sincePull > 0 && sincePull < 2 * kBufferSeconds) seconds -= std::min(sincePull, kBufferSeconds);
+  return std::max(0.0, seconds);
+}
+
+bool SdlSound::audible() {
+  startKeeper();
+  std::unique_lock lock(shared_->mutex);
+  shared_->openWanted = true;
+  shared_->changed.notify_all();
+  shared_->changed.wait_for(lock, std::chrono::seconds{10}, [this] { return !shared_->openWanted; });
+  return shared_->state == DeviceState::open;
+}
+
+void SdlSound::keepDevice(const std::shared_ptr<Shared>& shared) {
+  blockSignals();
+  pthread_setname_np(pthread_self(), "suono");
+  Shared& s = *shared;
+  SilentClock silentClock;
+  std::thread opener;
+  SDL_AudioDeviceID device = 0;
+  Clock::time_point openingStarted{}, soundEnds{};
+  std::unique_lock lock(s.mutex);
+  auto asked = [&s] { return s.stopping || s.soundQueued || s.openWanted; };
+  while (!s.stopping) {
+    Clock::time_point now = Clock::now();
+    std::int64_t queuedFrames = s.sequencer.queuedFrames();
+    s.soundQueued = false;
+    switch (s.state) {
+      case DeviceState::closed:
+        if (queuedFrames > 0 || s.openWanted) {
+          s.state = DeviceState::opening;
+          s.openFinished = false;
+          openingStarted = now;
+          silentClock.restart(now);
+          opener = std::thread(openDevice, shared);
+        } else {
+          s.changed.wait(lock, asked);
+        }
+        break;
+      case DeviceState::opening:
+        if (s.openFinished) {
+          opener.join();
+          device = s.openedDevice;
+          s.state = device != 0 ? DeviceState::open : DeviceState::unavailable;
+          if (device != 0) SDL_PauseAudioDevice(device, 0);  // from here SDL pulls the frames
+          soundEnds = now;
+          s.openWanted = false;
+          s.changed.notify_all();
+        } else {
+          if (now - openingStarted >= kOpeningGrace) silentClock.pullUntil(s, now);
+          s.changed.wait_for(lock, kSilentStep,
+                             [&s] { return s.stopping || s.soundQueued || s.openFinished; });
+        }
+        break;
+      case DeviceState::unavailable:
+        if (s.openWanted) {
+          s.openWanted = false;
+          s.changed.notify_all();
+        }
+        if (queuedFrames > 0) {
+          silentClock.pullUntil(s, now);
+          s.changed.wait_for(lock, kSilentStep, [&s] { return s.stopping || s.soundQueued; });
+        } else {
+          s.changed.wait(lock, asked);
+          silentClock.restart(Clock::now());
+        }
+        break;
+      case DeviceState::open:
+        if (s.openWanted) {
+          s.openWanted = false;
+          s.changed.notify_all();
+          soundEnds = std::max(soundEnds, now);
+        }
+        if (queuedFrames > 0) {
+          auto left = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(
+              static_cast<double>(queuedFrames) / kSampleRate));
+          soundEnds = now + left;
+          s.changed.wait_for(lock, left + kSilentStep, asked);
+        } else if (now >= soundEnds + kQuietBeforeClosing) {
+          lock.unlock();
+          SDL_CloseAudioDevice(device);
+          lock.lock();
+          if (!s.abandoned) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+          device = 0;
+          s.state = DeviceState::closed;
+        } else {
+          s.changed.wait_until(lock, soundEnds + kQuietBeforeClosing, asked);
+        }
+        break;
+    }
+  }
+  if (opener.joinable()) {
+    if (!s.changed.wait_for(lock, kStopWait, [&s] { return s.openFinished; })) {
+      s.abandoned = true;  // the opener, once back, touches SDL no more
+      opener.detach();
+    } else {
+      opener.join();
+      device = s.openedDevice;
+    }
+  }
+  if (device != 0 && !s.abandoned) {
+    lock.unlock();
+    SDL_CloseAudioDevice(device);
+    lock.lock();
+    if (!s.abandoned) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  }
+  if (!s.abandoned) SDL_TLSCleanup();  // what SDL keeps for this thread (its error text)
+  s.keeperDone = true;
+  s.changed.notify_all();
+}
+
+void SdlSound::openDevice(const std::shared_ptr<Shared>& shared) {
+  blockSignals();
+  pthread_setname_np(pthread_self(), "apertura suono");
+  static std::once_flag quietened;
+  std::call_once(quietened, [] {
+    SDL_LogSetOutputFunction(ignoreSdlMessage, nullptr);
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Quarvento");
+  });
+  silenceAlsa();
+  SDL_AudioDeviceID device = 0;
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+    SDL_AudioSpec wanted{};
+    wanted.freq = kSampleRate;
+    wanted.format = AUDIO_F32SYS;
+    wanted.channels = 1;
+    wanted.samples = kBufferFrames;
+    wanted.callback = [](void* userdata, Uint8* stream, int bytes) {
+      static_cast<Shared*>(userdata)->pull(reinterpret_cast<float*>(stream),
+                                           static_cast<std::size_t>(bytes) / sizeof(float));
+    };
+    wanted.userdata = shared.get();
+    SDL_AudioSpec obtained{};
+    device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
+    if (device == 0) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  }
+  std::lock_guard lock(shared->mutex);
+  if (shared->abandoned) return;  // the program is ending: SDL is left alone
+  SDL_TLSCleanup();
+  shared->openedDevice = device;
+  shared->openFinished = true;
+  shared->changed.notify_all();
+}
+
+}  // namespace quarvento

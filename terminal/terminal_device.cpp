@@ -1,0 +1,609 @@
+#include "terminal/terminal_device.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <optional>
+#include <utility>
+
+#include "console/cp437.h"
+
+namespace quarvento {
+namespace {
+
+using namespace std::chrono_literals;
+
+// How long the rest of a key may take after its first bytes (Esc alone, a cut sequence).
+constexpr auto kKeyCompletion = 50ms;
+// How long the last bytes may take to leave at the end: a terminal that does not take them
+// (stopped by flow control, a stalled connection) must not keep the program from ending.
+constexpr int kLeavingWriteMs = 500;
+// A program that does not reach a wait this long after an ending signal is ended from
+// the signal handler itself.
+constexpr unsigned kRestoreDeadlineSeconds = 2;
+
+// Every signal whose default would end the program: each gives the terminal back first.
+constexpr std::array<int, 12> kEndingSignals{SIGTERM, SIGHUP,    SIGINT,  SIGQUIT,
+                                             SIGUSR1, SIGUSR2,   SIGPIPE, SIGVTALRM,
+                                             SIGPROF, SIGXCPU,   SIGPWR,  SIGIO};
+// Faults of the program itself: the terminal is given back, then the signal goes on to
+// whoever handled it before (the default core dump, or a sanitizer's report).
+constexpr std::array<int, 7> kFaultSignals{SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
+constexpr std::array<int, 3> kNoticedSignals{SIGWINCH, SIGTSTP, SIGCONT};
+
+// Console colours 0-7 in the terminal's (ANSI) order: console 1 is blue, ANSI 1 is red.
+constexpr std::array<int, 8> kAnsiColour{0, 4, 2, 6, 1, 5, 3, 7};
+
+int millisecondsUntil(std::chrono::steady_clock::time_point then, std::chrono::steady_clock::time_point now) {
+  auto remaining = std::chrono::ceil<std::chrono::milliseconds>(then - now).count();
+  return static_cast<int>(std::clamp<long long>(remaining, 0, 24 * 3600 * 1000LL));
+}
+
+int ansiColour(int consoleColour) { return kAnsiColour[consoleColour % 8] + (consoleColour >= 8 ? 8 : 0); }
+
+// Signal handlers can reach nothing but process-wide state; this is the one place it is
+// kept, written before the handlers are installed and read by them.
+struct SignalState {
+  int pipeWrite = -1;
+  volatile sig_atomic_t endingSignal = 0;
+  termios savedModes{};
+  std::array<char, 256> resetBytes{};  // plain attributes, cursor shown, main screen
+  std::size_t resetLength = 0;
+  bool deviceExists = false;
+  struct sigaction previous[NSIG] = {};
+};
+SignalState signalState;
+
+void writeSignalByte(int number) {
+  auto byte = static_cast<unsigned char>(number);
+  [[maybe_unused]] ssize_t written = write(signalState.pipeWrite, &byte, 1);
+}
+
+extern "C" void onEndingSignal(int number) {
+  int savedErrno = errno;
+  if (signalState.endingSignal == 0) {
+    signalState.endingSignal = number;
+    alarm(kRestoreDeadlineSeconds);
+  }
+  writeSignalByte(number);
+  errno = savedErrno;
+}
+
+extern "C" void onNoticedSignal(int number) {
+  int savedErrno = errno;
+  writeSignalByte(number);
+  errno = savedErrno;
+}
+
+// Only async-signal-safe calls: the terminal is given back with bytes prepared beforehand,
+// the modes first and the bytes without waiting, in case the terminal takes nothing more.
+void restoreFromHandler() {
+  tcsetattr(STDIN_FILENO, TCSANOW, &signalState.savedModes);
+  int flags = fcntl(STDOUT_FILENO, F_GETFL);
+  if (flags >= 0) fcntl(STDOUT_FILENO, F_SETFL, flags | O_NONBLOCK);
+  [[maybe_unused]] ssize_t written =
+      write(STDOUT_FILENO, signalState.resetBytes.data(), signalState.resetLength);
+  if (flags >= 0) fcntl(STDOUT_FILENO, F_SETFL, flags);
+}
+
+extern "C" void onRestoreDeadline(int) {
+  restoreFromHandler();
+  _exit(128 + signalState.endingSignal);
+}
+
+// Delivered again once this handler returns, to the handler of before.
+extern "C" void onFaultSignal(int number) {
+  restoreFromHandler();
+  sigaction(number, &signalState.previous[number], nullptr);
+  raise(number);
+}
+
+void installHandler(int number, void (*handler)(int), struct sigaction* previous) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(number, &action, previous);
+}
+
+void installHandlers() {
+  // An ending signal ignored at the start (nohup, a background job of a script) stays ignored.
+  for (int number : kEndingSignals) {
+    sigaction(number, nullptr, &signalState.previous[number]);
+    if (signalState.previous[number].sa_handler != SIG_IGN)
+      installHandler(number, onEndingSignal, nullptr);
+  }
+  for (int number : kNoticedSignals) installHandler(number, onNoticedSignal, &signalState.previous[number]);
+  for (int number : kFaultSignals) installHandler(number, onFaultSignal, &signalState.previous[number]);
+  installHandler(SIGALRM, onRestoreDeadline, &signalState.previous[SIGALRM]);
+  // Started by something that wants no stopping (no job control): so be it.
+  if (signalState.previous[SIGTSTP].sa_handler == SIG_IGN)
+    sigaction(SIGTSTP, &signalState.previous[SIGTSTP], nullptr);
+}
+
+void removeHandlers() {
+  alarm(0);
+  for (int number : kEndingSignals) sigaction(number, &signalState.previous[number], nullptr);
+  for (int number : kNoticedSignals) sigaction(number, &signalState.previous[number], nullptr);
+  for (int number : kFaultSignals) sigaction(number, &signalState.previous[number], nullptr);
+  sigaction(SIGALRM, &signalState.previous[SIGALRM], nullptr);
+}
+
+// Writes what the terminal takes within a time limit, without blocking on it, and leaves
+// the terminal's blocking mode as it was (the shell shares it).
+void writeWithin(int fd, std::string_view bytes, int milliseconds) {
+  int flags = fcntl(fd, F_GETFL);
+  if (flags < 0) return;
+  fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+  while (!bytes.empty()) {
+    ssize_t written = write(fd, bytes.data(), bytes.size());
+    if (written > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(written));
+      continue;
+    }
+    if (written < 0 && errno != EINTR && errno != EAGAIN) break;
+    int left = millisecondsUntil(deadline, std::chrono::steady_clock::now());
+    if (left <= 0) break;
+    pollfd writable{.fd = fd, .events = POLLOUT, .revents = 0};
+    poll(&writable, 1, left);
+  }
+  fcntl(fd, F_SETFL, flags);
+}
+
+void prepareResetBytes(const TerminalCapabilities& caps) {
+  std::string bytes = caps.resetAttributes + caps.showCursor + caps.leaveScreen;
+  signalState.resetLength = std::min(bytes.size(), signalState.resetBytes.size());
+  std::memcpy(signalState.resetBytes.data(), bytes.data(), signalState.resetLength);
+}
+
+void writeAll(std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t written = write(STDOUT_FILENO, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0 && errno == EAGAIN) {  // a terminal shared in non-blocking mode
+      pollfd writable{.fd = STDOUT_FILENO, .events = POLLOUT, .revents = 0};
+      poll(&writable, 1, 100);
+      continue;
+    }
+    if (written <= 0) return;  // a terminal gone: nothing more to show
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
+
+// Keys typed one by one, no echo, no signals from Ctrl+C or Ctrl+Z (the program ends only
+// when the pupil says so), CR left as CR.
+termios keyByKeyModes(const termios& saved) {
+  termios modes = saved;
+  modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
+  modes.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON | IXOFF | ISTRIP | BRKINT);
+  modes.c_cc[VMIN] = 1;
+  modes.c_cc[VTIME] = 0;
+  return modes;
+}
+
+std::u32string numberText(int n) {
+  char buffer[16];
+  auto result = std::to_chars(buffer, buffer + sizeof buffer, n);
+  return std::u32string(buffer, result.ptr);
+}
+
+// Words in lines no wider than `columns`; a word too long for a line is cut.
+std::vector<std::u32string> wrapWords(const std::u32string& text, int columns) {
+  std::vector<std::u32string> lines;
+  std::u32string line;
+  auto width = static_cast<std::size_t>(std::max(columns, 1));
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = std::min(text.find(U' ', start), text.size());
+    std::u32string word = text.substr(start, end - start);
+    start = end + 1;
+    if (!line.empty() && line.size() + 1 + word.size() > width) lines.push_back(std::exchange(line, {}));
+    while (word.size() > width) {
+      lines.push_back(word.substr(0, width));
+      word.erase(0, width);
+    }
+    if (!line.empty()) line += U' ';
+    line += word;
+  }
+  if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
+std::string twoDigits(int n) { return {static_cast<char>('0' + n / 10 % 10), static_cast<char>('0' + n % 10)}; }
+
+double secondsOf(std::chrono::steady_clock::time_point time) {
+  return std::chrono::duration<double>(time.time_since_epoch()).count();
+}
+
+// A poll timeout: -1 (none) for an endless deadline.
+int millisecondsUntil(double deadline, double now) {
+  if (std::isinf(deadline) && deadline > 0) return -1;
+  double remaining = std::ceil((deadline - now) * 1000);
+  if (!(remaining > 0)) return 0;
+  return static_cast<int>(std::min(remaining, 24 * 3600 * 1000.0));
+}
+
+}  // namespace
+
+TerminalDevice::TerminalDevice(TerminalStyle style)
+    : style_(style), charset_(localeCharset()), decoder_(charset_) {
+  if (signalState.deviceExists) throw std::logic_error("one terminal device at a time");
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))
+    throw TerminalUnavailable("Quarvento va avviato in una finestra di terminale.");
+  std::optional<TerminalCapabilities> caps = loadTerminalCapabilities(STDOUT_FILENO);
+  if (!caps) {
+    const char* type = std::getenv("TERM");
+    throw TerminalUnavailable(std::string("Il tipo di terminale \"") + (type ? type : "") +
+                              "\" non è conosciuto o non sa posizionare il cursore (variabile TERM).");
+  }
+  caps_ = std::move(*caps);
+  if (caps_.colours >= 16 && !caps_.foreground[15].empty() && !caps_.background[15].empty())
+    depth_ = ColourDepth::sixteen;
+  else if (caps_.colours >= 8 && !caps_.foreground[7].empty() && !caps_.background[7].empty())
+    depth_ = ColourDepth::eight;
+  if (tcgetattr(STDIN_FILENO, &signalState.savedModes) != 0 ||
+      pipe2(signalPipe_, O_CLOEXEC | O_NONBLOCK) != 0)
+    throw TerminalUnavailable("Il terminale non si lascia usare.");
+  signalState.pipeWrite = signalPipe_[1];
+  signalState.endingSignal = 0;
+  prepareResetBytes(caps_);
+  signalState.deviceExists = true;
+  installHandlers();
+  active_ = true;
+  try {
+    enterTerminal();
+  } catch (...) {  // the screen was never taken: only the modes and the signals go back
+    tcsetattr(STDIN_FILENO, TCSANOW, &signalState.savedModes);
+    release();
+    throw;
+  }
+  measureTerminal();
+}
+
+TerminalDevice::~TerminalDevice() { restore(); }
+
+void TerminalDevice::restore() {
+  if (!active_) return;
+  if (!leaveTerminal())
+    writeWithin(STDERR_FILENO,
+                "Quarvento non ha potuto rimettere il terminale come era: se i tasti non si "
+                "vedono, scrivi reset e premi Invio.\n",
+                kLeavingWriteMs);
+  release();
+}
+
+void TerminalDevice::release() {
+  active_ = false;
+  removeHandlers();
+  close(signalPipe_[0]);
+  close(signalPipe_[1]);
+  signalState.pipeWrite = -1;
+  signalState.deviceExists = false;
+}
+
+// A terminal that keeps echoing would show every key typed over the screen, so the program
+// does not run on it. tcsetattr succeeds when any of the modes took, so they are read back.
+void TerminalDevice::enterTerminal() {
+  termios modes = keyByKeyModes(signalState.savedModes);
+  termios taken{};
+  if (tcsetattr(STDIN_FILENO, TCSADRAIN, &modes) != 0 || tcgetattr(STDIN_FILENO, &taken) != 0 ||
+      (taken.c_lflag & (ICANON | ECHO)) != 0)
+    throw TerminalUnavailable(
+        "Il terminale non permette di leggere i tasti senza mostrarli (modo del terminale non "
+        "impostato): Quarvento non può partire.");
+  output_ += caps_.enterScreen;
+  send();
+  layoutValid_ = false;
+  positionKnown_ = false;
+  styleKnown_ = false;
+  cursorShown_ = -1;
+}
+
+// The modes go back at once, whatever the terminal still has to show, and the last bytes
+// are written without waiting on a terminal that takes nothing more.
+bool TerminalDevice::leaveTerminal() {
+  bool modesBack = tcsetattr(STDIN_FILENO, TCSANOW, &signalState.savedModes) == 0;
+  output_ += caps_.resetAttributes + caps_.showCursor + caps_.leaveScreen;
+  writeWithin(STDOUT_FILENO, output_, kLeavingWriteMs);
+  output_.clear();
+  return modesBack;
+}
+
+// Ctrl+Z from a shell's job control (kill -TSTP): the terminal goes back while stopped.
+void TerminalDevice::suspend() {
+  leaveTerminal();
+  struct sigaction stopping {};
+  stopping.sa_handler = SIG_DFL;
+  sigemptyset(&stopping.sa_mask);
+  sigaction(SIGTSTP, &stopping, nullptr);
+  raise(SIGTSTP);  // stops here until continued
+  installHandler(SIGTSTP, onNoticedSignal, nullptr);
+  enterTerminal();
+  measureTerminal();
+  render();
+}
+
+void TerminalDevice::measureTerminal() {
+  winsize size{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+    terminalRows_ = size.ws_row;
+    terminalColumns_ = size.ws_col;
+  } else {
+    terminalRows_ = kRows;
+    terminalColumns_ = kMaxColumns;
+  }
+  layoutValid_ = false;
+}
+
+// --- Drawing ---------------------------------------------------------------------------
+
+TerminalDevice::Look TerminalDevice::lookOf(const Cell& cell, bool hidden) const {
+  int foreground = cell.steadyForeground();
+  int background = cell.background % 16;
+  Look look{.glyph = hidden && cell.blinks() ? U' ' : cp437::toUnicode(cell.code), .style = {}};
+  Style& style = look.style;
+  switch (depth_) {
+    case ColourDepth::sixteen:
+      style.foreground = ansiColour(foreground);
+      style.background = ansiColour(background);
+      break;
+    case ColourDepth::eight:  // a bright foreground is bold, a bright background plain
+      style.foreground = ansiColour(foreground % 8);
+      style.background = ansiColour(background % 8);
+      style.bold = foreground >= 8;
+      break;
+    case ColourDepth::none:  // light on dark stays, anything on a colour is reversed
+      style.bold = foreground >= 8;
+      style.reverse = background != 0;
+      break;
+  }
+  style.blink = style_ == TerminalStyle::speech && cell.blinks();
+  return look;
+}
+
+void TerminalDevice::moveTo(int row, int column) {
+  if (positionKnown_ && row == atRow_ && column == atColumn_) return;
+  output_ += caps_.moveTo(row, column);
+  positionKnown_ = true;
+  atRow_ = row;
+  atColumn_ = column;
+}
+
+void TerminalDevice::useStyle(const Style& style) {
+  if (styleKnown_ && style == current_) return;
+  bool dropsAnAttribute = (current_.bold && !style.bold) || (current_.blink && !style.blink) ||
+                          (current_.reverse && !style.reverse);
+  if (!styleKnown_ || dropsAnAttribute) {
+    output_ += caps_.resetAttributes;
+    current_ = Style{};
+    styleKnown_ = true;
+  }
+  if (style.bold && !current_.bold) output_ += caps_.bold;
+  if (style.blink && !current_.blink) output_ += caps_.blink;
+  if (style.reverse && !current_.reverse) output_ += caps_.reverse;
+  if (style.foreground >= 0 && style.foreground != current_.foreground)
+    output_ += caps_.foreground[style.foreground];
+  if (style.background >= 0 && style.background != current_.background)
+    output_ += caps_.background[style.background];
+  current_ = style;
+}
+
+void TerminalDevice::put(int row, int column, const Look& look) {
+  // Where the last cell would scroll the terminal, it stays as the clear left it.
+  if (caps_.lastCellScrolls && row == terminalRows_ - 1 && column == terminalColumns_ - 1) return;
+  moveTo(row, column);
+  useStyle(look.style);
+  appendInCharset(output_, look.glyph, charset_);
+  if (++atColumn_ >= terminalColumns_) positionKnown_ = false;  // wrap pending: where is it?
+}
+
+void TerminalDevice::send() {
+  writeAll(output_);
+  output_.clear();
+}
+
+void TerminalDevice::show(const Screen& screen) {
+  if (haveScreen_ && screen == screen_ && layoutValid_) return;
+  screen_ = screen;
+  haveScreen_ = true;
+  render();
+}
+
+// A fresh terminal: cleared, the console placed in the middle, the margin in the border colour.
+void TerminalDevice::startLayout() {
+  output_ += caps_.resetAttributes + caps_.clearScreen;
+  styleKnown_ = true;
+  current_ = Style{};
+  positionKnown_ = true;
+  atRow_ = atColumn_ = 0;
+  originRow_ = (terminalRows_ - kRows) / 2;
+  originColumn_ = (terminalColumns_ - screen_.width) / 2;
+  Look margin = lookOf(Cell{.code = ' ', .foreground = 7, .background = static_cast<std::uint8_t>(screen_.border)}, false);
+  for (int row = 0; row < terminalRows_; ++row)
+    for (int column = 0; column < terminalColumns_; ++column) {
+      bool inside = row >= originRow_ && row < originRow_ + kRows && column >= originColumn_ &&
+                    column < originColumn_ + screen_.width;
+      if (!inside) put(row, column, margin);
+    }
+  for (auto& row : drawn_) std::fill(std::begin(row), std::end(row), Look{});
+  drawnWidth_ = screen_.width;
+  drawnBorder_ = screen_.border;
+  tooSmall_ = false;
+  layoutValid_ = true;
+}
+
+void TerminalDevice::render() {
+  if (!active_ || !haveScreen_) return;
+  if (terminalRows_ < kRows || terminalColumns_ < screen_.width) {
+    drawTooSmallMessage();
+    return;
+  }
+  if (!layoutValid_ || screen_.width != drawnWidth_ || screen_.border != drawnBorder_)
+    startLayout();
+  bool hidden = style_ == TerminalStyle::standard && screen_.blinkHidden;
+  for (int row = 0; row < kRows; ++row)
+    for (int column = 0; column < screen_.width; ++column) {
+      Look look = lookOf(screen_.cells[row][column], hidden);
+      if (look == drawn_[row][column]) continue;
+      put(originRow_ + row, originColumn_ + column, look);
+      drawn_[row][column] = look;
+    }
+  // Screen readers follow the cursor: in the speech style it always shows where the console's is.
+  placeCursor(style_ == TerminalStyle::speech || screen_.cursorVisible,
+              originRow_ + std::clamp(screen_.cursorRow, 1, kRows) - 1,
+              originColumn_ + std::clamp(screen_.cursorColumn, 1, screen_.width) - 1);
+  send();
+}
+
+void TerminalDevice::placeCursor(bool visible, int row, int column) {
+  int shown = visible ? 1 : 0;
+  if (shown != cursorShown_) output_ += visible ? caps_.showCursor : caps_.hideCursor;
+  cursorShown_ = shown;
+  moveTo(row, column);
+}
+
+void TerminalDevice::drawTooSmallMessage() {
+  std::u32string text = U"La finestra è troppo piccola per Quarvento: servono almeno " +
+                        numberText(screen_.width) + U" colonne e " + numberText(kRows) +
+                        U" righe, ora ne ha " + numberText(terminalColumns_) + U" e " +
+                        numberText(terminalRows_) +
+                        U". Allarga la finestra e il programma riprende da dove era.";
+  std::vector<std::u32string> lines = wrapWords(text, terminalColumns_ - 2);
+  output_ += caps_.resetAttributes + caps_.clearScreen;
+  styleKnown_ = true;
+  current_ = Style{};
+  positionKnown_ = true;
+  atRow_ = atColumn_ = 0;
+  Look letter = lookOf(Cell{.code = ' ', .foreground = 15, .background = 0}, false);
+  int firstRow = std::max(0, (terminalRows_ - static_cast<int>(lines.size())) / 2);
+  for (std::size_t i = 0; i < lines.size() && firstRow + static_cast<int>(i) < terminalRows_; ++i) {
+    int column = std::max(0, (terminalColumns_ - static_cast<int>(lines[i].size())) / 2);
+    for (char32_t c : lines[i]) {
+      letter.glyph = c;
+      put(firstRow + static_cast<int>(i), column++, letter);
+    }
+  }
+  placeCursor(style_ == TerminalStyle::speech, firstRow, 0);
+  send();
+  tooSmall_ = true;
+  layoutValid_ = false;
+}
+
+// --- Waiting, keys and signals -----------------------------------------------------------
+
+void TerminalDevice::readSignals() {
+  unsigned char bytes[64];
+  bool resized = false, stopped = false, continued = false;
+  for (;;) {
+    ssize_t count = read(signalPipe_[0], bytes, sizeof bytes);
+    if (count <= 0) break;
+    for (ssize_t i = 0; i < count; ++i) {
+      resized = resized || bytes[i] == SIGWINCH;
+      stopped = stopped || bytes[i] == SIGTSTP;
+      continued = continued || bytes[i] == SIGCONT;
+    }
+  }
+  if (signalState.endingSignal != 0) {
+    endingSignal_ = signalState.endingSignal;
+    return;
+  }
+  if (stopped) {
+    suspend();
+  } else if (continued) {  // stopped from outside: the shell may have changed the terminal
+    enterTerminal();
+    measureTerminal();
+    render();
+  } else if (resized) {
+    measureTerminal();
+    render();
+    resized_ = true;
+  }
+}
+
+void TerminalDevice::takeKeys(const std::vector<Key>& keys, double seconds) {
+  // Keys typed while the pupil cannot see the screen are dropped.
+  if (tooSmall_) return;
+  for (Key key : keys) keys_.push_back(TimedKey{.key = key, .seconds = seconds});
+}
+
+void TerminalDevice::readInput() {
+  char bytes[256];
+  ssize_t count = read(STDIN_FILENO, bytes, sizeof bytes);
+  if (count > 0) {
+    Clock::time_point now = Clock::now();
+    takeKeys(decoder_.feed(std::string_view(bytes, static_cast<std::size_t>(count))), secondsOf(now));
+    if (decoder_.pending()) pendingSince_ = now;
+    return;
+  }
+  if (count < 0 && (errno == EINTR || errno == EAGAIN)) return;
+  endingSignal_ = SIGHUP;  // the terminal has gone
+}
+
+void TerminalDevice::pollOnce(int timeoutMs) {
+  pollfd watched[2] = {{.fd = STDIN_FILENO, .events = POLLIN, .revents = 0},
+                       {.fd = signalPipe_[0], .events = POLLIN, .revents = 0}};
+  int ready = poll(watched, 2, timeoutMs);
+  if (ready < 0 && errno != EINTR) endingSignal_ = SIGHUP;
+  if (ready < 0 || watched[1].revents != 0) readSignals();
+  if (ready > 0 && watched[0].revents != 0) readInput();
+  // A key cut short (Esc alone) is timed from its first bytes.
+  if (decoder_.pending() && Clock::now() - pendingSince_ >= kKeyCompletion)
+    takeKeys(decoder_.expire(), secondsOf(pendingSince_));
+}
+
+// Sleeps in the kernel until a key, a signal, a resize or the deadline. While the window is
+// too small the program stands still: only a resize, a signal or the rest of a key wake it.
+DeviceEvent TerminalDevice::waitForEvent(double deadline) {
+  pollOnce(0);
+  for (;;) {
+    if (endingSignal_ != 0) return DeviceEvent::inputEnded(endingSignal_);
+    if (std::exchange(resized_, false)) return DeviceEvent::resize();
+    if (!tooSmall_ && !keys_.empty()) {
+      TimedKey next = keys_.front();
+      keys_.pop_front();
+      return DeviceEvent::keyTyped(next.key, next.seconds);
+    }
+    Clock::time_point now = Clock::now();
+    if (!tooSmall_ && secondsOf(now) >= deadline) return DeviceEvent::timedOut();
+    int timeoutMs = tooSmall_ ? -1 : millisecondsUntil(deadline, secondsOf(now));
+    if (decoder_.pending()) {
+      int completionMs = millisecondsUntil(pendingSince_ + kKeyCompletion, now);
+      timeoutMs = timeoutMs < 0 ? completionMs : std::min(timeoutMs, completionMs);
+    }
+    pollOnce(timeoutMs);
+  }
+}
+
+double TerminalDevice::steadySeconds() { return secondsOf(Clock::now()); }
+
+double TerminalDevice::wallClockSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  tm local{};
+  localtime_r(&now.tv_sec, &local);
+  return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + now.tv_nsec / 1e9;
+}
+
+std::string TerminalDevice::todayDate() {
+  std::time_t now = std::time(nullptr);
+  tm local{};
+  localtime_r(&now, &local);
+  int year = local.tm_year + 1900;
+  return twoDigits(local.tm_mon + 1) + "-" + twoDigits(local.tm_mday) + "-" + twoDigits(year / 100) +
+         twoDigits(year % 100);
+}
+
+}  // namespace quarvento

@@ -1,0 +1,83 @@
+#include "tests/support/headless_device.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quarvento {
+
+void HeadlessDevice::type(std::string_view text) {
+  for (char c : text) script_.emplace_back(Key(c));
+}
+
+void HeadlessDevice::press(Key key) { script_.emplace_back(key); }
+
+void HeadlessDevice::elapse(double seconds) { script_.emplace_back(Elapse{std::max(0.0, seconds)}); }
+
+void HeadlessDevice::stepWallClock(double seconds) { script_.emplace_back(WallClockStep{seconds}); }
+
+void HeadlessDevice::show(const Screen& screen) { shown_ = screen; }
+
+void HeadlessDevice::advance(double seconds) {
+  steady_ += seconds;
+  wallClock_ += seconds;
+}
+
+bool HeadlessDevice::endsInput(double deadline) const {
+  return script_.empty() && (std::isinf(deadline) || deadline <= steady_);
+}
+
+// Scripted time passes up to the deadline; a key comes when the script reaches it.
+DeviceEvent HeadlessDevice::waitForEvent(double deadline) {
+  while (!script_.empty()) {
+    Event& next = script_.front();
+    if (const Key* key = std::get_if<Key>(&next)) {
+      DeviceEvent event = DeviceEvent::keyTyped(*key, steady_);
+      script_.pop_front();
+      return event;
+    }
+    if (const WallClockStep* step = std::get_if<WallClockStep>(&next)) {
+      wallClock_ += step->seconds;
+      script_.pop_front();
+      continue;
+    }
+    Elapse& elapse = std::get<Elapse>(next);
+    double available = std::max(0.0, deadline - steady_);
+    if (elapse.seconds > available) {
+      advance(available);
+      elapse.seconds -= available;
+      return DeviceEvent::timedOut();
+    }
+    advance(elapse.seconds);
+    script_.pop_front();
+  }
+  if (endsInput(deadline)) return DeviceEvent::inputEnded();
+  advance(std::max(0.0, deadline - steady_));
+  return DeviceEvent::timedOut();
+}
+
+void HeadlessDevice::queueNotes(Voice voice, const std::vector<Note>& notes) {
+  double start = std::max(steady_, soundEnd(voice));
+  for (const Note& note : notes) {
+    played_.push_back(PlayedNote{.note = note, .startSeconds = start, .voice = voice});
+    start += (note.soundMs + note.silenceMs) / 1000;
+  }
+  soundEnd(voice) = start;
+}
+
+void HeadlessDevice::replaceNotes(Voice voice, const std::vector<Note>& notes) {
+  std::erase_if(played_, [&](const PlayedNote& played) {
+    return played.voice == voice && played.startSeconds >= steady_;
+  });
+  for (PlayedNote& played : played_) {
+    double soundedMs = (steady_ - played.startSeconds) * 1000;
+    if (played.voice != voice || soundedMs >= played.note.soundMs + played.note.silenceMs) continue;
+    played.note.soundMs = std::min(played.note.soundMs, soundedMs);
+    played.note.silenceMs = soundedMs - played.note.soundMs;
+  }
+  soundEnd(voice) = std::min(soundEnd(voice), steady_);
+  queueNotes(voice, notes);
+}
+
+double HeadlessDevice::queuedSeconds(Voice voice) { return std::max(0.0, soundEnd(voice) - steady_); }
+
+}  // namespace quarvento
