@@ -458,6 +458,8 @@ check("the program: an archive made in one tab is found after a reload, and anot
   await second.keyboard.press("Enter");
   await waitForScreen(second, "Come ti chiami?");
 
+  // A pupil types in the tab in front: a hidden tab's program stands still.
+  await first.bringToFront();
   await first.reload();
   await waitForScreen(first, "Come ti chiami?");
   await typeName(first, "Giulia");
