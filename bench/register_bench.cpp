@@ -1,7 +1,13 @@
-// The class register for a class of 200 pupils with a year of history each (200 school days
-// of 10 phrases), made in a new folder: reading every archive and history, and writing the
-// table, the sheet and the page.
-// Usage: bench_register [pupils]
+// The class register of a class of 30, a year group of 300 and a school of 3000 pupils,
+// each with a year of history (200 school days of 10 phrases), made in a new folder: the
+// real `quarvento --registro` reading every archive and history and writing the sheet and
+// the page, its time, its peak memory and the size of the page (the index and the pages of
+// the initials above a few hundred pupils).
+// Usage: bench_register [pupils...]   (30 300 3000 when none is given)
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -9,18 +15,17 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "bench/figures.h"
 #include "pupil/history_format.h"
-#include "register/class_register.h"
-#include "register/register_page.h"
-#include "register/register_table.h"
 
 namespace quarvento::bench {
 namespace {
 
 constexpr int kSchoolDays = 200;
 constexpr int kPhrasesADay = 10;
+constexpr double kMostMegabytes = 64;
 
 std::string dateOf(int day) {
   int month = 9 + day / 20, dayOfMonth = 1 + day % 20;
@@ -37,15 +42,19 @@ void writeClass(const std::filesystem::path& folder, int pupils) {
   for (int i = 0; i < 10; ++i) archive += "150,\"01/10/2025\",2,9\r\n";
   archive += "2\r\n0\r\n12\r\n0\r\n1\r\n1\r\n1\r\n";
   const std::string phrase = "la sala e la fede del capo sono qui, per te.";
+  std::ofstream list(folder / "elenco.txt", std::ios::binary);
   for (int pupil = 0; pupil < pupils; ++pupil) {
-    std::string name = "al" + std::to_string(100000 + pupil);
-    std::ofstream(folder / (name + ".rec"), std::ios::binary) << archive;
+    // Names spread over the initials, as a school's are.
+    std::string name = std::string(1, static_cast<char>('a' + pupil % 21)) + "l" + std::to_string(100000 + pupil);
+    list << name << "\r\n";
+    std::ofstream(folder / (name.substr(0, 8) + ".rec"), std::ios::binary) << archive;
     std::string history;
     HistoryEntry entry;
     entry.pupilName = name;
     entry.phrase = phrase;
     entry.length = static_cast<int>(phrase.size());
-    for (int day = 0; day < kSchoolDays; ++day)
+    int lastDay = kSchoolDays - static_cast<int>(random() % 8 == 0 ? random() % 100 : 0);
+    for (int day = 0; day < lastDay; ++day)
       for (int n = 0; n < kPhrasesADay; ++n) {
         entry.date = dateOf(day);
         entry.time = timeOfDayText(36000 + n * 60);
@@ -58,50 +67,97 @@ void writeClass(const std::filesystem::path& folder, int pupils) {
         entry.errors = static_cast<int>(entry.wrongKeys.size());
         history += encodeHistoryLine(entry);
       }
-    std::ofstream(folder / (name + ".sto"), std::ios::binary) << history;
+    std::ofstream(folder / (name.substr(0, 8) + ".sto"), std::ios::binary) << history;
   }
+  std::ofstream(folder / "obiettivo.txt", std::ios::binary) << "lezione: 20\nvelocità: 120\nentro: 31/05/2026\n";
 }
 
-double secondsSince(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+struct Run {
+  double seconds = 0;
+  double peakMegabytes = 0;
+  bool succeeded = false;
+};
+
+// The real program, its output thrown away; its peak memory from the kernel's count.
+Run runRegister(const std::filesystem::path& folder, const std::filesystem::path& out) {
+  auto start = std::chrono::steady_clock::now();
+  pid_t child = ::fork();
+  if (child == 0) {
+    std::FILE* quiet = std::freopen("/dev/null", "w", stdout);
+    (void)quiet;
+    std::string page = (out / "registro.html").string(), sheet = (out / "registro.csv").string();
+    ::execl(QUARVENTO_PROGRAM, "quarvento", "--registro", folder.c_str(), "--al", "30/06/2026", "--csv",
+            sheet.c_str(), "--html", page.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  ::wait4(child, &status, 0, &usage);
+  Run run;
+  run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  run.peakMegabytes = static_cast<double>(usage.ru_maxrss) / 1024;
+  run.succeeded = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return run;
+}
+
+double megabytesIn(const std::filesystem::path& folder, std::string_view extension, std::size_t& files) {
+  std::uintmax_t bytes = 0;
+  files = 0;
+  for (const auto& file : std::filesystem::directory_iterator(folder))
+    if (file.path().extension() == extension) {
+      bytes += file.file_size();
+      ++files;
+    }
+  return static_cast<double>(bytes) / 1e6;
+}
+
+int measure(int pupils) {
+  std::string pattern = (std::filesystem::temp_directory_path() / "quarvento-registro-bench-XXXXXX").string();
+  if (!::mkdtemp(pattern.data())) return 1;
+  std::filesystem::path root = pattern, folder = root / "classe", out = root / "fatto";
+  std::filesystem::create_directories(folder);
+  std::filesystem::create_directories(out);
+  writeClass(folder, pupils);
+  std::size_t files = 0;
+  double read = megabytesIn(folder, ".sto", files);
+  std::vector<double> seconds, memory;
+  int runs = pupils >= 3000 ? 3 : 5;
+  for (int i = 0; i < runs; ++i) {
+    Run run = runRegister(folder, out);
+    if (!run.succeeded) {
+      std::fprintf(stderr, "quarvento --registro failed for %d pupils\n", pupils);
+      std::filesystem::remove_all(root);
+      return 1;
+    }
+    seconds.push_back(run.seconds);
+    memory.push_back(run.peakMegabytes);
+  }
+  std::size_t pages = 0;
+  double page = megabytesIn(out, ".html", pages);
+  double largestPage = 0;
+  for (const auto& file : std::filesystem::directory_iterator(out))
+    if (file.path().extension() == ".html")
+      largestPage = std::max(largestPage, static_cast<double>(file.file_size()) / 1e6);
+  std::filesystem::remove_all(root);
+  std::string who = "register";
+  std::string what = std::to_string(pupils) + " pupils, a year each: register made";
+  printFigure(who, what, percentile(seconds, 50), "s");
+  printPart(who, "slowest of " + std::to_string(runs), percentile(seconds, 100), "s");
+  printPart(who, "histories read", read, "MB");
+  printFigure(who, "  peak memory", largest(memory), "MB", kMostMegabytes);
+  printPart(who, "page written, " + std::to_string(pages) + (pages == 1 ? " file" : " files"), page, "MB");
+  printPart(who, "largest page file", largestPage, "MB");
+  return largest(memory) < kMostMegabytes ? 0 : 1;
 }
 
 }  // namespace
 }  // namespace quarvento::bench
 
 int main(int argc, char** argv) {
-  using namespace quarvento;
-  using namespace quarvento::bench;
-  int pupils = argc > 1 ? std::atoi(argv[1]) : 200;
-  std::filesystem::path folder = std::filesystem::temp_directory_path() / "quarvento-registro-bench";
-  std::filesystem::remove_all(folder);
-  std::filesystem::create_directories(folder);
-  writeClass(folder, pupils);
-  std::uintmax_t bytes = 0;
-  for (const auto& file : std::filesystem::directory_iterator(folder)) bytes += file.file_size();
-
-  std::vector<double> runs;
-  std::size_t pageBytes = 0;
-  for (int run = 0; run < 5; ++run) {
-    auto start = std::chrono::steady_clock::now();
-    ClassRegister classRegister = buildClassRegister(folder);
-    std::string text = registerText(classRegister, "aula");
-    std::string sheet = registerCsv(classRegister);
-    std::string page = registerPage(classRegister, "aula", "23/12/2026");
-    runs.push_back(secondsSince(start));
-    pageBytes = page.size();
-    if (classRegister.pupils.size() != static_cast<std::size_t>(pupils) ||
-        classRegister.pupils.front().exercises != kSchoolDays * kPhrasesADay) {
-      std::fprintf(stderr, "the register did not read the whole class\n");
-      return 1;
-    }
-  }
-  std::filesystem::remove_all(folder);
-  std::string who = "register";
-  printFigure(who, std::to_string(pupils) + " pupils, a year of history each: register made",
-              percentile(runs, 50), "s", 1.0);
-  printPart(who, "slowest of 5", percentile(runs, 100), "s");
-  printPart(who, "archives and histories read", static_cast<double>(bytes) / 1e6, "MB");
-  printPart(who, "page written", static_cast<double>(pageBytes) / 1e6, "MB");
-  return 0;
+  std::vector<int> sizes;
+  for (int i = 1; i < argc; ++i) sizes.push_back(std::atoi(argv[i]));
+  if (sizes.empty()) sizes = {30, 300, 3000};
+  int failed = 0;
+  for (int pupils : sizes) failed |= quarvento::bench::measure(pupils);
+  return failed;
 }

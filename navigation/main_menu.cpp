@@ -1,6 +1,7 @@
 #include "navigation/main_menu.h"
 
 #include <charconv>
+#include <optional>
 #include <string_view>
 
 #include "console/colours.h"
@@ -13,6 +14,8 @@
 #include "session/lesson_phrases.h"
 #include "navigation/startup.h"
 #include "navigation/targeted_review.h"
+#include "pupil/class_goal.h"
+#include "text/teacher_text.h"
 #include "userdata/best_scores.h"
 #include "userdata/phrase_editor.h"
 #include "userdata/reconfigure.h"
@@ -22,6 +25,9 @@ namespace quarvento {
 using namespace colour;
 
 namespace {
+
+constexpr int kGoalRow = 25;
+constexpr std::size_t kMenuLineWidth = 39;  // the last row's last column stays free of a scroll
 
 // "Fine lavoro - confermi?": S or s ends the program on an 80-column screen; any other
 // key brings the menu back over the box.
@@ -138,6 +144,40 @@ void drawSpeechChoices(Console& console, std::string_view exitText) {
   console.print("             D. Ripasso mirato");
 }
 
+// The class's goal, when the teacher has set one in the folder; nothing when the file is
+// missing or cannot be read (the register tells the teacher what is wrong with it).
+std::optional<ClassGoal> classGoal(Console& console) {
+  try {
+    Storage& storage = console.storage();
+    if (!storage.exists(kClassGoalFileName)) return std::nullopt;
+    return readClassGoal(teacherTextAsUtf8(storage.readWhole(kClassGoalFileName))).goal;
+  } catch (const ConsoleError&) {
+    return std::nullopt;
+  }
+}
+
+// "Obiettivo: lezione 8 a 120 entro 22/12", or reached, on the last row.
+void drawClassGoal(ProgramState& state) {
+  std::optional<ClassGoal> goal = classGoal(state.console);
+  if (!goal) return;
+  std::string target = "lezione " + decimal(goal->lesson) + " a " + decimal(goal->speed);
+  std::string deadline = dateOfDay(goal->lastDay).substr(0, 5);
+  std::optional<int> today = dayNumber(state.todayText);
+  std::string line;
+  switch (goalStateOn(*goal, goalReachedInTable(*goal, state.scoreTable), today.value_or(0))) {
+    case GoalState::reached:
+    case GoalState::late: line = "Obiettivo raggiunto: " + target + "!"; break;
+    case GoalState::notYet: line = "Obiettivo: " + target + " entro " + deadline; break;
+    case GoalState::missed: line = "Obiettivo scaduto: " + target; break;
+  }
+  Console& console = state.console;
+  console.locate(kGoalRow, 1);
+  console.setColour(state.textColour(), kWhite);
+  line.resize(kMenuLineWidth, ' ');
+  console.print(line);
+  console.setColour(kRed, kWhite);  // the menu's colours, in which the editor's screens appear
+}
+
 // Everything after the banner's position and colour have been settled.
 void drawMenuFromBanner(ProgramState& state) {
   Console& console = state.console;
@@ -158,6 +198,7 @@ void drawMenuFromBanner(ProgramState& state) {
   } else {
     drawStandardChoices(console, exitChoice(state));
   }
+  drawClassGoal(state);
 }
 
 // Keys not in the table, function and cursor keys are ignored and nothing is redrawn.

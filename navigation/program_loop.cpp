@@ -4,6 +4,7 @@
 #include "navigation/main_menu.h"
 #include "navigation/navigation.h"
 #include "navigation/startup.h"
+#include "userdata/phrase_editor.h"
 
 namespace quarvento {
 namespace {
@@ -27,6 +28,13 @@ void runProgram(ProgramState& state) {
   state.console.setColour(state.textColour(), colour::kWhite, colour::kBlue);
   clearTopRows(state);
   for (Next next = Next::mainMenu; next != Next::endProgram;) next = runScreen(state, next);
+}
+
+void runPhraseEditorAlone(ProgramState& state, std::optional<int> lesson) {
+  prepareProgram(state);
+  state.console.setColour(colour::kRed, colour::kWhite, colour::kBlue);
+  editPhrasesWithoutPupil(state, lesson);
+  state.console.setWidth(80);
 }
 
 }  // namespace quarvento

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "console/colours.h"
+#include "text/cp437.h"
 #include "exercise/exercise_result.h"
 #include "exercise/phrase_exercise.h"
 #include "keyboard/key_names.h"
@@ -19,6 +20,22 @@ using namespace colour;
 namespace {
 
 constexpr int kMenuWidth = 40;
+constexpr std::size_t kMessageWidth = 34;  // the message box's inside, columns 5 to 38
+constexpr std::size_t kLineWidth = 38;     // a line from column 2
+
+// The pupil's first name, capital first, as praise uses it; empty without a name.
+std::string praiseName(const ProgramState& state) {
+  std::string name = state.pupilName.substr(0, state.pupilName.find(' '));
+  return name.empty() ? std::string() : cp437::upperCase(name[0]) + name.substr(1);
+}
+
+// Praise by the pupil's name, for everyone alike: "text, Anna!" when the name fits in
+// `width` columns, else "text!".
+std::string withPraiseName(std::string text, const ProgramState& state, std::size_t width) {
+  std::string name = praiseName(state);
+  if (!name.empty() && text.size() + 3 + name.size() <= width) return text + ", " + name + "!";
+  return text + "!";
+}
 
 // One line in the message box, time to read it, and the menu again.
 Next sayInOneLine(ProgramState& state, std::string_view message) {
@@ -74,7 +91,7 @@ void showWeakKeys(ProgramState& state, const std::vector<KeyFigures>& weak) {
 
 void showOutcome(ProgramState& state, const std::vector<KeyFigures>& weak, const KeyRecord& today) {
   Console& console = state.console;
-  startReviewScreen(state, "COM'\x90 ANDATO IL RIPASSO");
+  startReviewScreen(state, "Com'\x8A andato il ripasso");
   int row = 3;
   for (const KeyFigures& before : weak) {
     for (const std::string& line : reviewOutcomeLines(state, before, today.figuresOf(before.key)))
@@ -110,7 +127,9 @@ std::vector<std::string> reviewOutcomeLines(const ProgramState& state, const Key
   if (today.expected == 0)
     lines.push_back("  oggi non c'era nelle frasi.");
   else if (today.wrong == 0)
-    lines.push_back("  oggi mai: bravo!");
+    lines.push_back(withPraiseName("  oggi mai: complimenti", state, kLineWidth));
+  else if (timesInTen(today.wrong, today.expected) == timesInTen(before.wrong, before.expected))
+    lines.push_back("  oggi " + timesInTen(today.wrong, today.expected) + ": come prima.");
   else
     lines.push_back("  oggi " + timesInTen(today.wrong, today.expected) +
                     (today.rate() < before.rate() ? ": meglio!" : "."));
@@ -122,7 +141,7 @@ Next runTargetedReview(ProgramState& state) {
   before.add(readPupilHistory(state));
   if (before.empty()) return sayInOneLine(state, "Non hai ancora scritto frasi.");
   std::vector<KeyFigures> weak = before.weakKeys();
-  if (weak.empty()) return sayInOneLine(state, "Nessun tasto da ripassare: bravo!");
+  if (weak.empty()) return sayInOneLine(state, withPraiseName("Nessun tasto da ripassare", state, kMessageWidth));
   if (weak.size() > kReviewedKeys) weak.resize(kReviewedKeys);
   std::vector<std::string> phrases =
       chooseReviewPhrases(phrasesUpToLesson(state), weakKeysOf(weak), kReviewPhraseCount);

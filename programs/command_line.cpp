@@ -1,5 +1,7 @@
 #include "programs/command_line.h"
 
+#include <charconv>
+
 #include "programs/register_command.h"
 
 namespace quarvento {
@@ -23,10 +25,13 @@ std::string helpText(Variant variant) {
   return name + " " QUARVENTO_VERSION
          " - esercizi di dattilografia a dieci dita sulla tastiera italiana.\n"
          "Uso: " + name + " [--help | --version]\n"
+         "     " + name + " --frasi [LEZIONE]\n"
          "     " + name + " --registro [CARTELLA] [--dal GG/MM/AAAA] [--al GG/MM/AAAA]\n"
          "                [--csv FILE] [--html FILE] [--attestati FILE]\n"
          "Va avviato nella cartella degli archivi degli alunni (nome.rec); le frasi\n"
          "LIV01.FRA ... LIV28.FRA che ci sono vengono lette al posto di quelle incluse.\n"
+         "Con --frasi apre il correttore delle frasi per l'insegnante, senza nome né\n"
+         "archivio: aggiunge, corregge ed elimina le frasi di una lezione (LIVnn.FRA).\n"
          "Con --registro mostra il registro della classe: per ogni alunno della cartella\n"
          "(quella corrente se non è indicata) lezione, risultato migliore, esercizi, minuti,\n"
          "andamento e tasti sbagliati, prima chi è da seguire; --csv scrive lo stesso per un\n"
@@ -37,11 +42,32 @@ std::string helpText(Variant variant) {
          what;
 }
 
+std::optional<int> lessonArgument(std::string_view text) {
+  int lesson = 0;
+  auto [end, failure] = std::from_chars(text.data(), text.data() + text.size(), lesson);
+  if (failure != std::errc() || end != text.data() + text.size() || lesson < 1 || lesson > kLessonCount)
+    return std::nullopt;
+  return lesson;
+}
+
 }  // namespace
+
+std::optional<PhraseEditorRequest> phraseEditorRequest(const std::vector<std::string_view>& arguments) {
+  if (arguments.empty() || arguments[0] != "--frasi" || arguments.size() > 2) return std::nullopt;
+  if (arguments.size() == 1) return PhraseEditorRequest{};
+  std::optional<int> lesson = lessonArgument(arguments[1]);
+  if (!lesson) return std::nullopt;
+  return PhraseEditorRequest{.lesson = lesson};
+}
 
 std::optional<CommandLineAnswer> answerCommandLine(Variant variant,
                                                    const std::vector<std::string_view>& arguments) {
   if (arguments.empty()) return std::nullopt;
+  if (phraseEditorRequest(arguments)) return std::nullopt;
+  if (arguments[0] == "--frasi")
+    return CommandLineAnswer{.text = programName(variant) + " --frasi: la lezione va da 1 a 28\n",
+                             .toStandardError = true,
+                             .exitStatus = kUsageError};
   if (arguments[0] == "--registro")
     return answerRegister(std::vector<std::string_view>(arguments.begin() + 1, arguments.end()));
   if (arguments.size() == 1 && (arguments[0] == "--help" || arguments[0] == "-h"))

@@ -20,7 +20,14 @@ struct CommandLineAnswer {
   std::vector<std::string> pagedHeading = {}, pagedBody = {};
 };
 
-// What the arguments ask for; nothing when the program is to run as usual.
+// quarvento --frasi [N]: the teacher's phrase editor, lesson N or asked, with no pupil.
+struct PhraseEditorRequest {
+  std::optional<int> lesson;
+};
+std::optional<PhraseEditorRequest> phraseEditorRequest(const std::vector<std::string_view>& arguments);
+
+// What the arguments ask for; nothing when the program is to run as usual, or to open the
+// phrase editor alone (a lesson that is not 1 to 28 is answered here).
 std::optional<CommandLineAnswer> answerCommandLine(Variant variant,
                                                    const std::vector<std::string_view>& arguments);
 

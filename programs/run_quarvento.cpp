@@ -54,7 +54,10 @@ int runQuarvento(Variant variant, const std::vector<std::string_view>& arguments
     sound.emplace();  // opens the audio device on its own thread: the title screen does not wait
     console.emplace(*terminal, *sound, directory);
     state.emplace(*console, variant);
-    runProgram(*state);
+    if (std::optional<PhraseEditorRequest> editor = phraseEditorRequest(arguments))
+      runPhraseEditorAlone(*state, editor->lesson);
+    else
+      runProgram(*state);
     terminal->restore();
     return 0;
   } catch (const ConsoleError& failure) {

@@ -121,8 +121,7 @@ std::string timeOfDayText(double secondsSinceMidnight) {
 }
 
 std::string encodeHistoryLine(const HistoryEntry& entry) {
-  char seconds[32];
-  std::snprintf(seconds, sizeof seconds, "%.2f", entry.seconds);
+  std::string seconds = fixedText(entry.seconds, 2);
   std::string line(kLayoutTag);
   auto field = [&line](std::string_view value) {
     line += kSeparator;

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "register/register_table.h"
+#include "text/number_text.h"
 
 namespace quarvento {
 namespace {
@@ -25,9 +26,7 @@ std::string escaped(std::string_view text) {
 }
 
 std::string number(double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f", value);
-  std::string result = text;
+  std::string result = fixedText(value, 1);
   if (result.ends_with(".0")) result.erase(result.size() - 2);
   return result;
 }
@@ -43,7 +42,10 @@ p.sotto { margin: 0 0 10px; color: #444; }
 table.classe { border-collapse: collapse; width: 100%; font-size: 8pt; }
 table.classe th, table.classe td { border: 1px solid #888; padding: 2px 4px; text-align: left;
        vertical-align: top; }
-table.classe th { background: #e4e8f0; }
+table.classe th { background: #e4e8f0; font-size: 7pt; }
+table.classe td:first-child { white-space: nowrap; }
+table.classe td:nth-child(2) { min-width: 28mm; }
+table.classe td:nth-child(13) { min-width: 20mm; }
 table.classe td.numero { text-align: right; white-space: nowrap; }
 tr.nota td { color: #a00000; border-top: none; font-size: 7.5pt; }
 section.alunno { margin-top: 18px; padding-top: 8px; border-top: 2px solid #557; }

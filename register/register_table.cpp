@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <string_view>
 
+#include "text/number_text.h"
+
 namespace quarvento {
 namespace {
 
@@ -191,9 +193,7 @@ std::string pupilsText(const ClassRegister& classRegister) {
 }  // namespace
 
 std::string decimalText(double value, int decimals) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.*f", decimals, value);
-  std::string result = text;
+  std::string result = fixedText(value, decimals);
   std::replace(result.begin(), result.end(), '.', ',');
   return result;
 }

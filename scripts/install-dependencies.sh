@@ -10,6 +10,8 @@ packages=(cmake ninja-build g++ clang libclang-rt-dev pkg-config dpkg-dev libncu
 packages+=(poppler-utils)
 # The register's sheet opened in LibreOffice Calc with Italian settings.
 packages+=(libreoffice-calc)
+# The files written under an Italian locale (the tests make it_IT.UTF-8 with localedef).
+packages+=(locales)
 # The lesson checks (scripts/lesson_checks.py).
 packages+=(python3)
 # The site's files precompressed for servers that send them (scripts/web.sh).

@@ -1,5 +1,7 @@
 #include "text/number_text.h"
 
+#include <locale.h>
+
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -9,6 +11,23 @@
 
 namespace quarvento {
 namespace {
+
+// The C library writes and reads numbers in the locale's way (2,5 in Italian); files need
+// the point whatever the locale, so the calls here run under "C" for the calling thread.
+class ClassicNumbers {
+ public:
+  ClassicNumbers() : previous_(uselocale(classic())) {}
+  ~ClassicNumbers() { uselocale(previous_); }
+  ClassicNumbers(const ClassicNumbers&) = delete;
+  ClassicNumbers& operator=(const ClassicNumbers&) = delete;
+
+ private:
+  static locale_t classic() {
+    static const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+    return c;
+  }
+  locale_t previous_;
+};
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -28,8 +47,14 @@ std::size_t digitsFrom(std::string_view text, std::size_t at) {
   return end - at;
 }
 
-double readBack(const std::string& text, float) { return std::strtof(text.c_str(), nullptr); }
-double readBack(const std::string& text, double) { return std::strtod(text.c_str(), nullptr); }
+double readBack(const std::string& text, float) {
+  ClassicNumbers classic;
+  return std::strtof(text.c_str(), nullptr);
+}
+double readBack(const std::string& text, double) {
+  ClassicNumbers classic;
+  return std::strtod(text.c_str(), nullptr);
+}
 
 std::string scientificText(std::uint64_t mantissa, int exponent) {
   return std::to_string(mantissa) + "e" + std::to_string(exponent);
@@ -43,7 +68,10 @@ template <typename Number>
 void shortestDigits(Number value, std::string& digits, int& exponent) {
   for (int precision = 0;; ++precision) {
     char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.*e", precision, static_cast<double>(value));
+    {
+      ClassicNumbers classic;
+      std::snprintf(buffer, sizeof buffer, "%.*e", precision, static_cast<double>(value));
+    }
     std::string_view text(buffer);
     std::size_t e = text.find('e');
     std::string nearest;
@@ -103,11 +131,7 @@ std::string shortest(Number value) {
   if (fixed.size() > scientific.size()) return sign + scientific;
   // A whole number in fixed form is written exactly, not as its shortest digits padded
   // with zeros: the same length, every digit true.
-  if (static_cast<int>(digits.size()) <= exponent + 1) {
-    char exact[512];
-    std::snprintf(exact, sizeof exact, "%.0f", static_cast<double>(std::fabs(value)));
-    fixed = exact;
-  }
+  if (static_cast<int>(digits.size()) <= exponent + 1) fixed = fixedText(std::fabs(value), 0);
   return sign + fixed;
 }
 
@@ -141,6 +165,13 @@ std::string formatNumberBare(double n) {
   return text;
 }
 
+std::string fixedText(double value, int decimals) {
+  char text[512];
+  ClassicNumbers classic;
+  std::snprintf(text, sizeof text, "%.*f", decimals, value);
+  return text;
+}
+
 std::string shortestText(float value) { return shortest(value); }
 std::string shortestText(double value) { return shortest(value); }
 
@@ -168,7 +199,7 @@ NumberRead readNumber(std::string_view text, NumberForm form) {
   }
   std::string taken(text.substr(0, end));
   errno = 0;
-  double value = std::strtod(taken.c_str(), nullptr);
+  double value = readBack(taken, 0.0);
   // Too large, or so small that nothing of it is left: out of a double's range.
   if (errno == ERANGE && (std::isinf(value) || value == 0)) return read;
   read.ok = true;

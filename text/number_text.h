@@ -1,8 +1,8 @@
 #pragma once
 // Numbers as the program writes them to files and within its sentences, and reads them back.
 // Written and read as std::to_chars and std::from_chars do, byte for byte, but through the
-// C library, which every toolchain has in full (some lack the floating-point charconv).
-// Both rely on LC_NUMERIC staying "C", as the program never changes it.
+// C library, which every toolchain has in full (some lack the floating-point charconv);
+// always with a point, whatever the locale.
 
 #include <cstddef>
 #include <string>
@@ -13,6 +13,9 @@ namespace quarvento {
 // The shortest form of the single-precision value, "0" for zero, a fraction without its
 // leading zero (.5, -.25).
 std::string formatNumberBare(double n);
+
+// The value rounded to `decimals` places, as printf's "%.*f" in the "C" locale.
+std::string fixedText(double value, int decimals);
 
 // The shortest text that reads back as the same value, as std::to_chars(first, last, value)
 // writes it: the digits in fixed or in scientific form, whichever is shorter.

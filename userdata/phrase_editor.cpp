@@ -1,6 +1,7 @@
 #include "userdata/phrase_editor.h"
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "console/colours.h"
 #include "console/text_file.h"
+#include "session/key_table.h"
 #include "session/lesson_phrases.h"
 #include "userdata/user_archive.h"
 
@@ -20,6 +22,16 @@ namespace {
 
 constexpr std::size_t kMaxTypedPhrase = 35;
 constexpr std::string_view kTooLong = "troppo lunga";
+// Where a typed phrase's count of characters stands on its row, clear of the phrase.
+constexpr int kCountColumn = 40;
+// The mark of a phrase deleted while correcting, which no keyboard types.
+const std::string kDeletedPhrase(1, '\0');
+
+// What the editor is opened for: a pupil's menu, or a teacher with no pupil.
+struct EditorRole {
+  std::optional<int> lesson;      // asked when none is given
+  std::string_view leaveChoice;   // the menu's Z line
+};
 
 // Asked again, on a cleared screen, until the answer is a lesson.
 std::int16_t askLesson(Console& console) {
@@ -33,28 +45,102 @@ std::int16_t askLesson(Console& console) {
   }
 }
 
-char readMenuChoice(Console& console) {
+char readMenuChoice(Console& console, const EditorRole& role) {
   console.clearScreen();
   console.setWidth(80);
   console.clearScreen();
   console.locate(2, 2);
   console.printLine();
   console.printLine(" A - AGGIUNGI");
-  console.printLine(" C - CORREGGI");
-  console.printLine(" Z - TORNA AL MENU'");
+  console.printLine(" C - CORREGGI O ELIMINA");
+  console.printLine(role.leaveChoice);
   return console.awaitChoice({'A', 'C', 'Z'}).character();
 }
+
+void showCount(Console& console, int row, std::size_t count, bool refused) {
+  console.locate(row, kCountColumn);
+  std::string text = "(" + std::to_string(count) + " di " + std::to_string(kMaxTypedPhrase) +
+                     (refused ? ": " + std::string(kTooLong) + ")" : ")");
+  console.print(text + std::string(30 - text.size(), ' '));
+  console.locate(row, static_cast<int>(count) + 1, true);
+}
+
+// A phrase typed on its row with the characters it uses of the 35 shown beside it while
+// typing; one more is refused there and then. When the line is ended the count gives way to
+// what noteFor says of the line, if anything.
+std::string readPhraseLine(Console& console, const std::function<std::string(const std::string&)>& noteFor) {
+  if (console.cursorColumn() != 1) console.printLine();
+  int row = console.cursorRow();
+  std::string line;
+  showCount(console, row, 0, false);
+  for (Key key = console.awaitKey(); key != kEnter; key = console.awaitKey()) {
+    bool refused = false;
+    if (key == kBackspace && !line.empty()) {
+      line.pop_back();
+      console.locate(row, static_cast<int>(line.size()) + 1);
+      console.print(" ");
+    } else if (key.isTyped() && line.size() < kMaxTypedPhrase) {
+      console.locate(row, static_cast<int>(line.size()) + 1);
+      console.print(std::string(1, key.character()));
+      line += key.character();
+    } else if (key.isTyped()) {
+      refused = true;
+    }
+    showCount(console, row, line.size(), refused);
+  }
+  std::string note = noteFor(line);
+  console.locate(row, kCountColumn);
+  console.print(note + std::string(30 - std::min<std::size_t>(30, note.size()), ' '));
+  console.locate(row, static_cast<int>(line.size()) + 1);
+  console.printLine();
+  return line;
+}
+
+bool isBlank(const std::string& phrase) {
+  return phrase.find_first_not_of(' ') == std::string::npos;
+}
+
+// The keys the lessons up to this one have taught, the blank among them.
+bool isTaught(const ProgramState& state, char c) {
+  int lesson = state.lessonNumber;
+  std::string_view letters = lesson <= kLastLetterLesson ? keyOrder.substr(0, static_cast<std::size_t>(lesson) + 4)
+                                                         : keyOrder;
+  if (c == ' ' || letters.find(c) != std::string_view::npos) return true;
+  if (lesson < kRightShiftLesson || c < 'A' || c > 'Z') return false;
+  // Capitals: the right Shift comes first, for the left hand's letters; then the left one.
+  char lower = static_cast<char>(c - 'A' + 'a');
+  if (keyOrder.find(lower) == std::string_view::npos) return false;
+  return lesson >= kLeftShiftLesson || !typedWithRightHand(keyPlace(state.keyTable, lower));
+}
+
+// "non ancora insegnati: z 1", when a phrase holds keys the lesson has not taught yet.
+std::string untaughtKeysNote(const ProgramState& state, const std::string& phrase) {
+  constexpr std::size_t kMostKeysShown = 8;
+  std::string untaught;
+  for (char c : phrase)
+    if (!isTaught(state, c) && untaught.find(c) == std::string::npos) untaught += c;
+  if (untaught.empty()) return {};
+  std::string keys;
+  for (std::size_t i = 0; i < untaught.size() && i < kMostKeysShown; ++i) keys += std::string(keys.empty() ? "" : " ") + untaught[i];
+  return "non ancora insegnati: " + keys + (untaught.size() > kMostKeysShown ? "..." : "");
+}
+
+constexpr std::string_view kEmptyPhrase = "frase vuota: non aggiunta";
 
 void addPhrases(ProgramState& state) {
   Console& console = state.console;
   std::vector<std::string>& phrases = state.lessonPhrases.phrases;
   console.printLine();
   console.printLine("INSERISCI LE FRASI - SCRIVI * PER TERMINARE");
+  auto noteFor = [&state](const std::string& line) {
+    bool added = line != "*" && !isBlank(line) && state.lessonPhrases.phraseCount() < kMaxPhrases;
+    return added ? untaughtKeysNote(state, line) : std::string();
+  };
   for (;;) {
-    std::string line = console.readTypedLine();
+    std::string line = readPhraseLine(console, noteFor);
     if (line == "*") return;
-    if (line.size() > kMaxTypedPhrase) {
-      console.printLine(kTooLong);
+    if (isBlank(line)) {
+      console.printLine(std::string(kEmptyPhrase) + ", scrivi * per terminare");
     } else if (state.lessonPhrases.phraseCount() >= kMaxPhrases) {
       // The table has room for 40; the phrases already there stay as they are.
       console.printLine("frase non aggiunta: la lezione ha gi\x85 40 frasi, scrivi * per terminare");
@@ -65,26 +151,43 @@ void addPhrases(ProgramState& state) {
   }
 }
 
-std::string readReplacement(Console& console) {
+std::string readReplacement(ProgramState& state) {
+  Console& console = state.console;
   for (;;) {
     console.printLine();
     console.printLine("scrivi la nuova frase");
-    std::string line = console.readTypedLine();
-    if (line.size() <= kMaxTypedPhrase) return line;
-    console.printLine(kTooLong);
+    std::string line = readPhraseLine(console, [&state](const std::string& typed) {
+      return isBlank(typed) ? std::string() : untaughtKeysNote(state, typed);
+    });
+    if (!isBlank(line)) return line;
+    console.printLine(kEmptyPhrase);
   }
+}
+
+int phrasesLeft(const std::vector<std::string>& phrases) {
+  return static_cast<int>(std::count_if(phrases.begin(), phrases.end(),
+                                        [](const std::string& phrase) { return phrase != kDeletedPhrase; }));
 }
 
 void correctPhrases(ProgramState& state) {
   Console& console = state.console;
-  for (std::string& phrase : state.lessonPhrases.phrases) {
+  std::vector<std::string>& phrases = state.lessonPhrases.phrases;
+  for (std::string& phrase : phrases) {
     console.clearScreen();
     console.printLine();
     console.printLine(phrase);
     console.printLine();
-    console.printLine("Lasci o Correggi ?   (L / C)");
+    console.printLine("Lasci, Correggi o Elimina ?   (L / C / E)");
     Key key = console.awaitKey();
-    if (key == 'C' || key == 'c') phrase = readReplacement(console);
+    if (key == 'C' || key == 'c') {
+      phrase = readReplacement(state);
+    } else if ((key == 'E' || key == 'e') && phrasesLeft(phrases) > 1) {
+      phrase = kDeletedPhrase;
+    } else if (key == 'E' || key == 'e') {
+      // A lesson without phrases could not be read again.
+      console.printLine("\x8A l'ultima frase della lezione: resta. Premi un tasto.");
+      console.awaitKey();
+    }
   }
 }
 
@@ -130,10 +233,13 @@ std::vector<std::string> withEdits(const std::vector<std::string>& before,
   for (std::size_t i = 0; i < edited.size(); ++i) {
     if (i < before.size() && edited[i] == before[i]) continue;
     auto where = i < before.size() ? place(i, before[i]) : stored.end();
-    if (where != stored.end())
+    if (edited[i] == kDeletedPhrase) {
+      if (where != stored.end()) stored.erase(where);  // gone already if another editor deleted it
+    } else if (where != stored.end()) {
       *where = edited[i];
-    else  // a new phrase, or one whose old text another editor changed meanwhile
+    } else {  // a new phrase, or one whose old text another editor changed meanwhile
       added.push_back(edited[i]);
+    }
   }
   // New phrases join the table's part, ahead of any lines beyond it.
   std::size_t tableEnd = std::min<std::size_t>(stored.size(), kMaxPhrases);
@@ -186,23 +292,34 @@ void leaveEditor(ProgramState& state) {
   console.clearScreen();
 }
 
-}  // namespace
-
-Next editPhraseArchive(ProgramState& state) {
+// Asks the lesson unless the role gives it, then edits it until Z.
+void editLesson(ProgramState& state, const EditorRole& role) {
   Console& console = state.console;
   console.closeText();
-  state.lessonNumber = askLesson(console);
+  state.lessonNumber = role.lesson ? static_cast<std::int16_t>(*role.lesson) : askLesson(console);
   loadLessonPhrases(state);
   std::vector<std::string> before = state.lessonPhrases.phrases;
   for (;;) {
-    switch (readMenuChoice(console)) {
+    switch (readMenuChoice(console, role)) {
       case 'A': addPhrases(state); break;
       case 'C': correctPhrases(state); break;
-      default: leaveEditor(state); return Next::mainMenu;
+      default: return;
     }
     writeLessonPhrases(state, before);
     before = state.lessonPhrases.phrases;
   }
+}
+
+}  // namespace
+
+Next editPhraseArchive(ProgramState& state) {
+  editLesson(state, {.lesson = std::nullopt, .leaveChoice = " Z - TORNA AL MENU'"});
+  leaveEditor(state);
+  return Next::mainMenu;
+}
+
+void editPhrasesWithoutPupil(ProgramState& state, std::optional<int> lesson) {
+  editLesson(state, {.lesson = lesson, .leaveChoice = " Z - ESCI"});
 }
 
 }  // namespace quarvento

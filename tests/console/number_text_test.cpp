@@ -3,6 +3,7 @@
 // or archives written by one build would read differently in another.
 
 #include <gtest/gtest.h>
+#include <locale.h>
 
 #include <bit>
 #include <charconv>
@@ -13,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "pupil/history_format.h"
+#include "tests/support/headless_program.h"
 #include "text/number_text.h"
 
 namespace quarvento {
@@ -125,6 +128,40 @@ TEST(NumberText, NumbersAreReadAsCharconvReadsThem) {
       text += alphabet[random() % alphabet.size()];
     for (NumberForm form : {NumberForm::fixed, NumberForm::general}) expectSameRead(text, form);
   }
+}
+
+// The C library writes 2,5 in Italian: files must hold 2.5 whatever the locale in effect.
+TEST(NumberText, FilesKeepThePointUnderAnItalianLocale) {
+  if (!testing::makeItalianLocaleAvailable()) GTEST_SKIP() << "nessuna locale it_IT.UTF-8 (pacchetto locales)";
+  ASSERT_NE(setlocale(LC_ALL, testing::kItalianLocale), nullptr);
+  struct BackToC {
+    ~BackToC() { setlocale(LC_ALL, "C"); }
+  } backToC;
+  ASSERT_STREQ(localeconv()->decimal_point, ",");
+  EXPECT_EQ(shortestText(2.5f), "2.5");
+  EXPECT_EQ(shortestText(0.1), "0.1");
+  EXPECT_EQ(shortestText(1e300), "1e+300");
+  EXPECT_EQ(formatNumberBare(87.5), "87.5");
+  EXPECT_EQ(formatNumberBare(-0.25), "-.25");
+  EXPECT_EQ(fixedText(3.2, 2), "3.20");
+  EXPECT_EQ(fixedText(1234567.0, 0), "1234567");
+  NumberRead read = readNumber("3.25;", NumberForm::fixed);
+  EXPECT_TRUE(read.ok);
+  EXPECT_EQ(read.value, 3.25);
+  EXPECT_EQ(read.length, 4u);
+  EXPECT_EQ(readNumber("1.5e3", NumberForm::general).value, 1500);
+  HistoryEntry entry;
+  entry.date = "10/12/2026";
+  entry.time = "09:00:00";
+  entry.lesson = 4;
+  entry.length = 20;
+  entry.seconds = 3.2;
+  entry.speed = 140;
+  std::string line = encodeHistoryLine(entry);
+  EXPECT_NE(line.find(";3.20;140;"), std::string::npos) << line;
+  std::optional<HistoryEntry> back = decodeHistoryLine(line);
+  ASSERT_TRUE(back) << line;
+  EXPECT_EQ(back->seconds, 3.2);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -7,6 +8,7 @@
 #include <string>
 
 #include "tests/e2e/terminal_session.h"
+#include "tests/support/headless_program.h"
 
 namespace quarvento {
 namespace {
@@ -49,9 +51,10 @@ TEST(CommandLine, AnUnknownOptionIsRefusedAndNothingStarts) {
 
 TEST(CommandLine, TheRegisterPrintsTheClassAndWritesTheSheetAndThePage) {
   std::string folder = QUARVENTO_REGISTER_FIXTURE;
-  std::filesystem::path out = std::filesystem::path(testing::TempDir()) / "registro-e2e";
-  std::filesystem::remove_all(out);
-  std::filesystem::create_directories(out);
+  // A folder of its own: other runs of the suite may be going on beside this one.
+  std::string pattern = ::testing::TempDir() + "registro-e2e-XXXXXX";
+  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+  std::filesystem::path out = pattern;
   Ran ran = run("cd '" + folder + "' && " + e2e::programPath("quarvento") + " --registro --csv '" +
                 (out / "classe.csv").string() + "' --html '" + (out / "classe.html").string() +
                 "' --attestati '" + (out / "attestati.html").string() + "' --al 20/12/2026");
@@ -143,6 +146,43 @@ TEST(CommandLine, TheRegisterIsPagedOnATerminalWithItsHeadingKept) {
   session.type("q");
   EXPECT_EQ(session.waitForExit(), 0);
   EXPECT_TRUE(session.terminalRestored());
+}
+
+// A teacher edits a lesson with no pupil: no name is asked, no archive is made, and the
+// lesson's file is written in the folder.
+TEST(CommandLine, ThePhraseEditorOpensForATeacherWithoutAPupil) {
+  for (std::string program : {"quarvento", "quarventos"}) {
+    testing::TemporaryDirectory folder;
+    e2e::TerminalSession session({.program = e2e::programPath(program), .arguments = {"--frasi", "3"}});
+    ASSERT_TRUE(session.waitForText(" Z - ESCI")) << session.screenText();
+    EXPECT_EQ(session.screenText().find("Come ti chiami"), std::string::npos);
+    session.type("a");
+    ASSERT_TRUE(session.waitForText("INSERISCI LE FRASI"));
+    session.type("la zia");
+    ASSERT_TRUE(session.waitForText("(6 di 35)")) << session.screenText();
+    session.type("\r");
+    ASSERT_TRUE(session.waitForText("non ancora insegnati: z i")) << session.screenText();
+    session.type("*\r");
+    ASSERT_TRUE(session.waitForText(" A - AGGIUNGI"));
+    session.type("z");
+    EXPECT_EQ(session.waitForExit(), 0) << program;
+    EXPECT_TRUE(session.terminalRestored());
+    std::string lesson = testing::readFileBytes("LIV03.FRA");
+    EXPECT_TRUE(lesson.ends_with("\"la zia\"\r\n")) << lesson;
+    for (const auto& entry : std::filesystem::directory_iterator("."))
+      EXPECT_NE(entry.path().extension(), ".rec") << entry.path();
+  }
+  testing::TemporaryDirectory folder;
+  e2e::TerminalSession asked({.program = e2e::programPath("quarvento"), .arguments = {"--frasi"}});
+  ASSERT_TRUE(asked.waitForText("LEZIONE NUMERO (max.28)?")) << asked.screenText();
+  asked.type("12\r");
+  ASSERT_TRUE(asked.waitForText(" Z - ESCI"));
+  asked.type("z");
+  EXPECT_EQ(asked.waitForExit(), 0);
+
+  Ran refused = run(e2e::programPath("quarvento") + " --frasi 29");
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_EQ(refused.output, "quarvento --frasi: la lezione va da 1 a 28\n");
 }
 
 }  // namespace

@@ -172,11 +172,11 @@ TEST(TargetedReviewProgram, ThePupilWhoMissesTheGraveEIsToldItAndDrillsPhrasesTh
     }
     session.type("F");
 
-    ASSERT_TRUE(session.waitForText("ANDATO IL RIPASSO", 10s)) << session.screenText();
+    ASSERT_TRUE(session.waitForText("Com'è andato il ripasso", 10s)) << session.screenText();
     std::string screen = session.screenText();
     EXPECT_NE(screen.find(speech ? "e accentata:" : "\xC3\xA8:"), std::string::npos) << screen;
     EXPECT_NE(screen.find("prima sbagliavi "), std::string::npos) << screen;
-    EXPECT_NE(screen.find("oggi mai: bravo!"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("oggi mai: complimenti, Marta!"), std::string::npos) << screen;
     session.type(" ");
     ASSERT_TRUE(session.waitForText("MENU' PRINCIPALE", 10s)) << session.screenText();
 
@@ -223,7 +223,7 @@ TEST(TargetedReviewProgram, WithoutHistoryOrWeakKeysOneLineSaysSoAndTheMenuComes
                                     .phrase = cp437(kLessonPhrases[0])});
   testing::writeFileBytes("Marta.sto", wellTyped);
   session.type("D");
-  ASSERT_TRUE(session.waitForText("Nessun tasto da ripassare: bravo!")) << session.screenText();
+  ASSERT_TRUE(session.waitForText("Nessun tasto da ripassare, Marta!")) << session.screenText();
   ASSERT_TRUE(session.waitUntil([&] {
     return session.screenText().find("Nessun tasto") == std::string::npos;
   }, 10s)) << session.screenText();

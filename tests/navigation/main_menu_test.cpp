@@ -104,6 +104,40 @@ TEST(MainMenu, ShowsTheFourRowsOfChoicesWithTheirKeyLetters) {
   expectColours(program, 23, 15, 26, kRed, kWhite);
 }
 
+// The class's goal on the last row, as the teacher set it in obiettivo.txt, for this pupil.
+TEST(MainMenu, ShowsTheClassGoalAndWhetherThePupilReachedIt) {
+  testing::TemporaryDirectory folder;
+  {
+    MenuProgram program(Variant::standard, 5);
+    program.drawMenu();
+    EXPECT_EQ(program.line(25), "");  // no goal set
+  }
+  testing::writeFileBytes("obiettivo.txt", "lezione: 8\nvelocit\xE0: 120\nentro: 22/12/2026\n");  // Latin-1
+  struct Case {
+    std::string today;
+    ScoreEntry best;
+    std::string shown;
+  } cases[] = {
+      {"10/12/2026", {.speed = 130, .date = "09/12/2026", .errors = 1, .lesson = 7}, "Obiettivo: lezione 8 a 120 entro 22/12"},
+      {"10/12/2026", {.speed = 125, .date = "09/12/2026", .errors = 1, .lesson = 8}, "Obiettivo raggiunto: lezione 8 a 120!"},
+      {"08/01/2027", {.speed = 110, .date = "09/12/2026", .errors = 1, .lesson = 9}, "Obiettivo scaduto: lezione 8 a 120"},
+      {"10/12/2026", {.speed = 3000, .date = "09/12/2026", .errors = 0, .lesson = 9}, "Obiettivo: lezione 8 a 120 entro 22/12"},
+  };
+  for (const Case& c : cases) {
+    MenuProgram program(Variant::standard, 5);
+    program.state.todayText = c.today;
+    program.state.scoreTable[0] = c.best;
+    program.drawMenu();
+    EXPECT_EQ(program.line(25), c.shown) << c.best.speed;
+    expectColours(program, 25, 1, 10, kBlue, kWhite);
+    EXPECT_EQ(program.line(24), "             D-Ripasso mirato");
+  }
+  testing::writeFileBytes("obiettivo.txt", "lezione: cinque\n");  // the register tells what is wrong
+  MenuProgram broken(Variant::standard, 5);
+  broken.drawMenu();
+  EXPECT_EQ(broken.line(25), "");
+}
+
 TEST(MainMenu, DrawsTheLessonKeyboardWithItsMarks) {
   MenuProgram program(Variant::standard, 5);
   program.drawMenu();

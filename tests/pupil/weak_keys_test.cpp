@@ -82,6 +82,32 @@ TEST(WeakKeys, RareSlipsInManyPlacesAreNotWeak) {
   EXPECT_TRUE(record.weakKeys().empty());
 }
 
+// Each edge of the rule from both sides, the key's places typed as phrases of the history:
+// expected at least 5 times, wrong at least 2, (wrong + 1) / (expected + 2) at least 0.1.
+TEST(WeakKeys, TheRuleHoldsAtEachOfItsEdges) {
+  const struct {
+    int expected, wrong;
+    bool weak;
+  } cases[] = {
+      {4, 2, false}, {5, 2, true},  {5, 1, false}, {6, 2, true},
+      {28, 2, true}, {29, 2, false}, {38, 3, true}, {39, 3, false},
+      {100, 10, true}, {100, 9, false}, {5, 5, true},
+  };
+  for (const auto& c : cases) {
+    std::vector<HistoryEntry> entries;
+    for (int place = 0; place < c.expected; ++place)
+      entries.push_back(typed("xy", place < c.wrong ? std::vector<WrongKey>{{"x", "c"}} : std::vector<WrongKey>{}));
+    KeyRecord record;
+    record.add(fixtureHistory(entries));
+    KeyFigures x = record.figuresOf('x');
+    ASSERT_EQ(x.expected, c.expected);
+    ASSERT_EQ(x.wrong, c.wrong);
+    EXPECT_EQ(isWeakKey(x), c.weak) << c.wrong << " wrong in " << c.expected;
+    std::vector<KeyFigures> weak = record.weakKeys();
+    EXPECT_EQ(weak.size() == 1 && weak[0].key == 'x', c.weak) << c.wrong << " wrong in " << c.expected;
+  }
+}
+
 TEST(WeakKeys, PressesBeforeTheRightKeyCountOnceForThePlaceAndResultsNoPersonTypedAreLeftOut) {
   std::vector<HistoryEntry> entries;
   // Guided typing: three presses before the right è, in a phrase holding it once.

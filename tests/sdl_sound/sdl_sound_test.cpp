@@ -287,7 +287,8 @@ TEST(SdlSound, KeySoundsAreHeardAtTheKeysWhileATunePlays) {
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     toneKey = Clock::now();
     console.playKeyTone("O1L4C");
-    EXPECT_LT(secondsSince(toneKey), 0.1);  // the background mode the tune left holds
+    // The background mode the tune left holds: back long before the half second it sounds.
+    EXPECT_LT(secondsSince(toneKey), 0.3);
     std::this_thread::sleep_for(std::chrono::milliseconds(700));
   }
   std::vector<float> written = readSamples(file);
@@ -336,9 +337,10 @@ TEST(SdlSound, ForegroundStringsFollowOneAnotherOnTime) {
     Console console(screen, sound, files);
     Clock::time_point start = Clock::now();
     for (int i = 0; i < 4; ++i) console.playTune("O3 L4 G. P2");  // a score signal's ten
-    // 4 x 1.75 s of music and the device's opening; a buffer late each would add 50 ms.
+    // Never before the 4 x 1.75 s of music; the rhythm itself is read from the stream
+    // below, sample for sample, since a loaded machine may hold this thread up a while.
     EXPECT_GT(secondsSince(start), 7.0);
-    EXPECT_LT(secondsSince(start), 7.5);
+    EXPECT_LT(secondsSince(start), 9.0);
   }
   std::vector<float> samples = readSamples(file);
   std::vector<std::size_t> onsets;

@@ -1,5 +1,8 @@
 #include "tests/support/headless_program.h"
 
+#include <locale.h>
+#include <stdlib.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -62,6 +65,40 @@ std::string readFileBytes(const std::filesystem::path& path) {
 void writeFileBytes(const std::filesystem::path& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << bytes;
+}
+
+namespace {
+
+bool italianLocaleLoads() {
+  locale_t italian = newlocale(LC_ALL_MASK, kItalianLocale, static_cast<locale_t>(0));
+  if (italian == static_cast<locale_t>(0)) return false;
+  freelocale(italian);
+  return true;
+}
+
+std::filesystem::path generatedLocales;
+
+void removeGeneratedLocales() {
+  std::error_code ignored;
+  std::filesystem::remove_all(generatedLocales, ignored);
+}
+
+}  // namespace
+
+bool makeItalianLocaleAvailable() {
+  static const bool available = [] {
+    if (italianLocaleLoads()) return true;
+    std::string pattern = (std::filesystem::temp_directory_path() / "quarvento-locale-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) return false;
+    generatedLocales = pattern;
+    std::atexit(removeGeneratedLocales);
+    std::string command = "localedef -i it_IT -f UTF-8 '" + (generatedLocales / kItalianLocale).string() +
+                          "' >/dev/null 2>&1";
+    (void)std::system(command.c_str());  // its warnings aside, what counts is whether it loads
+    ::setenv("LOCPATH", generatedLocales.c_str(), 1);
+    return italianLocaleLoads();
+  }();
+  return available;
 }
 
 std::string emptyScoreRows(int count) {

@@ -55,6 +55,13 @@ bool isLockFile(const std::filesystem::path& path);
 bool holdsNoFiles(const std::filesystem::path& folder);
 void writeFileBytes(const std::filesystem::path& path, const std::string& bytes);
 
+// Makes the Italian locale it_IT.UTF-8 usable by this process and the programs it starts:
+// the system's when installed, else one made once with localedef (package locales) in a
+// folder of its own, named by LOCPATH in this process's environment. False when neither
+// can be had.
+bool makeItalianLocaleAvailable();
+inline constexpr const char* kItalianLocale = "it_IT.UTF-8";
+
 // Archive file bytes: `count` score rows without a result.
 std::string emptyScoreRows(int count);
 // The archive of a new pupil (no results, a new archive's preferences) moved to `lesson`.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "console/cp437.h"
+#include "session/key_table.h"
 #include "session/lesson_phrases.h"
 #include "tests/support/headless_program.h"
 
@@ -87,37 +88,43 @@ TEST(PhraseEditor, MenuOnEightyColumnsIgnoresOtherKeys) {
   EXPECT_EQ(e.device.shown().width, 80);
   EXPECT_EQ(e.shown(2), "");
   EXPECT_EQ(e.shown(3), " A - AGGIUNGI");
-  EXPECT_EQ(e.shown(4), " C - CORREGGI");
+  EXPECT_EQ(e.shown(4), " C - CORREGGI O ELIMINA");
   EXPECT_EQ(e.shown(5), " Z - TORNA AL MENU'");
   EXPECT_EQ(e.shown(6), "");
   EXPECT_EQ(e.device.shown().at(3, 2).foreground, 4);
   EXPECT_EQ(readFileBytes("LIV07.FRA"), lessonFile(kLesson7));
 }
 
-TEST(PhraseEditor, AddingTakes35CharactersRefuses36AndEndsOnlyAtALoneStar) {
+TEST(PhraseEditor, AddingTakes35CharactersRefusesThe36thAndEmptyOnesAndEndsOnlyAtALoneStar) {
   const std::string longest(35, 'k');
   Editor e;
-  e.device.type("7\ra" + longest + "\r" + longest + "x\r *\r**\ra, b\r\r*\rZ");
+  e.device.type("7\ra" + longest + "\r" + longest + "x\r *\r**\ra, b\r\r   \r*\rZ");
   EXPECT_EQ(e.run(), Next::mainMenu);
 
   std::vector<std::string> expected = kLesson7;
-  expected.insert(expected.end(), {longest, " *", "**", "a, b", ""});
+  expected.insert(expected.end(), {longest, longest, " *", "**", "a, b"});
   EXPECT_EQ(readFileBytes("LIV07.FRA"), lessonFile(expected));
   EXPECT_EQ(e.state.lessonPhrases.phrases, expected);
 }
 
-TEST(PhraseEditor, AddingScreenShowsEachLineAndTheRefusal) {
+TEST(PhraseEditor, AddingScreenShowsTheLimitWhileTypingAndTheRefusals) {
   Editor e;
-  e.device.type("7\raprima\r" + std::string(36, 'x') + "\r");
+  e.device.type("7\raprima\r\rdue\b");
   e.runUntilTheScriptEnds();
-
   EXPECT_EQ(e.shown(6), "");
   EXPECT_EQ(e.shown(7), "INSERISCI LE FRASI - SCRIVI * PER TERMINARE");
-  EXPECT_EQ(e.shown(8), "prima");
+  // The count goes with the Enter; lesson 7 has not taught r and m yet.
+  EXPECT_EQ(e.shown(8), "prima" + std::string(34, ' ') + "non ancora insegnati: r m");
   EXPECT_EQ(e.shown(9), "");
-  EXPECT_EQ(e.shown(10), std::string(36, 'x'));
-  EXPECT_EQ(e.shown(11), "troppo lunga");
-  EXPECT_EQ(e.shown(12), "");
+  EXPECT_EQ(e.shown(10), "");
+  EXPECT_EQ(e.shown(11), "frase vuota: non aggiunta, scrivi * per terminare");
+  EXPECT_EQ(e.shown(12), "du" + std::string(37, ' ') + "(2 di 35)");
+  EXPECT_EQ(e.device.shown().cursorColumn, 3);
+
+  Editor full;
+  full.device.type("7\ra" + std::string(36, 'x'));
+  full.runUntilTheScriptEnds();
+  EXPECT_EQ(full.shown(8), std::string(35, 'x') + "    (35 di 35: troppo lunga)");
 }
 
 TEST(PhraseEditor, AStarAtOnceRewritesTheSameFile) {
@@ -136,9 +143,9 @@ TEST(PhraseEditor, AStarAtOnceRewritesTheSameFile) {
 TEST(PhraseEditor, CorrectingKeepsOrReplacesEachPhrase) {
   Editor e;
   writeFileBytes("LIV07.FRA", lessonFile({"uno", "due, tre", "quattro"}));
-  // Phrase 1 kept with L, phrase 2 replaced after a refused 36-character line,
-  // phrase 3 kept by a function key.
-  e.device.type("7\rcLc" + std::string(36, 'y') + "\rnuova, \"frase\"\r");
+  // Phrase 1 kept with L, phrase 2 replaced after an empty line was refused, phrase 3 kept
+  // by a function key.
+  e.device.type("7\rcLc\rnuova, \"frase\"\r");
   e.device.press(scanKey(scan::kF1));
   e.device.type("z");
   e.run();
@@ -150,19 +157,20 @@ TEST(PhraseEditor, CorrectingKeepsOrReplacesEachPhrase) {
 
 TEST(PhraseEditor, CorrectingScreenShowsThePhraseAndTheQuestion) {
   Editor e;
-  e.device.type("7\rClc" + std::string(36, 'y') + "\r");
+  e.device.type("7\rClc\r");
   e.runUntilTheScriptEnds();
 
   EXPECT_EQ(e.shown(1), "");
   EXPECT_EQ(e.shown(2), "due, tre");
   EXPECT_EQ(e.shown(3), "");
-  EXPECT_EQ(e.shown(4), "Lasci o Correggi ?   (L / C)");
+  EXPECT_EQ(e.shown(4), "Lasci, Correggi o Elimina ?   (L / C / E)");
   EXPECT_EQ(e.shown(5), "");
   EXPECT_EQ(e.shown(6), "scrivi la nuova frase");
-  EXPECT_EQ(e.shown(7), std::string(36, 'y'));
-  EXPECT_EQ(e.shown(8), "troppo lunga");
+  EXPECT_EQ(e.shown(7), "");
+  EXPECT_EQ(e.shown(8), "frase vuota: non aggiunta");
   EXPECT_EQ(e.shown(9), "");
   EXPECT_EQ(e.shown(10), "scrivi la nuova frase");
+  EXPECT_EQ(e.shown(11), std::string(39, ' ') + "(0 di 35)");
 }
 
 TEST(PhraseEditor, LeavingEveryPhraseAsItWasStillRewritesTheFile) {
@@ -225,6 +233,49 @@ TEST(PhraseEditor, LeavingGivesTheMenuAClearedFortyColumnScreenAndWritesNothing)
   ASSERT_EQ(::stat("LIV07.FRA", &after), 0);
   EXPECT_EQ(after.st_ino, before.st_ino);
   EXPECT_EQ(e.state.lessonNumber, 7);
+}
+
+TEST(PhraseEditor, CorrectingDeletesAPhraseButNeverTheLastOne) {
+  Editor e;
+  writeFileBytes("LIV07.FRA", lessonFile({"uno", "due, tre", "quattro"}));
+  e.device.type("7\rcLeL" "z");
+  e.run();
+  EXPECT_EQ(readFileBytes("LIV07.FRA"), lessonFile({"uno", "quattro"}));
+  EXPECT_EQ(e.state.lessonPhrases.phrases, (std::vector<std::string>{"uno", "quattro"}));
+
+  Editor last;
+  writeFileBytes("LIV07.FRA", lessonFile({"uno", "due"}));
+  last.device.type("7\rceE");
+  last.runUntilTheScriptEnds();
+  EXPECT_EQ(last.shown(5), "è l'ultima frase della lezione: resta. Premi un tasto.");
+  Editor kept;
+  writeFileBytes("LIV07.FRA", lessonFile({"uno", "due"}));
+  kept.device.type("7\rceEx" "z");
+  kept.run();
+  EXPECT_EQ(readFileBytes("LIV07.FRA"), lessonFile({"due"}));
+}
+
+TEST(PhraseEditor, KeysTheLessonHasNotTaughtArePointedOut) {
+  struct Case {
+    std::string lesson, phrase, warning;
+  } cases[] = {
+      {"3", "hai la zia 1", "non ancora insegnati: i z 1"},
+      {"3", "la salsa ha gas", ""},
+      {"26", "Ada va, Lia no.", "non ancora insegnati: L"},
+      {"27", "Ada va, Lia no.", ""},
+      {"12", "per te \x8A caff\x8A", "non ancora insegnati: \x8A"},
+      {"1", "qwertyuiopzxcvbnm", "non ancora insegnati: q w e r t y u i..."},
+  };
+  for (const Case& c : cases) {
+    Editor e;
+    writeFileBytes("LIV" + std::string(c.lesson.size() == 1 ? "0" : "") + c.lesson + ".FRA", lessonFile({"uno"}));
+    e.state.keyTable = loadKeyTable();  // which hand types a capital's letter
+    e.device.type(c.lesson + "\ra" + c.phrase + "\r");
+    e.runUntilTheScriptEnds();
+    std::string beside = c.warning.empty() ? "" : std::string(39 - c.phrase.size(), ' ') + c.warning;
+    EXPECT_EQ(e.shown(8), cp437::toUtf8(c.phrase + beside)) << c.phrase;
+    EXPECT_EQ(e.state.lessonPhrases.phrases.back(), c.phrase);  // a warning, not a refusal
+  }
 }
 
 // The phrases a run of draws yields, over a spread of clock readings.
