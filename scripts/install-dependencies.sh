@@ -6,6 +6,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 packages=(cmake ninja-build g++ clang libclang-rt-dev pkg-config dpkg-dev libncurses-dev libsdl2-dev
           libvterm-dev libgtest-dev hunspell hunspell-it chromium fenrir espeak-ng emscripten nodejs)
+# The class folder on a WebDAV server: two servers, the logins' file, the terminal beside them.
+packages+=(apache2 apache2-utils rclone tmux)
 # The register's printed page looked at as images (pdftoppm, pdfinfo).
 packages+=(poppler-utils)
 # The register's sheet opened in LibreOffice Calc with Italian settings.

@@ -19,12 +19,13 @@ if ! configured=$(emcmake cmake -S . -B build-web -G Ninja -DCMAKE_BUILD_TYPE=Re
   echo "$configured" >&2
   exit 1
 fi
-cmake --build build-web --target quarvento_web -j "${QUARVENTO_JOBS:-6}"
+cmake --build build-web --target quarvento_web quarvento_web_register -j "${QUARVENTO_JOBS:-6}"
 site=build-web/site
 rm -rf "$site"
 mkdir -p "$site"
 cp -r web/site/. "$site"/
 cp build-web/web/quarvento.js build-web/web/quarvento.wasm "$site"/
+cp build-web/web/quarvento_registro.js build-web/web/quarvento_registro.wasm "$site"/
 
 # The pages for a USB stick, each one file with the program inside.
 node scripts/web_single_page.mjs "$site" index.html quarvento-chiavetta.html

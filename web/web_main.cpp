@@ -4,6 +4,7 @@
 #include <emscripten.h>
 
 #include <exception>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -12,7 +13,7 @@
 #include "userdata/user_archive.h"
 #include "web/web_device.h"
 #include "web/web_sound.h"
-#include "web/web_storage.h"
+#include "web/web_dav_storage.h"
 
 namespace {
 
@@ -35,13 +36,14 @@ void programEnded(const char* state, const std::string& report = {}) {
 void runInPage() {
   Variant variant = quarvento_js_is_speech() ? Variant::speech : Variant::standard;
   WebDevice device(variant == Variant::speech ? WebStyle::speech : WebStyle::standard);
-  WebStorage storage;
+  std::unique_ptr<Storage> storage;
   std::optional<WebSound> sound;
   std::optional<Console> console;
   std::optional<ProgramState> state;
   try {
+    storage = storageForPage();
     sound.emplace();
-    console.emplace(device, *sound, storage);
+    console.emplace(device, *sound, *storage);
     state.emplace(*console, variant);
     state->edition = Edition::browser;
     runProgram(*state);

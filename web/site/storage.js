@@ -658,6 +658,10 @@
     panelWaiters = [];
   }
 
+  // For the register page, which reads either of them.
+  storage.sources = { browser: browserFiles, folder: folderFiles };
+  // A class folder on the school's server (dav.js) takes the place of these files.
+  if (Quarvento.dav && Quarvento.dav.active) return;
   if (document.readyState === "loading") document.addEventListener("DOMContentLoaded", buildPanel);
   else buildPanel();
   start();

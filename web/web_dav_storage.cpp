@@ -1,0 +1,264 @@
+#include "web/web_dav_storage.h"
+
+#include <emscripten.h>
+
+#include "console/console_error.h"
+#include "console/cp437.h"
+#include "pupil/archive_merge.h"
+#include "web/web_storage.h"
+
+namespace quarvento {
+namespace {
+
+constexpr int kMaxFileBytes = 16 * 1024 * 1024;
+// Writers that keep coming first: after this many new versions in a row the pupil is told.
+constexpr int kWriteAttempts = 5;
+constexpr std::string_view kArchiveExtension = ".rec";
+
+// What dav.js answers, negated, besides the HTTP statuses.
+constexpr int kNoFolder = 1;
+constexpr int kConflict = 412;
+
+// clang-format off
+EM_JS(int, jsDavActive, (), {
+  return Quarvento.dav && Quarvento.dav.active ? 1 : 0;
+});
+
+EM_ASYNC_JS(int, jsDavAttach, (), {
+  return await Quarvento.dav.attach();
+});
+
+EM_ASYNC_JS(int, jsDavRead, (const char* name, int nameLength), {
+  return await Quarvento.dav.read(new TextDecoder().decode(HEAPU8.subarray(name, name + nameLength)));
+});
+
+EM_JS(void, jsDavTakeRead, (char* destination), {
+  HEAPU8.set(Quarvento.dav.takeRead(), destination);
+});
+
+EM_ASYNC_JS(int, jsDavReplace, (const char* name, int nameLength, const char* bytes, int length), {
+  const fileName = new TextDecoder().decode(HEAPU8.subarray(name, name + nameLength));
+  return await Quarvento.dav.replace(fileName, HEAPU8.slice(bytes, bytes + length));
+});
+
+EM_ASYNC_JS(int, jsDavKind, (const char* name, int nameLength), {
+  return await Quarvento.dav.kind(new TextDecoder().decode(HEAPU8.subarray(name, name + nameLength)));
+});
+
+EM_ASYNC_JS(int, jsDavTryLock, (const char* name, int nameLength), {
+  return await Quarvento.dav.tryLock(new TextDecoder().decode(HEAPU8.subarray(name, name + nameLength)));
+});
+
+EM_JS(void, jsDavDropRead, (), {
+  Quarvento.dav.takeRead();
+});
+
+EM_JS(void, jsDavUnlock, (int lockId), {
+  Quarvento.dav.unlock(lockId);
+});
+
+EM_JS(int, jsDavFolderNameLength, (), {
+  return new TextEncoder().encode(Quarvento.dav.folderName).length;
+});
+
+EM_JS(void, jsDavFolderNameCopy, (char* destination), {
+  HEAPU8.set(new TextEncoder().encode(Quarvento.dav.folderName), destination);
+});
+// clang-format on
+
+int sizeOf(std::string_view text) { return static_cast<int>(text.size()); }
+
+enum class Operation { kReading, kWriting, kOpening };
+
+std::string folderName() {
+  std::string name(static_cast<std::size_t>(jsDavFolderNameLength()), '\0');
+  jsDavFolderNameCopy(name.data());
+  return name;
+}
+
+// Each answer of the server in the pupil's words, as the terminal's error numbers.
+[[noreturn]] void fail(int answer, Operation operation, std::string_view name) {
+  std::string file(name);
+  int status = -answer;
+  std::string code = " (" + std::to_string(status) + ")";
+  switch (status) {
+    case kNoFolder:
+      throw ConsoleError(error::kPathNotFound, file,
+                         "l'indirizzo della cartella della classe non è valido: controlla ?cartella= nell'indirizzo");
+    case 401:
+    case 403:
+      throw ConsoleError(error::kPermissionDenied, file,
+                         "il server della scuola non permette di usare la cartella della classe" + code +
+                             ": chiedi all'insegnante");
+    case 404:
+    case 409:
+      if (operation == Operation::kReading) throw ConsoleError(error::kFileNotFound, file);
+      throw ConsoleError(error::kPathNotFound, file,
+                         "la cartella della classe «" + folderName() + "» non c'è sul server della scuola" + code);
+    case 405:
+    case 501:
+      throw ConsoleError(error::kPathFileAccessError, file,
+                         "la cartella «" + folderName() + "» non è una cartella WebDAV del server della scuola" +
+                             code + ": chiedi al tecnico della scuola");
+    case 423:
+      throw ConsoleError(error::kFileAlreadyOpen, file,
+                         "il file è bloccato sul server da un altro computer" + code);
+    case 507:
+      throw ConsoleError(error::kDiskFull, file,
+                         "il disco del server della scuola è pieno" + code + ": avvisa l'insegnante");
+    case kConflict:
+      throw ConsoleError(error::kDeviceIoError, file,
+                         "il file continua a cambiare sul server mentre lo salvo" + code);
+    default:
+      throw ConsoleError(error::kDeviceIoError, file,
+                         "il server della scuola ha risposto con un errore" + code);
+  }
+}
+
+class DavLock : public StorageLock {
+ public:
+  explicit DavLock(int id) : id_(id) {}
+  ~DavLock() override { jsDavUnlock(id_); }
+  DavLock(const DavLock&) = delete;
+  DavLock& operator=(const DavLock&) = delete;
+
+ private:
+  int id_;
+};
+
+bool isArchive(std::string_view name) {
+  return name.size() >= kArchiveExtension.size() && name.substr(name.size() - kArchiveExtension.size()) == kArchiveExtension;
+}
+
+const std::string* find(const std::map<std::string, std::string, std::less<>>& known, std::string_view name) {
+  auto found = known.find(name);
+  return found == known.end() ? nullptr : &found->second;
+}
+
+}  // namespace
+
+WebDavStorage::WebDavStorage() {
+  int answer = jsDavAttach();
+  if (answer < 0) fail(answer, Operation::kOpening, "");
+}
+
+bool WebDavStorage::refresh(std::string_view name) {
+  std::string fileName = cp437::toUtf8(name);
+  int size = jsDavRead(fileName.data(), sizeOf(fileName));
+  if (size == -404) {
+    seen_.erase(std::string(name));
+    return false;
+  }
+  if (size < 0) fail(size, Operation::kReading, name);
+  if (size > kMaxFileBytes) {
+    jsDavDropRead();
+    throw ConsoleError(error::kDeviceIoError, std::string(name), "il file è troppo grande");
+  }
+  std::string bytes(static_cast<std::size_t>(size), '\0');
+  jsDavTakeRead(bytes.data());
+  seen_[std::string(name)] = std::move(bytes);
+  return true;
+}
+
+std::string WebDavStorage::readWhole(std::string_view name) {
+  requireSafeFileName(name);
+  if (!refresh(name)) {
+    base_.erase(std::string(name));
+    throw ConsoleError(error::kFileNotFound, std::string(name));
+  }
+  const std::string& bytes = seen_[std::string(name)];
+  base_[std::string(name)] = bytes;
+  return bytes;
+}
+
+std::string WebDavStorage::laidOver(std::string_view name, const std::string* base, std::string_view ours,
+                                    const std::string& seen) {
+  if (seen == ours) return seen;
+  if (isArchive(name)) {
+    // An archive this page never read is one someone else made meanwhile: theirs stays.
+    if (!base) return seen;
+    if (std::optional<std::string> merged = mergeArchives(*base, ours, seen)) return *merged;
+  }
+  throw ConsoleError(error::kPathFileAccessError, std::string(name),
+                     "un altro programma ha cambiato il file sul server nel frattempo: "
+                     "per non cancellare il suo lavoro, le tue modifiche non sono state salvate");
+}
+
+void WebDavStorage::replaceWhole(std::string_view name, std::string_view ours) {
+  requireSafeFileName(name);
+  std::string fileName = cp437::toUtf8(name);
+  for (int attempt = 0; attempt < kWriteAttempts; ++attempt) {
+    const std::string* seen = find(seen_, name);
+    const std::string* base = find(base_, name);
+    bool diverged = seen && (!base || *seen != *base);
+    std::string bytes = diverged ? laidOver(name, base, ours, *seen) : std::string(ours);
+    if (diverged && bytes == *seen) {
+      base_[std::string(name)] = std::string(ours);
+      return;
+    }
+    int answer = jsDavReplace(fileName.data(), sizeOf(fileName), bytes.data(), sizeOf(bytes));
+    if (answer >= 0) {
+      seen_[std::string(name)] = bytes;
+      base_[std::string(name)] = std::string(ours);
+      return;
+    }
+    if (answer != -kConflict) fail(answer, Operation::kWriting, name);
+    refresh(name);
+  }
+  fail(-kConflict, Operation::kWriting, name);
+}
+
+bool WebDavStorage::exists(std::string_view name) {
+  if (!isSafeFileName(name)) return false;
+  std::string fileName = cp437::toUtf8(name);
+  int kind = jsDavKind(fileName.data(), sizeOf(fileName));
+  if (kind < 0) fail(kind, Operation::kReading, name);
+  return kind > 0;
+}
+
+std::size_t WebDavStorage::append(std::string_view name, std::string_view bytes, std::string_view likeName) {
+  requireSafeFileName(name);
+  requireSafeFileName(likeName);
+  std::string fileName = cp437::toUtf8(name);
+  if (!find(seen_, name)) refresh(name);
+  for (int attempt = 0; attempt < kWriteAttempts; ++attempt) {
+    const std::string* seen = find(seen_, name);
+    std::string whole = seen ? *seen : std::string();
+    // A file whose last line was cut short gets its line end before the new bytes.
+    if (!whole.empty() && whole.back() != '\n') whole += "\r\n";
+    whole += bytes;
+    int answer = jsDavReplace(fileName.data(), sizeOf(fileName), whole.data(), sizeOf(whole));
+    if (answer >= 0) {
+      base_[std::string(name)] = whole;
+      seen_[std::string(name)] = std::move(whole);
+      return seen_[std::string(name)].size();
+    }
+    if (answer != -kConflict) fail(answer, Operation::kWriting, name);
+    refresh(name);
+  }
+  fail(-kConflict, Operation::kWriting, name);
+}
+
+bool WebDavStorage::canReplace(std::string_view name) {
+  if (!isSafeFileName(name)) return false;
+  std::string fileName = cp437::toUtf8(name);
+  int kind = jsDavKind(fileName.data(), sizeOf(fileName));
+  if (kind < 0) fail(kind, Operation::kReading, name);
+  return kind != 2;
+}
+
+std::unique_ptr<StorageLock> WebDavStorage::tryLock(std::string_view lockName) {
+  requireSafeFileName(lockName);
+  std::string fileName = cp437::toUtf8(lockName);
+  int answer = jsDavTryLock(fileName.data(), sizeOf(fileName));
+  if (answer < 0) fail(answer, Operation::kWriting, lockName);
+  if (answer == 0) return nullptr;
+  return std::make_unique<DavLock>(answer);
+}
+
+std::unique_ptr<Storage> storageForPage() {
+  if (jsDavActive()) return std::make_unique<WebDavStorage>();
+  return std::make_unique<WebStorage>();
+}
+
+}  // namespace quarvento
