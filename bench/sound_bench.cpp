@@ -96,9 +96,32 @@ void benchQueueAndPlaying(const std::string& tuneName, int tune) {
               cpuPercent, "%");
 }
 
+constexpr Note kBeep{.frequencyHz = 800, .soundMs = 50, .silenceMs = 0};
+
+// From queueing a beep to the device pulling its first frames.
+double millisecondsToSound(SdlSound& sound) {
+  Clock::time_point start = Clock::now();
+  sound.replaceNotes(Voice::beep, {kBeep});
+  while (sound.queuedSeconds(Voice::beep) >= 0.0499 && millisecondsSince(start) < 2000)
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  return millisecondsSince(start);
+}
+
+// The program's very first note: SDL is loaded with the archive of a pupil who hears sounds
+// (the program asks the output to get ready then), or for the note itself when the pupil
+// switched them on later.
+void benchFirstNoteOfTheProgram() {
+  {
+    SdlSound sound;
+    sound.prepare();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the menu shown meanwhile
+    printFigure("sound", "first note of the program, SDL loaded with the archive", millisecondsToSound(sound),
+                "ms", kFirstNoteTargetMs);
+  }
+}
+
 // A beep after the device has closed in a silence: the device opens again and pulls it.
 void benchFirstNoteAfterSilence() {
-  constexpr Note kBeep{.frequencyHz = 800, .soundMs = 50, .silenceMs = 0};
   SdlSound sound;
   if (!sound.audible()) {
     std::printf("sound: no audio device: no figure for the first note after a silence\n");
@@ -107,11 +130,7 @@ void benchFirstNoteAfterSilence() {
   std::vector<double> times;
   for (int run = 0; run < kSilenceRuns; ++run) {
     std::this_thread::sleep_for(kDeviceClosed);
-    Clock::time_point start = Clock::now();
-    sound.replaceNotes(Voice::beep, {kBeep});
-    while (sound.queuedSeconds(Voice::beep) >= 0.0499 && millisecondsSince(start) < 2000)
-      std::this_thread::sleep_for(std::chrono::microseconds(200));
-    times.push_back(millisecondsSince(start));
+    times.push_back(millisecondsToSound(sound));
   }
   std::string of = " of " + std::to_string(kSilenceRuns);
   printFigure("sound", "first note after a silence, median" + of, bench::percentile(times, 50),
@@ -124,6 +143,7 @@ void benchFirstNoteAfterSilence() {
 
 int main() {
   setenv("SDL_AUDIODRIVER", "dummy", 0);
+  benchFirstNoteOfTheProgram();
   int tune = longestTune();
   std::string tuneName = "tune " + std::to_string(tune);
   printFigure("sound", "longest tune: " + tuneName + ", of music", seconds(notesOf(tune)), "s");

@@ -1,8 +1,15 @@
 #include "console/console.h"
 
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#ifndef __EMSCRIPTEN__
+#include <csignal>
+#include <future>
+#include <system_error>
+#include <thread>
+#endif
 
 namespace quarvento {
 namespace {
@@ -253,6 +260,38 @@ void Console::closeText() {
   TextFile file = std::move(*file_);
   file_.reset();
   if (file.writing()) storage_.replaceWhole(file.name(), file.content());
+}
+
+void Console::runFileWork(const std::function<void()>& work, double noticeAfterSeconds,
+                          const std::function<void()>& notice) {
+  show();
+#ifdef __EMSCRIPTEN__
+  // The browser's storage answers through the page, on the program's one thread.
+  (void)noticeAfterSeconds;
+  (void)notice;
+  work();
+#else
+  std::packaged_task<void()> task([&work] {
+    // Signals are the main thread's business (the terminal's resize and end).
+    sigset_t all;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, nullptr);
+    work();
+  });
+  std::future<void> done = task.get_future();
+  std::thread worker;
+  try {
+    worker = std::thread(std::move(task));
+  } catch (const std::system_error&) {
+    return work();  // no thread to be had: the work is done here, the screen already shown
+  }
+  if (done.wait_for(std::chrono::duration<double>(noticeAfterSeconds)) == std::future_status::timeout) {
+    notice();
+    show();
+  }
+  worker.join();
+  done.get();
+#endif
 }
 
 TextFile Console::readTextFile(std::string_view name) {

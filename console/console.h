@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <random>
 #include <string>
@@ -87,6 +88,9 @@ class Console {
   void playKeyTone(std::string_view music);
   // A short tone for a right key, on its own voice over the rest; never waited for.
   void beep();
+  // The pupil is going to hear sounds: the output gets ready, so that the first starts
+  // promptly.
+  void prepareSound() { sound_.prepare(); }
   void pauseSeconds(double seconds);
   // A pause that no key cuts short; keys pressed meanwhile stay waiting.
   void sleepSeconds(double seconds);
@@ -117,6 +121,14 @@ class Console {
   // The files themselves, for what the field operations do not cover: locks, checks, the
   // history's appends.
   Storage& storage() { return storage_; }
+
+  // Work on the files that may take long (a stalled disk, a slow stick): the screen is
+  // shown first, so that the last key and what it brought are seen at once; when the work
+  // lasts longer than noticeAfterSeconds, `notice` draws a word of it, shown while the work
+  // goes on. The work touches the storage alone, never the screen; its failure is thrown
+  // here.
+  void runFileWork(const std::function<void()>& work, double noticeAfterSeconds,
+                   const std::function<void()>& notice);
 
   // Sends the screen to the front end; the console does so itself before every wait.
   void show();

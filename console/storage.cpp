@@ -1,6 +1,8 @@
 #include "console/storage.h"
 
 #include "console/console_error.h"
+#include "console/cp437.h"
+#include "text/field_reader.h"
 
 namespace quarvento {
 
@@ -13,7 +15,15 @@ bool isSafeFileName(std::string_view name) {
   return true;
 }
 
-std::string lockFileNameFor(std::string_view fileName) { return "." + std::string(fileName) + ".lck"; }
+std::string lockFileNameFor(std::string_view fileName) {
+  return "." + cp437::lowerCase(fileName) + ".lck";
+}
+
+bool Storage::acceptsName(std::string_view name) { return isSafeFileName(name); }
+
+std::string Storage::readNewestLines(std::string_view name, std::size_t mostBytes) {
+  return std::string(newestLines(readWhole(name), mostBytes));
+}
 
 void requireSafeFileName(std::string_view name) {
   if (!isSafeFileName(name)) throw ConsoleError(error::kBadFileName, std::string(name));

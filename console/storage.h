@@ -35,9 +35,23 @@ class Storage {
   // Adds `bytes` at the end of the file in one write, so that a line never mixes with
   // another writer's; a file whose last line was cut short gets its line end first. A new
   // file takes the mode, owner and group of the file `cp437LikeName` where the system lets
-  // it. Answers the size of the file after. Throws ConsoleError as replaceWhole does.
+  // it. Answers the size of the file after. A write cut short (a full disk, a size limit)
+  // is taken back: the file keeps its old length, and one made for it is removed. Throws
+  // ConsoleError as replaceWhole does.
   virtual std::size_t append(std::string_view cp437Name, std::string_view bytes,
                              std::string_view cp437LikeName) = 0;
+
+  // The newest whole lines of a file that fit in `mostBytes` (all of a smaller file),
+  // however large the file has grown. Throws ConsoleError as readWhole does.
+  virtual std::string readNewestLines(std::string_view cp437Name, std::size_t mostBytes);
+
+  // Whether the folder takes a file of this name at all (a FAT stick refuses ? : * < > | "):
+  // asked before a new file is made, while the pupil can still choose another name.
+  virtual bool acceptsName(std::string_view cp437Name);
+
+  // Removes the temporary files of rewrites that a killed program left behind, once they
+  // are older than an hour (a rewrite under way is never that old); nothing else.
+  virtual void removeOldTemporaries() {}
 
   // Whether replaceWhole could be expected to succeed: asked before any work is done that
   // would be lost with a file that cannot be saved.
@@ -59,7 +73,9 @@ bool isSafeFileName(std::string_view cp437Name);
 // Error 64 for a name that is not a plain file of the current directory.
 void requireSafeFileName(std::string_view cp437Name);
 
-// The lock that guards a file of the folder: ".Giulia.rec.lck" for "Giulia.rec".
+// The lock that guards a file of the folder: ".giulia.rec.lck" for "Giulia.rec". Names
+// in small letters, so that "Marco.rec" and "MARCO.rec", one file where case does not count
+// (FAT, exFAT), share one lock on every file system.
 std::string lockFileNameFor(std::string_view cp437FileName);
 
 }  // namespace quarvento

@@ -20,6 +20,9 @@ namespace {
 constexpr double kClockStepSeconds = 1.0 / 18;
 
 constexpr int kPromptRow = 24;
+constexpr int kHistoryNoticeRow = 23;
+// A save that lasts longer says so: the pupil sees the program has not frozen.
+constexpr double kSaveNoticeSeconds = 0.5;
 
 struct ResultRows {
   int record;
@@ -138,16 +141,56 @@ HistoryEntry historyEntry(ProgramState& state, const PhraseRun& run, float speed
           .phrase = run.phrase};
 }
 
-void saveAndPrompt(ProgramState& state, float speed, const HistoryEntry& entry) {
+// The prompt's row and colours, for the prompt and for what is said in its place.
+void atPrompt(ProgramState& state) {
   Console& console = state.console;
   console.locate(kPromptRow, 2, false);
   if (state.speech())
     console.setColour(kBlue, kWhite, kBlue);
   else
     console.setColour(kWhite, kRed, kBlue);
+}
+
+// What became of the history's line, when the pupil should know: once a session for a
+// history that cannot be kept.
+void tellHistoryWrite(ProgramState& state, HistoryWrite write) {
+  std::string_view told;
+  if (write == HistoryWrite::notKept && !state.historyNotKeptTold) {
+    state.historyNotKeptTold = true;
+    told = "La storia degli esercizi non si salva: disco pieno o cartella protetta.";
+  } else if (write == HistoryWrite::trimmedOversize) {
+    told = "La storia degli esercizi era troppo lunga: restano gli esercizi recenti.";
+  }
+  if (told.empty()) return;
+  atPrompt(state);  // in the prompt's colours, on the row above it
+  state.console.locate(kHistoryNoticeRow, 2, false);
+  state.console.print(told);
+}
+
+// The history's line first, then the archive: a program stopped between the two leaves
+// the result in the history, and the next start puts it in the table (user_archive.h).
+void saveResult(ProgramState& state, const HistoryEntry& entry) {
+  Console& console = state.console;
+  console.closeText();
+  HistoryWrite write = HistoryWrite::kept;
+  console.runFileWork(
+      [&] {
+        write = appendToHistory(state, entry);
+        saveUserArchive(state);
+      },
+      kSaveNoticeSeconds,
+      [&] {
+        atPrompt(state);
+        console.print("salvataggio...");
+      });
+  tellHistoryWrite(state, write);
+}
+
+void saveAndPrompt(ProgramState& state, float speed, const HistoryEntry& entry) {
+  Console& console = state.console;
   sortScoreTable(state.scoreTable);
-  writeUserArchive(state);
-  appendToHistory(state, entry);
+  saveResult(state, entry);
+  atPrompt(state);
   if (state.settings.scoreSignals == 1 && isHumanResult(speed)) {
     console.playTune("P1 P1");
     playScoreSignals(state, speed);

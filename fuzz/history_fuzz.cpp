@@ -34,6 +34,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       require(same == entry);
   }
   PupilSummary pupil = summarizePupil("Fuzz.rec", bytes, bytes);
-  require(pupil.exercises + pupil.invalidResults == static_cast<int>(reading.entries.size()));
+  // A line whose date is no real day is left out as damaged.
+  int undated = 0;
+  for (const HistoryEntry& entry : reading.entries) undated += !dayNumber(entry.date).has_value();
+  require(pupil.exercises + pupil.invalidResults + undated == static_cast<int>(reading.entries.size()));
   return 0;
 }

@@ -146,7 +146,12 @@ void showTitleScreen(ProgramState& state) {
   for (;;) {
     state.pupilName = state.speech() ? askNameSpeech(state) : askNameStandard(state);
     state.archiveFileName = archiveFileNameFor(state.pupilName);
-    if (readUserArchive(state)) return;
+    if (readUserArchive(state)) {
+      const Settings& chosen = state.settings;
+      if (chosen.beepMode > 0 || chosen.musicAfterScores != 0 || chosen.scoreSignals != 0)
+        state.console.prepareSound();
+      return;
+    }
   }
 }
 

@@ -1,15 +1,21 @@
 #include "posix_storage/posix_storage.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <ctime>
+#include <memory>
 #include <random>
+#include <utility>
 
 #include "console/console_error.h"
 #include "console/cp437.h"
+#include "text/field_reader.h"
 
 namespace quarvento {
 namespace {
@@ -18,6 +24,8 @@ constexpr std::size_t kMaxFileBytes = 16 * 1024 * 1024;
 // The mode of a new file before the umask, which the kernel applies as it creates it.
 constexpr mode_t kNewFileMode = 0666;
 constexpr int kTemporaryNameTries = 100;
+constexpr std::size_t kTemporarySuffixLength = 6;
+constexpr std::time_t kTemporaryKeptSeconds = 3600;
 
 int errorNumberFor(int systemError) {
   switch (systemError) {
@@ -50,6 +58,7 @@ class FileDescriptor {
   }
   FileDescriptor(const FileDescriptor&) = delete;
   FileDescriptor& operator=(const FileDescriptor&) = delete;
+  FileDescriptor(FileDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
   int get() const { return fd_; }
   // Closes now, for a caller who must know whether the close failed.
   bool close() {
@@ -79,9 +88,47 @@ std::string randomSuffix() {
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   thread_local std::mt19937 generator{std::random_device{}()};
   std::uniform_int_distribution<std::size_t> pick(0, kLetters.size() - 1);
-  std::string suffix(6, ' ');
+  std::string suffix(kTemporarySuffixLength, ' ');
   for (char& c : suffix) c = kLetters[pick(generator)];
   return suffix;
+}
+
+struct CloseFolder {
+  void operator()(DIR* folder) const { ::closedir(folder); }
+};
+using Folder = std::unique_ptr<DIR, CloseFolder>;
+
+Folder openFolder() { return Folder(::opendir(".")); }
+
+// The name of a file as the folder holds it. The program writes names composed (NFC, as
+// the code page gives them); some systems and copy tools write the same letters decomposed
+// ("Nicolo" and a combining accent), and such a file is found all the same.
+std::string diskName(std::string_view cp437Name) {
+  std::string composed = cp437::toUtf8(cp437Name);
+  bool plain = std::all_of(composed.begin(), composed.end(),
+                           [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  struct stat info {};
+  if (plain || ::lstat(composed.c_str(), &info) == 0 || errno != ENOENT) return composed;
+  Folder folder = openFolder();
+  if (!folder) return composed;
+  while (const dirent* entry = ::readdir(folder.get()))
+    if (cp437::composedUtf8(entry->d_name) == composed) return entry->d_name;
+  return composed;
+}
+
+// The temporary files of rewrites: "." + the file's name + "." + six letters or digits, for
+// the only files the program rewrites (archives, histories, lesson files).
+bool isTemporaryName(std::string_view name) {
+  static constexpr std::string_view kRewritten[] = {".rec.", ".sto.", ".fra."};
+  if (name.size() < 1 + 4 + 1 + kTemporarySuffixLength || name.front() != '.') return false;
+  std::string_view suffix = name.substr(name.size() - kTemporarySuffixLength);
+  if (!std::all_of(suffix.begin(), suffix.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+      }))
+    return false;
+  std::string kind(name.substr(name.size() - kTemporarySuffixLength - 5, 5));
+  for (char& c : kind) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return std::find(std::begin(kRewritten), std::end(kRewritten), kind) != std::end(kRewritten);
 }
 
 // A new hidden file beside `path`, created with the mode of a new file: the kernel applies
@@ -97,13 +144,18 @@ int createTemporary(const std::string& path, std::string& temporary) {
   return -1;
 }
 
+struct AppendTarget {
+  int fd = -1;
+  bool created = false;  // made for this append
+};
+
 // Opens a file to append to, creating it when missing: with the mode, owner and group of
 // `like` where there is one and the system lets it (a file the teacher shares with the
 // class stays shared), else with the mode of any new file.
-int openToAppend(const std::string& path, const std::string& likePath) {
+AppendTarget openToAppend(const std::string& path, const std::string& likePath) {
   for (int tries = 0; tries < 2; ++tries) {
     int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CLOEXEC | O_NOFOLLOW);
-    if (fd >= 0 || errno != ENOENT) return fd;
+    if (fd >= 0 || errno != ENOENT) return {.fd = fd};
     struct stat like {};
     bool hasLike = ::stat(likePath.c_str(), &like) == 0 && S_ISREG(like.st_mode);
     fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC | O_NOFOLLOW,
@@ -114,9 +166,9 @@ int openToAppend(const std::string& path, const std::string& likePath) {
       if (::fchown(fd, like.st_uid, like.st_gid) != 0)
         (void)::fchown(fd, static_cast<uid_t>(-1), like.st_gid);
     }
-    return fd;
+    return {.fd = fd, .created = fd >= 0};
   }
-  return -1;
+  return {};
 }
 
 // What a file's replacement must keep of it.
@@ -144,13 +196,16 @@ OldFile oldFileAt(const std::string& path, std::string_view name) {
 }
 
 // The new file takes the old one's mode, owner and group; false when they cannot be kept
-// (another user's file, which only its owner or root may give away).
+// (another user's file, which only its owner or root may give away). A file system that
+// keeps no modes or owners (FAT answers ENOSYS) has nothing to keep: the rename goes ahead.
 bool takeOver(int fd, const OldFile& old) {
   if (!old.exists) return true;
-  if (::fchmod(fd, old.info.st_mode & 07777) != 0) return false;
+  // The program owns the new file, so a refusal can only say the system has no modes.
+  if (::fchmod(fd, old.info.st_mode & 07777) != 0) return true;
   if (old.info.st_uid == ::geteuid() && old.info.st_gid == ::getegid()) return true;
-  return ::fchown(fd, old.info.st_uid, old.info.st_gid) == 0 &&
-         ::fchmod(fd, old.info.st_mode & 07777) == 0;  // chown clears set-id bits
+  if (::fchown(fd, old.info.st_uid, old.info.st_gid) != 0)
+    return errno == ENOSYS || errno == ENOTSUP || errno == EOPNOTSUPP;
+  return ::fchmod(fd, old.info.st_mode & 07777) == 0;  // chown clears set-id bits
 }
 
 // Where the folder may not be written, or the owner not be kept: the file written over in
@@ -183,6 +238,45 @@ bool isFolderRefusal(int systemError) {
   fail(systemError, name);
 }
 
+// What a folder answers when it refuses a name itself, not the right to write (exFAT
+// answers ENOENT, fusefat EPERM, the kernel's vfat EINVAL).
+bool isNameRefusal(int systemError) {
+  return systemError == ENOENT || systemError == EPERM || systemError == EINVAL ||
+         systemError == EILSEQ || systemError == ENAMETOOLONG;
+}
+
+// A plain file opened to read, following no symbolic link and never blocking at the open
+// (a FIFO in a file's place must not hold the program).
+FileDescriptor openToRead(const std::string& path, std::string_view name, struct stat& info) {
+  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+  if (file.get() < 0) {
+    if (errno == ELOOP)
+      throw ConsoleError(error::kPathFileAccessError, std::string(name),
+                         "al suo posto c'è un collegamento simbolico, non un file");
+    fail(errno, name);
+  }
+  if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode))
+    throw ConsoleError(error::kPathFileAccessError, std::string(name),
+                       "al suo posto c'è una cartella o un altro oggetto, non un file");
+  return file;
+}
+
+// The bytes from `offset` to the end, at most `largest`.
+std::string readFrom(int fd, off_t offset, std::size_t largest, std::string_view name) {
+  std::string content;
+  char buffer[8192];
+  for (;;) {
+    ssize_t got = ::pread(fd, buffer, sizeof buffer, offset + static_cast<off_t>(content.size()));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) fail(errno, name);
+    if (got == 0) break;
+    content.append(buffer, static_cast<std::size_t>(got));
+    if (content.size() > largest)
+      throw ConsoleError(error::kDeviceIoError, std::string(name), "il file è troppo grande");
+  }
+  return content;
+}
+
 class FlockLock : public StorageLock {
  public:
   explicit FlockLock(int fd) : fd_(fd) {}
@@ -195,35 +289,25 @@ class FlockLock : public StorageLock {
 
 std::string PosixStorage::readWhole(std::string_view name) {
   requireSafeFileName(name);
-  // Without blocking: a FIFO in a file's place must not hold the program at its open.
-  FileDescriptor file(::open(cp437::toUtf8(name).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
-  if (file.get() < 0) {
-    if (errno == ELOOP)
-      throw ConsoleError(error::kPathFileAccessError, std::string(name),
-                         "al suo posto c'è un collegamento simbolico, non un file");
-    fail(errno, name);
-  }
   struct stat info {};
-  if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode))
-    throw ConsoleError(error::kPathFileAccessError, std::string(name),
-                       "al suo posto c'è una cartella o un altro oggetto, non un file");
-  std::string content;
-  char buffer[8192];
-  for (;;) {
-    ssize_t got = ::read(file.get(), buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) fail(errno, name);
-    if (got == 0) break;
-    content.append(buffer, static_cast<std::size_t>(got));
-    if (content.size() > kMaxFileBytes)
-      throw ConsoleError(error::kDeviceIoError, std::string(name), "il file è troppo grande");
-  }
-  return content;
+  FileDescriptor file = openToRead(diskName(name), name, info);
+  return readFrom(file.get(), 0, kMaxFileBytes, name);
+}
+
+std::string PosixStorage::readNewestLines(std::string_view name, std::size_t mostBytes) {
+  requireSafeFileName(name);
+  struct stat info {};
+  FileDescriptor file = openToRead(diskName(name), name, info);
+  // One byte more than is kept tells whether the first line kept starts whole.
+  off_t from = std::max<off_t>(0, info.st_size - static_cast<off_t>(mostBytes) - 1);
+  std::string tail = readFrom(file.get(), from, std::min(mostBytes, kMaxFileBytes) + 1, name);
+  if (from == 0 && tail.size() <= mostBytes) return tail;
+  return std::string(newestLines(tail, mostBytes));
 }
 
 void PosixStorage::replaceWhole(std::string_view name, std::string_view bytes) {
   requireSafeFileName(name);
-  std::string path = cp437::toUtf8(name);
+  std::string path = diskName(name);
   OldFile old = oldFileAt(path, name);
   std::string temporary;
   FileDescriptor file(createTemporary(path, temporary));
@@ -253,7 +337,7 @@ void PosixStorage::replaceWhole(std::string_view name, std::string_view bytes) {
 
 bool PosixStorage::canReplace(std::string_view name) {
   if (!isSafeFileName(name)) return false;
-  std::string path = cp437::toUtf8(name);
+  std::string path = diskName(name);
   struct stat info {};
   if (::lstat(path.c_str(), &info) == 0)
     return S_ISREG(info.st_mode) && ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
@@ -264,7 +348,9 @@ std::size_t PosixStorage::append(std::string_view name, std::string_view bytes,
                                  std::string_view likeName) {
   requireSafeFileName(name);
   requireSafeFileName(likeName);
-  FileDescriptor file(openToAppend(cp437::toUtf8(name), cp437::toUtf8(likeName)));
+  std::string path = diskName(name);
+  AppendTarget target = openToAppend(path, diskName(likeName));
+  FileDescriptor file(target.fd);
   if (file.get() < 0) fail(errno, name);
   struct stat info {};
   if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode))
@@ -274,19 +360,59 @@ std::size_t PosixStorage::append(std::string_view name, std::string_view bytes,
   if (info.st_size > 0 && ::pread(file.get(), &last, 1, info.st_size - 1) == 1 && last != '\n')
     whole = "\r\n";
   whole += bytes;
-  if (!writeAll(file.get(), whole)) fail(errno, name);
+  if (!writeAll(file.get(), whole)) {
+    // Half a line would stay unreadable for ever: the file goes back to its old length.
+    int saved = errno;
+    if (target.created)
+      ::unlink(path.c_str());
+    else
+      (void)::ftruncate(file.get(), info.st_size);
+    fail(saved, name);
+  }
   return static_cast<std::size_t>(info.st_size) + whole.size();
+}
+
+bool PosixStorage::acceptsName(std::string_view name) {
+  if (!isSafeFileName(name)) return false;
+  std::string path = diskName(name);
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) == 0) return true;
+  // A temporary file of the same name asks the folder itself; the file is never made empty.
+  std::string probe;
+  FileDescriptor file(createTemporary(path, probe));
+  if (file.get() < 0) {
+    int refusal = errno;
+    // A folder removed under the program answers as exFAT does to a name it refuses.
+    struct stat folder {};
+    bool folderGone = ::stat(".", &folder) != 0 || folder.st_nlink == 0;
+    return !isNameRefusal(refusal) || (refusal == ENOENT && folderGone);
+  }
+  ::unlink(probe.c_str());
+  return true;
+}
+
+void PosixStorage::removeOldTemporaries() {
+  Folder folder = openFolder();
+  if (!folder) return;
+  std::time_t oldest = std::time(nullptr) - kTemporaryKeptSeconds;
+  while (const dirent* entry = ::readdir(folder.get())) {
+    struct stat info {};
+    if (isTemporaryName(entry->d_name) &&
+        ::fstatat(dirfd(folder.get()), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(info.st_mode) && info.st_mtime < oldest)
+      ::unlinkat(dirfd(folder.get()), entry->d_name, 0);
+  }
 }
 
 bool PosixStorage::exists(std::string_view name) {
   if (!isSafeFileName(name)) return false;
   struct stat info {};
-  return ::lstat(cp437::toUtf8(name).c_str(), &info) == 0;
+  return ::lstat(diskName(name).c_str(), &info) == 0;
 }
 
 std::unique_ptr<StorageLock> PosixStorage::tryLock(std::string_view lockName) {
   requireSafeFileName(lockName);
-  int fd = ::open(cp437::toUtf8(lockName).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW,
+  int fd = ::open(diskName(lockName).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW,
                   kNewFileMode);
   if (fd < 0) fail(errno, lockName);
   auto lock = std::make_unique<FlockLock>(fd);

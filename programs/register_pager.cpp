@@ -128,7 +128,10 @@ void draw(const std::vector<std::string>& heading, const std::vector<std::string
 
 }  // namespace
 
-bool canPageOnTerminal() { return ::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO); }
+bool needsPaging(std::size_t lineCount) {
+  if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) return false;
+  return lineCount >= static_cast<std::size_t>(terminalSize().rows);  // the shell's prompt needs a row too
+}
 
 void pageOnTerminal(const std::vector<std::string>& heading, const std::vector<std::string>& body) {
   RawTerminal terminal;

@@ -8,8 +8,9 @@
 
 namespace quarvento {
 
-// Whether standard input and output are both a terminal, so that paging makes sense.
-bool canPageOnTerminal();
+// Whether standard input and output are both a terminal, so that paging makes sense, and
+// the lines are more than the terminal shows at once.
+bool needsPaging(std::size_t lineCount);
 
 void pageOnTerminal(const std::vector<std::string>& heading, const std::vector<std::string>& body);
 

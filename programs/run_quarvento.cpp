@@ -26,7 +26,7 @@ TerminalStyle styleOf(Variant variant) {
 
 int runQuarvento(Variant variant, const std::vector<std::string_view>& arguments) {
   if (std::optional<CommandLineAnswer> answer = answerCommandLine(variant, arguments)) {
-    if (!answer->pagedBody.empty() && canPageOnTerminal()) {
+    if (!answer->pagedBody.empty() && needsPaging(answer->pagedHeading.size() + answer->pagedBody.size())) {
       pageOnTerminal(answer->pagedHeading, answer->pagedBody);
     } else {
       for (const auto* lines : {&answer->pagedHeading, &answer->pagedBody})
@@ -63,7 +63,8 @@ int runQuarvento(Variant variant, const std::vector<std::string_view>& arguments
   } catch (const ConsoleError& failure) {
     if (state) fatalError(*state, failure);
     terminal->restore();
-    printError(failureReport(failure));
+    // Where the failure lines stay on the terminal, the report does not repeat them.
+    printError(failureReport(failure, !(state && terminal->keepsScreenAfterRestore())));
     return 1;
   } catch (const InputEnded& ending) {
     terminal->restore();

@@ -205,12 +205,4 @@ HistoryReading decodeHistory(std::string_view bytes) {
   return reading;
 }
 
-std::string_view newestLines(std::string_view bytes, std::size_t keptBytes) {
-  if (bytes.size() <= keptBytes) return bytes;
-  std::size_t start = bytes.size() - keptBytes;
-  if (bytes[start - 1] == '\n') return bytes.substr(start);
-  std::size_t next = bytes.find('\n', start);
-  return next == std::string_view::npos ? std::string_view() : bytes.substr(next + 1);
-}
-
 }  // namespace quarvento

@@ -19,6 +19,8 @@
 #include <string_view>
 #include <vector>
 
+#include "text/field_reader.h"  // newestLines, to trim a history
+
 namespace quarvento {
 
 inline constexpr std::string_view kHistoryExtension = ".sto";
@@ -69,8 +71,5 @@ struct HistoryReading {
 };
 
 HistoryReading decodeHistory(std::string_view bytes);
-
-// The newest whole lines of a history that fit in keptBytes.
-std::string_view newestLines(std::string_view bytes, std::size_t keptBytes);
 
 }  // namespace quarvento

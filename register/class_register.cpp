@@ -1,10 +1,14 @@
 #include "register/class_register.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <map>
-#include <fstream>
 #include <iterator>
 #include <stdexcept>
 #include <system_error>
@@ -191,26 +195,60 @@ void readHistory(PupilSummary& pupil, std::string_view bytes, const RegisterPeri
   takeTypedName(pupil, reading.entries);
 }
 
+// The bytes of a file read through one descriptor: a save that renames a new file over it
+// meanwhile leaves this one whole. One that changes while read (a line appended, a file
+// written over in place) is read again.
+std::optional<std::string> bytesOnce(int fd, std::uintmax_t largest, std::string& problem) {
+  constexpr int kTries = 5;
+  for (int tries = 0; tries < kTries; ++tries) {
+    struct stat before {}, after {};
+    if (::fstat(fd, &before) != 0 || !S_ISREG(before.st_mode)) break;
+    if (static_cast<std::uintmax_t>(before.st_size) > largest) {
+      problem = "il file è troppo grande (" + std::to_string(before.st_size / 1024) + " KB)";
+      return std::nullopt;
+    }
+    std::string bytes(static_cast<std::size_t>(before.st_size), '\0');
+    std::size_t got = 0;
+    while (got < bytes.size()) {
+      ssize_t n = ::pread(fd, bytes.data() + got, bytes.size() - got, static_cast<off_t>(got));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      got += static_cast<std::size_t>(n);
+    }
+    if (::fstat(fd, &after) != 0) break;
+    bool unchanged = after.st_size == before.st_size &&
+                     after.st_mtim.tv_sec == before.st_mtim.tv_sec &&
+                     after.st_mtim.tv_nsec == before.st_mtim.tv_nsec;
+    if (unchanged && got == bytes.size()) return bytes;
+  }
+  problem = "il file non si legge";
+  return std::nullopt;
+}
+
 // Reads a whole file, at most `largest` bytes; nothing when it cannot be read.
 std::optional<std::string> fileBytes(const std::filesystem::path& path, std::uintmax_t largest,
                                      std::string& problem) {
-  std::error_code failure;
-  std::uintmax_t size = std::filesystem::file_size(path, failure);
-  if (failure) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) {
     problem = "il file non si legge";
     return std::nullopt;
   }
-  if (size > largest) {
-    problem = "il file è troppo grande (" + std::to_string(size / 1024) + " KB)";
-    return std::nullopt;
-  }
-  std::ifstream in(path, std::ios::binary);
-  std::string bytes(static_cast<std::size_t>(size), '\0');
-  if (!in || !in.read(bytes.data(), static_cast<std::streamsize>(size))) {
-    problem = "il file non si legge";
-    return std::nullopt;
-  }
+  std::optional<std::string> bytes = bytesOnce(fd, largest, problem);
+  ::close(fd);
   return bytes;
+}
+
+// The file of that name in the folder, written composed or decomposed ("Nicolò" as one
+// letter, or as an o and a combining accent, as some copy tools write it).
+std::filesystem::path inEitherForm(const std::filesystem::path& path) {
+  std::error_code failure;
+  if (std::filesystem::exists(std::filesystem::symlink_status(path, failure))) return path;
+  std::string wanted = cp437::composedUtf8(path.filename().string());
+  std::filesystem::directory_iterator entries(path.parent_path().empty() ? "." : path.parent_path(), failure);
+  if (failure) return path;
+  for (const auto& entry : entries)
+    if (cp437::composedUtf8(entry.path().filename().string()) == wanted) return entry.path();
+  return path;
 }
 
 // Any name ending in .rec, also ".rec" of a pupil who typed no name, or ".x.rec".
@@ -224,8 +262,8 @@ PupilSummary summarizeFiles(const std::filesystem::path& archive, const Register
   std::string fileName = archive.filename().string();
   std::string problem;
   std::optional<std::string> archiveBytes = fileBytes(archive, kLargestArchive, problem);
-  std::filesystem::path history =
-      archive.parent_path() / (withoutArchiveExtension(fileName) + std::string(kHistoryExtension));
+  std::filesystem::path history = inEitherForm(
+      archive.parent_path() / (withoutArchiveExtension(fileName) + std::string(kHistoryExtension)));
   std::optional<std::string> historyBytes;
   std::string historyProblem;
   std::error_code failure;

@@ -16,6 +16,8 @@ packages+=(libreoffice-calc)
 packages+=(locales)
 # The lesson checks (scripts/lesson_checks.py).
 packages+=(python3)
+# Class folders on USB sticks, mounted by the reliability suite: exFAT and FAT through FUSE.
+packages+=(exfat-fuse exfatprogs fusefat dosfstools)
 # The site's files precompressed for servers that send them (scripts/web.sh).
 packages+=(brotli)
 missing=()

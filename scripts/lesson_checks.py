@@ -128,8 +128,8 @@ def review_problems(course):
     problems = []
     for lesson in range(FIRST_REVIEW_LESSON, len(course) + 1):
         phrases = course[lesson - 1]
-        for letter in RARE_LETTERS:
-            count = phrases_holding(phrases, letter)
+        for letter in RARE_LETTERS:  # a key: its capital reviews it too
+            count = phrases_holding([phrase.lower() for phrase in phrases], letter)
             if count < LEAST_RARE_LETTER_PHRASES:
                 problems.append(f"{where(lesson)}: '{letter}' in {count} phrases, fewer than "
                                 f"{LEAST_RARE_LETTER_PHRASES}")

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <string_view>
+#include <type_traits>
 
 #include "sound/note_sequencer.h"
 
@@ -73,6 +74,48 @@ void blockSignals() {
 
 enum class DeviceState { closed, opening, open, unavailable };
 
+// SDL and the audio and display libraries it brings (a few megabytes, some milliseconds)
+// are loaded only when the first sound is to play: a pupil with every sound off, or a
+// program that has not sounded yet, maps none of them. Loaded once and kept.
+struct SdlLibrary {
+  decltype(&SDL_LogSetOutputFunction) logSetOutputFunction = nullptr;
+  decltype(&SDL_SetHint) setHint = nullptr;
+  decltype(&SDL_InitSubSystem) initSubSystem = nullptr;
+  decltype(&SDL_QuitSubSystem) quitSubSystem = nullptr;
+  decltype(&SDL_OpenAudioDevice) openAudioDevice = nullptr;
+  decltype(&SDL_PauseAudioDevice) pauseAudioDevice = nullptr;
+  decltype(&SDL_CloseAudioDevice) closeAudioDevice = nullptr;
+  decltype(&SDL_TLSCleanup) tlsCleanup = nullptr;
+
+  // Null when the library or one of its calls is missing: then there is no sound.
+  static const SdlLibrary* load() {
+    static const SdlLibrary* loaded = [] () -> const SdlLibrary* {
+      void* handle = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+      if (handle == nullptr) return nullptr;
+      static SdlLibrary library;
+      bool found = true;
+      auto take = [&](auto& call, const char* name) {
+        call = reinterpret_cast<std::remove_reference_t<decltype(call)>>(dlsym(handle, name));
+        found = found && call != nullptr;
+      };
+      take(library.logSetOutputFunction, "SDL_LogSetOutputFunction");
+      take(library.setHint, "SDL_SetHint");
+      take(library.initSubSystem, "SDL_InitSubSystem");
+      take(library.quitSubSystem, "SDL_QuitSubSystem");
+      take(library.openAudioDevice, "SDL_OpenAudioDevice");
+      take(library.pauseAudioDevice, "SDL_PauseAudioDevice");
+      take(library.closeAudioDevice, "SDL_CloseAudioDevice");
+      take(library.tlsCleanup, "SDL_TLSCleanup");
+      if (!found) return nullptr;
+      library.logSetOutputFunction(ignoreSdlMessage, nullptr);
+      library.setHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+      library.setHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Quarvento");
+      return &library;
+    }();
+    return loaded;
+  }
+};
+
 }  // namespace
 
 struct SdlSound::Shared {
@@ -83,12 +126,14 @@ struct SdlSound::Shared {
   std::condition_variable changed;
   bool soundQueued = false;  // notes came since the keeper last looked
   bool openWanted = false;   // someone waits to know whether sound is audible
+  bool loadWanted = false;   // SDL is to be loaded before any sound
   bool stopping = false;
   bool abandoned = false;  // the SdlSound is gone: a thread returning from SDL leaves it alone
   bool keeperDone = false;
   DeviceState state = DeviceState::closed;
   bool openFinished = false;
   SDL_AudioDeviceID openedDevice = 0;
+  const SdlLibrary* sdl = nullptr;  // set by the opening that found a device
 
   void pull(float* out, std::size_t frames) {
     sequencer.render(out, frames);
@@ -194,6 +239,13 @@ double SdlSound::queuedSeconds(Voice voice) {
   return std::max(0.0, seconds);
 }
 
+void SdlSound::prepare() {
+  startKeeper();
+  std::lock_guard lock(shared_->mutex);
+  shared_->loadWanted = true;
+  shared_->changed.notify_all();
+}
+
 bool SdlSound::audible() {
   startKeeper();
   std::unique_lock lock(shared_->mutex);
@@ -212,11 +264,18 @@ void SdlSound::keepDevice(const std::shared_ptr<Shared>& shared) {
   SDL_AudioDeviceID device = 0;
   Clock::time_point openingStarted{}, soundEnds{};
   std::unique_lock lock(s.mutex);
-  auto asked = [&s] { return s.stopping || s.soundQueued || s.openWanted; };
+  auto asked = [&s] { return s.stopping || s.soundQueued || s.openWanted || s.loadWanted; };
   while (!s.stopping) {
     Clock::time_point now = Clock::now();
     std::int64_t queuedFrames = s.sequencer.queuedFrames();
     s.soundQueued = false;
+    if (s.loadWanted) {
+      s.loadWanted = false;
+      lock.unlock();
+      SdlLibrary::load();
+      lock.lock();
+      continue;
+    }
     switch (s.state) {
       case DeviceState::closed:
         if (queuedFrames > 0 || s.openWanted) {
@@ -234,7 +293,7 @@ void SdlSound::keepDevice(const std::shared_ptr<Shared>& shared) {
           opener.join();
           device = s.openedDevice;
           s.state = device != 0 ? DeviceState::open : DeviceState::unavailable;
-          if (device != 0) SDL_PauseAudioDevice(device, 0);  // from here SDL pulls the frames
+          if (device != 0) s.sdl->pauseAudioDevice(device, 0);  // from here SDL pulls the frames
           soundEnds = now;
           s.openWanted = false;
           s.changed.notify_all();
@@ -270,9 +329,9 @@ void SdlSound::keepDevice(const std::shared_ptr<Shared>& shared) {
           s.changed.wait_for(lock, left + kSilentStep, asked);
         } else if (now >= soundEnds + kQuietBeforeClosing) {
           lock.unlock();
-          SDL_CloseAudioDevice(device);
+          s.sdl->closeAudioDevice(device);
           lock.lock();
-          if (!s.abandoned) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+          if (!s.abandoned) s.sdl->quitSubSystem(SDL_INIT_AUDIO);
           device = 0;
           s.state = DeviceState::closed;
         } else {
@@ -292,11 +351,12 @@ void SdlSound::keepDevice(const std::shared_ptr<Shared>& shared) {
   }
   if (device != 0 && !s.abandoned) {
     lock.unlock();
-    SDL_CloseAudioDevice(device);
+    s.sdl->closeAudioDevice(device);
     lock.lock();
-    if (!s.abandoned) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    if (!s.abandoned) s.sdl->quitSubSystem(SDL_INIT_AUDIO);
   }
-  if (!s.abandoned) SDL_TLSCleanup();  // what SDL keeps for this thread (its error text)
+  // What SDL keeps for this thread (its error text).
+  if (!s.abandoned && s.sdl != nullptr) s.sdl->tlsCleanup();
   s.keeperDone = true;
   s.changed.notify_all();
 }
@@ -304,15 +364,10 @@ void SdlSound::keepDevice(const std::shared_ptr<Shared>& shared) {
 void SdlSound::openDevice(const std::shared_ptr<Shared>& shared) {
   blockSignals();
   pthread_setname_np(pthread_self(), "apertura suono");
-  static std::once_flag quietened;
-  std::call_once(quietened, [] {
-    SDL_LogSetOutputFunction(ignoreSdlMessage, nullptr);
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Quarvento");
-  });
-  silenceAlsa();
+  const SdlLibrary* sdl = SdlLibrary::load();
+  if (sdl != nullptr) silenceAlsa();
   SDL_AudioDeviceID device = 0;
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+  if (sdl != nullptr && sdl->initSubSystem(SDL_INIT_AUDIO) == 0) {
     SDL_AudioSpec wanted{};
     wanted.freq = kSampleRate;
     wanted.format = AUDIO_F32SYS;
@@ -324,12 +379,13 @@ void SdlSound::openDevice(const std::shared_ptr<Shared>& shared) {
     };
     wanted.userdata = shared.get();
     SDL_AudioSpec obtained{};
-    device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
-    if (device == 0) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    device = sdl->openAudioDevice(nullptr, 0, &wanted, &obtained, 0);
+    if (device == 0) sdl->quitSubSystem(SDL_INIT_AUDIO);
   }
   std::lock_guard lock(shared->mutex);
   if (shared->abandoned) return;  // the program is ending: SDL is left alone
-  SDL_TLSCleanup();
+  if (sdl != nullptr) sdl->tlsCleanup();
+  shared->sdl = sdl;
   shared->openedDevice = device;
   shared->openFinished = true;
   shared->changed.notify_all();

@@ -35,6 +35,8 @@ class SdlSound : public SoundOutput {
   void queueNotes(Voice voice, const std::vector<Note>& notes) override;
   void replaceNotes(Voice voice, const std::vector<Note>& notes) override;
   double queuedSeconds(Voice voice) override;
+  // Loads SDL on the keeper's thread, so that the first note need not wait for it.
+  void prepare() override;
   // Whether sound reaches a device: opens it as a note would, waiting up to ten seconds.
   bool audible();
 

@@ -38,6 +38,8 @@ struct Session {
   // Held from the name to the end of the program, so that no other window works in the
   // same archive meanwhile.
   std::unique_ptr<StorageLock> archiveLock;
+  // A history that cannot be kept is told once a session, not at every phrase.
+  bool historyNotKeptTold = false;
 
   bool speech() const { return variant == Variant::speech; }
   bool inBrowser() const { return edition == Edition::browser; }

@@ -32,6 +32,9 @@ class SoundOutput {
   virtual void replaceNotes(Voice voice, const std::vector<Note>& notes) = 0;
   // Seconds until everything queued on the voice has sounded.
   virtual double queuedSeconds(Voice voice) = 0;
+  // Sounds are likely soon: what the first one needs may be made ready meanwhile, without
+  // opening a device or waiting. Nothing, for an output always ready.
+  virtual void prepare() {}
 };
 
 }  // namespace quarvento

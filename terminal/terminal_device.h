@@ -44,6 +44,9 @@ class TerminalDevice : public Device {
   // Gives the terminal back as it was found (modes, main screen, cursor); later calls do
   // nothing. The destructor does it too.
   void restore();
+  // Whether what the program drew stays on the terminal once it is given back: a terminal
+  // without an alternate screen (the Linux console) keeps it.
+  bool keepsScreenAfterRestore() const { return caps_.enterScreen.empty(); }
 
   // Device
   void show(const Screen& screen) override;

@@ -1,6 +1,7 @@
 #include "text/cp437.h"
 
 #include <array>
+#include <utility>
 
 namespace quarvento::cp437 {
 namespace {
@@ -39,6 +40,35 @@ constexpr std::array<char32_t, 256> kGlyphs = {
     0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229,  // 232-239
     0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,  // 240-247
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,  // 248-255
+};
+
+// An ASCII letter and a combining mark (U+0300 to U+033F), and the letter they make.
+struct Composition {
+  char base;
+  char32_t mark;
+  char32_t letter;
+};
+
+constexpr Composition kCompositions[] = {
+    {'A', 0x0300, U'À'}, {'A', 0x0301, U'Á'}, {'A', 0x0302, U'Â'}, {'A', 0x0303, U'Ã'},
+    {'A', 0x0308, U'Ä'}, {'A', 0x030A, U'Å'}, {'C', 0x0327, U'Ç'}, {'E', 0x0300, U'È'},
+    {'E', 0x0301, U'É'}, {'E', 0x0302, U'Ê'}, {'E', 0x0308, U'Ë'}, {'I', 0x0300, U'Ì'},
+    {'I', 0x0301, U'Í'}, {'I', 0x0302, U'Î'}, {'I', 0x0308, U'Ï'}, {'N', 0x0303, U'Ñ'},
+    {'O', 0x0300, U'Ò'}, {'O', 0x0301, U'Ó'}, {'O', 0x0302, U'Ô'}, {'O', 0x0303, U'Õ'},
+    {'O', 0x0308, U'Ö'}, {'U', 0x0300, U'Ù'}, {'U', 0x0301, U'Ú'}, {'U', 0x0302, U'Û'},
+    {'U', 0x0308, U'Ü'}, {'Y', 0x0301, U'Ý'}, {'a', 0x0300, U'à'}, {'a', 0x0301, U'á'},
+    {'a', 0x0302, U'â'}, {'a', 0x0303, U'ã'}, {'a', 0x0308, U'ä'}, {'a', 0x030A, U'å'},
+    {'c', 0x0327, U'ç'}, {'e', 0x0300, U'è'}, {'e', 0x0301, U'é'}, {'e', 0x0302, U'ê'},
+    {'e', 0x0308, U'ë'}, {'i', 0x0300, U'ì'}, {'i', 0x0301, U'í'}, {'i', 0x0302, U'î'},
+    {'i', 0x0308, U'ï'}, {'n', 0x0303, U'ñ'}, {'o', 0x0300, U'ò'}, {'o', 0x0301, U'ó'},
+    {'o', 0x0302, U'ô'}, {'o', 0x0303, U'õ'}, {'o', 0x0308, U'ö'}, {'u', 0x0300, U'ù'},
+    {'u', 0x0301, U'ú'}, {'u', 0x0302, U'û'}, {'u', 0x0308, U'ü'}, {'y', 0x0301, U'ý'},
+    {'y', 0x0308, U'ÿ'},
+};
+
+// The capitals of the code page beyond A-Z and their small letters.
+constexpr std::pair<unsigned char, unsigned char> kAccentedCapitals[] = {
+    {128, 135}, {142, 132}, {143, 134}, {144, 130}, {146, 145}, {153, 148}, {154, 129}, {165, 164},
 };
 
 }  // namespace
@@ -118,6 +148,38 @@ std::string fromUtf8(std::string_view text) {
     i += length;
     auto code = fromUnicode(character);
     out += code ? static_cast<char>(*code) : '?';
+  }
+  return out;
+}
+
+std::string composedUtf8(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    // U+0300 to U+033F are the two bytes CC 80 to CC BF; the letter before is one byte.
+    if (static_cast<unsigned char>(text[i]) == 0xCC && i + 1 < text.size() && !out.empty()) {
+      char32_t mark = 0x0300 | (static_cast<unsigned char>(text[i + 1]) & 0x3F);
+      const Composition* found = nullptr;
+      for (const Composition& composition : kCompositions)
+        if (composition.base == out.back() && composition.mark == mark) found = &composition;
+      if (found) {
+        out.pop_back();
+        appendUtf8(out, found->letter);
+        ++i;
+        continue;
+      }
+    }
+    out += text[i];
+  }
+  return out;
+}
+
+std::string lowerCase(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    for (auto [capital, small] : kAccentedCapitals)
+      if (static_cast<unsigned char>(c) == capital) c = static_cast<char>(small);
   }
   return out;
 }

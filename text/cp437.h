@@ -22,6 +22,14 @@ std::string fromUtf8(std::string_view utf8Text);
 
 void appendUtf8(std::string& out, char32_t character);
 
+// A letter written decomposed, as some systems and copy tools name files ("Nicolo" and the
+// combining grave accent), joined into the one character of the composed form (NFC) where
+// Latin-1 has it; everything else stays as it is.
+std::string composedUtf8(std::string_view utf8Text);
+
+// Capitals in small letters, the accented capitals of the code page too (É é, Ç ç, Ñ ñ).
+std::string lowerCase(std::string_view cp437Text);
+
 // a-z in capitals; every other code, accented letters included, stays as it is.
 constexpr char upperCase(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 

@@ -61,4 +61,12 @@ void FieldReader::skipLineEnd() {
   if (position_ < bytes_.size() && bytes_[position_] == '\n') ++position_;
 }
 
+std::string_view newestLines(std::string_view bytes, std::size_t keptBytes) {
+  if (bytes.size() <= keptBytes) return bytes;
+  std::size_t start = bytes.size() - keptBytes;
+  if (bytes[start - 1] == '\n') return bytes.substr(start);
+  std::size_t next = bytes.find('\n', start);
+  return next == std::string_view::npos ? std::string_view() : bytes.substr(next + 1);
+}
+
 }  // namespace quarvento

@@ -33,4 +33,7 @@ class FieldReader {
   std::size_t position_;
 };
 
+// The newest whole lines of the bytes that fit in keptBytes.
+std::string_view newestLines(std::string_view bytes, std::size_t keptBytes);
+
 }  // namespace quarvento

@@ -5,6 +5,7 @@
 
 #include "console/console_error.h"
 #include "pupil/history_format.h"
+#include "userdata/pupil_history.h"
 #include "session/failure_location.h"
 
 namespace quarvento {
@@ -48,15 +49,9 @@ void tellPupil(ProgramState& state, std::initializer_list<std::string_view> line
 // Who last worked in the archive, as the history keeps the name typed; nothing for an
 // archive without a (readable) history.
 std::optional<std::string> lastPupilOf(Storage& storage, const std::string& archive) {
-  std::string bytes;
-  try {
-    bytes = storage.readWhole(historyFileName(archive));
-  } catch (const ConsoleError&) {
-    return std::nullopt;
-  }
-  HistoryReading history = decodeHistory(bytes);
-  if (history.entries.empty()) return std::nullopt;
-  return history.entries.back().pupilName;
+  std::optional<HistoryEntry> last = lastHistoryEntry(storage, archive);
+  if (!last) return std::nullopt;
+  return last->pupilName;
 }
 
 bool answeredYes(Console& console) { return console.awaitChoice({'S', 'N'}) == 'S'; }
@@ -99,6 +94,13 @@ bool takeArchiveForSession(ProgramState& state) {
   }
   state.archiveLock = std::move(taken.lock);
   return true;
+}
+
+bool folderTakesArchiveName(ProgramState& state) {
+  if (state.console.storage().acceptsName(state.archiveFileName)) return true;
+  tellPupil(state, {"La cartella non accetta il nome", state.archiveFileName + " per un file.",
+                    "Scrivi un nome senza i segni", "? : * < > | \" \\"});
+  return false;
 }
 
 bool archiveCanBeSaved(ProgramState& state) {

@@ -19,6 +19,10 @@ bool takeArchiveForSession(ProgramState& state);
 // asks; a pupil who says no is told how to get an archive of one's own, and false follows.
 bool isOwnArchive(ProgramState& state);
 
+// Whether the folder takes a file of the archive's name (a FAT stick refuses ? : * < > | "
+// and more). When not, says so, waits for a key and gives false, before any file is made.
+bool folderTakesArchiveName(ProgramState& state);
+
 // Whether the archive, and its history where there is one, could be saved here (a new
 // archive: whether the folder may be written).
 // When not, says so before any work is done, waits for a key and gives false.

@@ -22,6 +22,18 @@ namespace {
 
 constexpr std::size_t kMaxTypedPhrase = 35;
 constexpr std::string_view kTooLong = "troppo lunga";
+constexpr std::string_view kLessonFull = "la lezione ha 40 frasi, il massimo: scrivi * per terminare";
+
+// Before the teacher types: how many phrases the lesson still takes.
+void tellRoom(Console& console, int phraseCount) {
+  int room = kMaxPhrases - std::min(phraseCount, kMaxPhrases);
+  if (room == 0)
+    console.printLine(kLessonFull);
+  else if (room == 1)
+    console.printLine("si pu\x95 aggiungere ancora una frase (al massimo 40)");
+  else
+    console.printLine("si possono aggiungere ancora " + formatNumberBare(room) + " frasi (al massimo 40)");
+}
 // Where a typed phrase's count of characters stands on its row, clear of the phrase.
 constexpr int kCountColumn = 40;
 // The mark of a phrase deleted while correcting, which no keyboard types.
@@ -132,6 +144,7 @@ void addPhrases(ProgramState& state) {
   std::vector<std::string>& phrases = state.lessonPhrases.phrases;
   console.printLine();
   console.printLine("INSERISCI LE FRASI - SCRIVI * PER TERMINARE");
+  tellRoom(console, state.lessonPhrases.phraseCount());
   auto noteFor = [&state](const std::string& line) {
     bool added = line != "*" && !isBlank(line) && state.lessonPhrases.phraseCount() < kMaxPhrases;
     return added ? untaughtKeysNote(state, line) : std::string();
@@ -146,7 +159,7 @@ void addPhrases(ProgramState& state) {
       console.printLine("frase non aggiunta: la lezione ha gi\x85 40 frasi, scrivi * per terminare");
     } else {
       phrases.push_back(std::move(line));
-      console.printLine();
+      console.printLine(state.lessonPhrases.phraseCount() == kMaxPhrases ? kLessonFull : "");
     }
   }
 }
@@ -221,10 +234,11 @@ std::vector<std::string> storedLesson(ProgramState& state) {
 }
 
 // Another teacher may have saved the same lesson meanwhile: this editor's corrections and
-// additions go onto the file as it is now, so that neither teacher's work is lost.
+// additions go onto the file as it is now, so that neither teacher's work is lost. New
+// phrases go in while the lesson has fewer than 40; `leftOut` counts the others.
 std::vector<std::string> withEdits(const std::vector<std::string>& before,
                                    const std::vector<std::string>& edited,
-                                   std::vector<std::string> stored) {
+                                   std::vector<std::string> stored, std::size_t& leftOut) {
   auto place = [&](std::size_t index, const std::string& phrase) -> std::vector<std::string>::iterator {
     if (index < stored.size() && stored[index] == phrase) return stored.begin() + static_cast<long>(index);
     return std::find(stored.begin(), stored.end(), phrase);
@@ -243,8 +257,21 @@ std::vector<std::string> withEdits(const std::vector<std::string>& before,
   }
   // New phrases join the table's part, ahead of any lines beyond it.
   std::size_t tableEnd = std::min<std::size_t>(stored.size(), kMaxPhrases);
+  std::size_t room = kMaxPhrases - tableEnd;
+  leftOut = added.size() > room ? added.size() - room : 0;
+  added.resize(added.size() - leftOut);
   stored.insert(stored.begin() + static_cast<long>(tableEnd), added.begin(), added.end());
   return stored;
+}
+
+// Another teacher filled the lesson meanwhile: what did not fit is said, not dropped unseen.
+void tellLeftOut(Console& console, std::size_t leftOut) {
+  console.printLine();
+  console.printLine(formatNumberBare(static_cast<double>(leftOut)) +
+                    (leftOut == 1 ? " frase non aggiunta" : " frasi non aggiunte") +
+                    ": un altro insegnante ha riempito la lezione (40 frasi)");
+  console.printLine("premi un tasto");
+  console.awaitKey();
 }
 
 // Saving takes moments: another editor holding the lesson's lock is waited for a while.
@@ -272,12 +299,14 @@ void writeLessonPhrases(ProgramState& state, const std::vector<std::string>& bef
     console.closeText();
     std::unique_ptr<StorageLock> lock = lockLesson(state);
     const std::vector<std::string> edited = state.lessonPhrases.phrases;
-    std::vector<std::string> lesson = withEdits(before, edited, storedLesson(state));
+    std::size_t leftOut = 0;
+    std::vector<std::string> lesson = withEdits(before, edited, storedLesson(state), leftOut);
     console.openText('O', state.phraseFileName);
     for (const std::string& phrase : lesson) console.writeFields({phrase});
     console.closeText();
     state.lessonPhrases.phrases.assign(lesson.begin(),
                                        lesson.begin() + std::min<long>(static_cast<long>(lesson.size()), kMaxPhrases));
+    if (leftOut > 0) tellLeftOut(console, leftOut);
   } catch (ConsoleError& failure) {
     failure.location = location::kWritingPhrases;
     throw;

@@ -5,30 +5,42 @@
 namespace quarvento {
 namespace {
 
+// Far past the limit a history can only have grown from outside, or over many sessions
+// without room to trim it: the pupil is told that its oldest lines went.
+constexpr std::size_t kOversizeBytes = 4 * kHistoryLimitBytes;
+// The longest line the program writes, with room to spare: its phrase, its name and every
+// wrong key kept, each byte perhaps written as %XX.
+constexpr std::size_t kLongestLineBytes = 8 * 1024;
+
 // Past the limit the file is replaced whole by its newest lines: a stop half-way leaves
-// the old one.
-void keepNewestLines(Storage& storage, const std::string& historyName) {
-  std::string bytes = storage.readWhole(historyName);
-  storage.replaceWhole(historyName, newestLines(bytes, kHistoryKeptBytes));
+// the old one. Without room for the copy the history stays as it is, a little longer.
+bool keepNewestLines(Storage& storage, const std::string& historyName) {
+  try {
+    storage.replaceWhole(historyName, storage.readNewestLines(historyName, kHistoryKeptBytes));
+    return true;
+  } catch (const ConsoleError&) {
+    return false;
+  }
 }
 
 }  // namespace
 
-void appendToHistory(ProgramState& state, const HistoryEntry& entry) {
+HistoryWrite appendToHistory(ProgramState& state, const HistoryEntry& entry) {
   // The one place where the history is written. The session holds the archive's lock
   // (archive_access.h) from the name to the exit, so the history is written under it too.
   Storage& storage = state.console.storage();
   std::string historyName = historyFileName(state.archiveFileName);
-  // A folder where no file can be made may still hold an archive written in place: the
-  // pupil works there, keeping the archive without a history.
-  if (!storage.exists(historyName) && !storage.canReplace(historyName)) return;
+  std::size_t size = 0;
   try {
-    std::size_t size = storage.append(historyName, encodeHistoryLine(entry), state.archiveFileName);
-    if (size > kHistoryLimitBytes) keepNewestLines(storage, historyName);
-  } catch (ConsoleError& failure) {
-    failure.location = location::kWritingHistory;
-    throw;
+    size = storage.append(historyName, encodeHistoryLine(entry), state.archiveFileName);
+  } catch (const ConsoleError&) {
+    // A folder where no file can be made, a full disk, a size limit: the append took
+    // nothing, and the archive still keeps the result.
+    return HistoryWrite::notKept;
   }
+  if (size > kHistoryLimitBytes && keepNewestLines(storage, historyName) && size > kOversizeBytes)
+    return HistoryWrite::trimmedOversize;
+  return HistoryWrite::kept;
 }
 
 std::vector<HistoryEntry> readPupilHistory(ProgramState& state) {
@@ -36,11 +48,23 @@ std::vector<HistoryEntry> readPupilHistory(ProgramState& state) {
   std::string historyName = historyFileName(state.archiveFileName);
   try {
     if (!storage.exists(historyName)) return {};
-    return decodeHistory(storage.readWhole(historyName)).entries;
+    return decodeHistory(storage.readNewestLines(historyName, kHistoryLimitBytes)).entries;
   } catch (ConsoleError& failure) {
     failure.location = location::kReadingHistory;
     throw;
   }
+}
+
+std::optional<HistoryEntry> lastHistoryEntry(Storage& storage, const std::string& archiveFileName) {
+  std::string bytes;
+  try {
+    bytes = storage.readNewestLines(historyFileName(archiveFileName), kLongestLineBytes);
+  } catch (const ConsoleError&) {
+    return std::nullopt;
+  }
+  HistoryReading history = decodeHistory(bytes);
+  if (history.entries.empty()) return std::nullopt;
+  return history.entries.back();
 }
 
 }  // namespace quarvento

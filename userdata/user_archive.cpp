@@ -8,6 +8,7 @@
 #include "keyboard/keyboard_picture.h"
 #include "pupil/archive_format.h"
 #include "userdata/archive_access.h"
+#include "userdata/pupil_history.h"
 
 namespace quarvento {
 namespace {
@@ -95,12 +96,34 @@ void readOpenArchive(ProgramState& state) {
   state.console.clearScreen();
 }
 
+// The history's line is written before the archive (saveUserArchive): a program stopped
+// between the two leaves a result that entered the table in the history alone. It goes into
+// the table now, as the pupil saw it saved; one already there, or pushed out since by
+// faster ones, is left as it is.
+void restoreLastResult(ProgramState& state) {
+  std::optional<HistoryEntry> last = lastHistoryEntry(state.console.storage(), state.archiveFileName);
+  if (!last || !last->enteredTable || !last->valid || last->review) return;
+  ScoreEntry result{.speed = static_cast<float>(last->speed),
+                    .date = last->date,
+                    .errors = static_cast<float>(last->errors),
+                    .lesson = static_cast<std::int16_t>(last->lesson)};
+  ScoreTable& table = state.scoreTable;
+  if (result.speed <= table.back().speed || std::find(table.begin(), table.end(), result) != table.end())
+    return;
+  table.back() = result;
+  std::stable_sort(table.begin(), table.end(),
+                   [](const ScoreEntry& a, const ScoreEntry& b) { return a.speed > b.speed; });
+  writeUserArchive(state);
+}
+
 }  // namespace
 
 bool readUserArchive(ProgramState& state) {
   Console& console = state.console;
   if (!takeArchiveForSession(state)) return false;
   try {
+    console.storage().removeOldTemporaries();
+    if (!folderTakesArchiveName(state)) return false;
     bool found = openArchive(state);
     if (!archiveCanBeSaved(state) || (found && !isOwnArchive(state))) {
       console.closeText();
@@ -118,6 +141,7 @@ bool readUserArchive(ProgramState& state) {
     }
     if (state.speech()) greetPupil(state);
     readOpenArchive(state);
+    restoreLastResult(state);
     return true;
   } catch (ConsoleError& failure) {
     if (failure.location == 0) failure.location = location::kReadingArchive;
@@ -125,19 +149,21 @@ bool readUserArchive(ProgramState& state) {
   }
 }
 
-void writeUserArchive(ProgramState& state) {
-  Console& console = state.console;
+void saveUserArchive(ProgramState& state) {
+  TextFile archive = TextFile::toWrite(state.archiveFileName);
+  for (const std::string& line : encodeArchive(state)) archive.writeLine(line);
   try {
-    console.closeText();
-    // The console writes a temporary file and renames it over the archive on closing,
-    // so a failure never leaves a half-written archive.
-    console.openText('O', state.archiveFileName);
-    for (const std::string& line : encodeArchive(state)) console.writeLine(line);
-    console.closeText();
+    // A temporary file renamed over the archive: a failure never leaves half an archive.
+    state.console.storage().replaceWhole(state.archiveFileName, archive.content());
   } catch (ConsoleError& failure) {
     failure.location = location::kWritingArchive;
     throw;
   }
+}
+
+void writeUserArchive(ProgramState& state) {
+  state.console.closeText();
+  saveUserArchive(state);
 }
 
 void createUserArchive(ProgramState& state) {
@@ -150,9 +176,10 @@ std::array<std::string, 2> failureLines(const ConsoleError& failure) {
   return {" errore n." + formatNumber(failure.errorNumber), "alla riga n." + formatNumber(where)};
 }
 
-std::string failureReport(const ConsoleError& failure) {
+std::string failureReport(const ConsoleError& failure, bool withFailureLines) {
   std::string report;
-  for (const std::string& line : failureLines(failure)) report += cp437::toUtf8(line) + "\n";
+  if (withFailureLines)
+    for (const std::string& line : failureLines(failure)) report += cp437::toUtf8(line) + "\n";
   report += errorExplanation(failure.errorNumber) + "\n";
   if (!failure.fileName.empty()) report += "File: " + cp437::toUtf8(failure.fileName) + "\n";
   if (!failure.detail.empty()) report += failure.detail + "\n";

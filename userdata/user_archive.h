@@ -14,15 +14,21 @@ namespace quarvento {
 // dialog. Returns false when the pupil declined a new archive (start-up asks the name again).
 bool readUserArchive(ProgramState& state);
 
+// Closes any open file and replaces the archive whole with the state's table, lesson and
+// settings.
 void writeUserArchive(ProgramState& state);
+// The same through the files alone, never the screen nor the console's open file: for
+// work that may run while the screen tells of a slow disk.
+void saveUserArchive(ProgramState& state);
 void createUserArchive(ProgramState& state);
 
 // The two lines of the failure path, code page 437: " errore n. 61 " and "alla riga n. 200 ".
 std::array<std::string, 2> failureLines(const ConsoleError& failure);
 
 // What the program tells once it has stopped on a failure (UTF-8, a line each): the failure
-// lines as the screen showed them, then what they mean in plain words, the file and detail.
-std::string failureReport(const ConsoleError& failure);
+// lines as the screen showed them (unless the screen still shows them), then what they mean
+// in plain words, the file and detail.
+std::string failureReport(const ConsoleError& failure, bool withFailureLines = true);
 
 // The failure path: the two lines on the screen where the cursor stands. The program then
 // ends (see programs/), giving the terminal back and repeating them on standard error.

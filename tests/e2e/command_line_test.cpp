@@ -95,6 +95,11 @@ TEST(CommandLine, TheRegisterPrintsTheClassAndWritesTheSheetAndThePage) {
     EXPECT_NE(refused.status, 0) << refusal.arguments;
     EXPECT_NE(refused.output.find(refusal.message), std::string::npos) << refused.output;
   }
+  // sysfs takes no new file, root's either: no permission, or a read-only mount.
+  Ran sysfs = run(e2e::programPath("quarvento") + " --registro '" + folder + "' --csv /sys/registro.csv");
+  EXPECT_TRUE(sysfs.output.ends_with("non si può scrivere: non hai il permesso di scrivere nella cartella /sys\n") ||
+              sysfs.output.ends_with("non si può scrivere: il disco di /sys si può solo leggere\n"))
+      << sysfs.output;
   std::size_t files = 0;
   for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(out)) ++files;
   EXPECT_EQ(files, 4u);  // the sheet, the page, the certificates and the folder
@@ -146,6 +151,16 @@ TEST(CommandLine, TheRegisterIsPagedOnATerminalWithItsHeadingKept) {
   session.type("q");
   EXPECT_EQ(session.waitForExit(), 0);
   EXPECT_TRUE(session.terminalRestored());
+
+  // A table the window holds whole is written as into a pipe, with no key to press.
+  e2e::TerminalSession tall({.program = e2e::programPath("quarvento"),
+                             .arguments = {"--registro", folder, "--al", "18/12/2026"},
+                             .rows = 60});
+  EXPECT_EQ(tall.waitForExit(), 0);
+  EXPECT_EQ(tall.row(1), "Registro della classe - 21 alunni - fino al 18/12/2026");
+  EXPECT_NE(tall.screenText().find("Tasti deboli della classe: s: debole per 4 alunni"), std::string::npos)
+      << tall.screenText();
+  EXPECT_EQ(tall.screenText().find("righe 1-"), std::string::npos);
 }
 
 // A teacher edits a lesson with no pupil: no name is asked, no archive is made, and the

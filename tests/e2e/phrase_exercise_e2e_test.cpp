@@ -76,6 +76,9 @@ TEST(PhraseExerciseProgram, ANewPupilTypesAPhraseSetsARecordAndGoesOnThenBack) {
   ConsoleView view = session.console(kWidth);
   typeWithOneWrongKey(session, phrase);
   ASSERT_TRUE(session.waitForText("F=Fine")) << session.screenText();
+  std::string after;
+  for (const std::string& library : mappedLibraries(session.pid())) after += library + "\n";
+  EXPECT_NE(after.find("libSDL2"), std::string::npos) << "the wrong key's tone needs SDL\n" << after;
   session.waitForQuiet(50ms);
   EXPECT_EQ(view.line(3), " " + phrase);
   EXPECT_EQ(view.text(21, 2, 10), "velocità: ");
@@ -107,6 +110,25 @@ TEST(PhraseExerciseProgram, ANewPupilTypesAPhraseSetsARecordAndGoesOnThenBack) {
   session.type("Es");
   EXPECT_EQ(session.waitForExit(), 0);
   EXPECT_TRUE(session.terminalRestored());
+}
+
+// Every sound off: a phrase with a wrong key, its result, and no sound library ever loaded.
+TEST(PhraseExerciseProgram, APupilWithEverySoundOffNeverLoadsTheSoundLibraries) {
+  TemporaryDirectory folder;
+  // No beep or tone, no tunes, no score signals; lesson 1.
+  testing::writeFileBytes("Marta.rec", testing::emptyScoreRows(10) + "0\r\n0\r\n1\r\n0\r\n1\r\n1\r\n1\r\n");
+  TerminalSession session(
+      {.program = programPath("quarvento"), .environment = {"SDL_AUDIODRIVER=dummy"}});
+  startAtTheMenu(session);
+  session.type("F");
+  std::string phrase = awaitPhrase(session);
+  ASSERT_FALSE(phrase.empty());
+  typeWithOneWrongKey(session, phrase);
+  ASSERT_TRUE(session.waitForText("F=Fine")) << session.screenText();
+  std::string libraries;
+  for (const std::string& library : mappedLibraries(session.pid())) libraries += library + "\n";
+  for (std::string_view sound : {"libSDL2", "libasound", "libpulse"})
+    EXPECT_EQ(libraries.find(sound), std::string::npos) << libraries;
 }
 
 // A pasted phrase, signals and tunes on: shown as not valid at once, the table and the

@@ -88,6 +88,21 @@ TEST(Programs, ItalianLettersTypedReachTheProgramAsThemselves) {
   EXPECT_EQ(readFileBytes(folder.path() / "òàùèì.rec"), newArchiveBytes());
 }
 
+// A program that has not sounded yet maps no audio or display library: SDL, and what it
+// brings, comes with the first sound.
+TEST(Programs, AtTheNamePromptOnlyAFewLibrariesAndNoneForSound) {
+  TemporaryDirectory folder;
+  TerminalSession session({.program = programPath("quarvento")});
+  ASSERT_TRUE(session.waitForText("Come ti chiami? ")) << session.screenText();
+  ASSERT_TRUE(session.waitForQuiet());
+  std::vector<std::string> libraries = mappedLibraries(session.pid());
+  std::string listed;
+  for (const std::string& library : libraries) listed += library + "\n";
+  EXPECT_LE(libraries.size(), 12u) << listed;
+  for (std::string_view sound : {"libSDL2", "libasound", "libpulse", "libX11", "libwayland"})
+    EXPECT_EQ(listed.find(sound), std::string::npos) << listed;
+}
+
 // Only what changed goes to the terminal: a letter echoed at the prompt is a few bytes, not
 // a screen (which matters on a slow line and to a screen reader).
 TEST(Programs, ALetterEchoedAtThePromptCostsAFewBytes) {

@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <vterm.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdlib>
@@ -42,6 +43,18 @@ std::string trimRight(std::string text) {
 }
 
 }  // namespace
+
+std::vector<std::string> mappedLibraries(pid_t pid) {
+  std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+  std::vector<std::string> libraries;
+  for (std::string line; std::getline(maps, line);) {
+    std::size_t path = line.find('/');
+    if (path == std::string::npos || line.find(".so", path) == std::string::npos) continue;
+    std::string library = line.substr(path);
+    if (std::find(libraries.begin(), libraries.end(), library) == libraries.end()) libraries.push_back(library);
+  }
+  return libraries;
+}
 
 std::string programPath(std::string_view name) {
   std::string folder = name.rfind("quarvento", 0) == 0 ? "/programs/" : "/tests/e2e/";

@@ -57,6 +57,9 @@ inline constexpr std::string_view kEnter = "\r", kEscape = "\x1b", kBackspace = 
 // A built program of this tree: "quarvento", "quarventos", or a test program of tests/e2e.
 std::string programPath(std::string_view name);
 
+// The shared libraries a running process has mapped, by path, each once.
+std::vector<std::string> mappedLibraries(pid_t pid);
+
 struct TerminalCell {
   std::string text = " ";  // UTF-8; a blank for an empty cell
   int foreground = -1;     // console colour 0-15, -1 for the terminal's default

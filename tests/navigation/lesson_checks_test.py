@@ -14,7 +14,7 @@ def course_of(lessons, phrases=("la sala", "fa la salsa")):
 
 
 # A lesson from 18 on that reviews every rare key and accented letter in enough phrases.
-REVIEWING = ["qui zio va bene ho", "quando zia vede babbo ha", "qua pizza vino bici hai",
+REVIEWING = ["Qui zio va bene ho", "quando zia vede babbo ha", "qua pizza vino bici hai",
              "può andrò però", "là già città papà", "più giù su", "è tè caffè sé",
              "sì lì così perché", "perché né poiché sé", "può là più è sì",
              "andrò già giù è lì", "però papà più caffè così", "perché? né? sé? poiché?"]

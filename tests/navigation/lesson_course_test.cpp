@@ -201,8 +201,7 @@ std::string withSmallInitial(std::string word) {
   return word;
 }
 
-// Words the dictionary lacks that the lessons may use: one a line in UTF-8, '#' starts a note;
-// the children's names are the first word of each line of their file.
+// Words the dictionary lacks that the lessons may use: one a line in UTF-8, '#' starts a note.
 std::set<std::string> acceptedWordsIn(const std::filesystem::path& file) {
   std::set<std::string> words;
   std::ifstream in(file);
@@ -217,7 +216,7 @@ std::set<std::string> acceptedWordsIn(const std::filesystem::path& file) {
 
 std::set<std::string> reviewedExceptions() {
   std::set<std::string> words;
-  for (const char* name : {"lesson_words.txt", "lesson_words_extra_15_28.txt", "characters.txt"}) {
+  for (const char* name : {"lesson_words.txt", "lesson_words_extra_15_28.txt"}) {
     EXPECT_TRUE(std::filesystem::exists(kTestData / name)) << (kTestData / name) << " is missing";
     words.merge(acceptedWordsIn(kTestData / name));
   }

@@ -32,31 +32,6 @@ using e2e::ConsoleView;
 using e2e::TerminalSession;
 using testing::readFileBytes;
 
-// A limit on the size of the files that the program started meanwhile may write, as a disk
-// that fills up or a shell's "ulimit -f": the program inherits the signal SIGXFSZ as the
-// system leaves it, deadly, and must turn it into a failed write of its own. The test
-// program's own limit comes back at the end of the scope.
-class FileSizeLimitForNextProgram {
- public:
-  explicit FileSizeLimitForNextProgram(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &saved_);
-    previousHandler_ = signal(SIGXFSZ, SIG_DFL);
-    rlimit limit = saved_;
-    limit.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimitForNextProgram() {
-    setrlimit(RLIMIT_FSIZE, &saved_);
-    signal(SIGXFSZ, previousHandler_);
-  }
-  FileSizeLimitForNextProgram(const FileSizeLimitForNextProgram&) = delete;
-  FileSizeLimitForNextProgram& operator=(const FileSizeLimitForNextProgram&) = delete;
-
- private:
-  rlimit saved_{};
-  sighandler_t previousHandler_ = SIG_DFL;
-};
-
 bool contains(const std::string& text, std::string_view part) {
   return text.find(part) != std::string::npos;
 }

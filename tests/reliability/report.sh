@@ -5,5 +5,5 @@
 set -euo pipefail
 for tally in "$@"; do
   if [[ -f $tally ]]; then cat "$tally"; fi
-done | awk '$1 == "guasti" { faults += $2 } $1 == "input" { inputs += $2 }
-  END { printf "affidabilità: %d guasti iniettati, %d input provati\n", faults, inputs }'
+done | awk '$1 == "guasti" { faults += $2 } $1 == "input" { inputs += $2 } $1 == "saltati" { skipped += $2 }
+  END { printf "affidabilità: %d guasti iniettati, %d input provati, %d prove saltate (file system che la macchina non lascia montare)\n", faults, inputs, skipped }'

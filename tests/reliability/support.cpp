@@ -28,6 +28,7 @@ void tally(std::string_view what, long count) {
 
 void tallyFaults(long count) { tally("guasti", count); }
 void tallyInputs(long count) { tally("input", count); }
+void tallySkipped(long count) { tally("saltati", count); }
 
 FolderContents contentsOf(const std::filesystem::path& folder) {
   FolderContents contents;

@@ -3,6 +3,9 @@
 // before and after, and the tally of faults injected and inputs tried that report.sh prints
 // at the end of the suite.
 
+#include <signal.h>
+#include <sys/resource.h>
+
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -18,6 +21,33 @@ namespace quarvento::reliability {
 // the suite).
 void tallyFaults(long count);
 void tallyInputs(long count);
+// A test the machine did not allow (a file system it cannot mount), counted apart.
+void tallySkipped(long count);
+
+// A limit on the size of the files that the program started meanwhile may write, as a disk
+// that fills up or a shell's "ulimit -f": the program inherits the signal SIGXFSZ as the
+// system leaves it, deadly, and must turn it into a failed write of its own. The test
+// program's own limit comes back at the end of the scope.
+class FileSizeLimitForNextProgram {
+ public:
+  explicit FileSizeLimitForNextProgram(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    previousHandler_ = signal(SIGXFSZ, SIG_DFL);
+    rlimit limit = saved_;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimitForNextProgram() {
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    signal(SIGXFSZ, previousHandler_);
+  }
+  FileSizeLimitForNextProgram(const FileSizeLimitForNextProgram&) = delete;
+  FileSizeLimitForNextProgram& operator=(const FileSizeLimitForNextProgram&) = delete;
+
+ private:
+  rlimit saved_{};
+  sighandler_t previousHandler_ = SIG_DFL;
+};
 
 // Every file under a folder, by path relative to it, with its bytes; folders too, with
 // the mark "<cartella>", so that a folder made or removed also shows.

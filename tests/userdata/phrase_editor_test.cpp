@@ -113,18 +113,21 @@ TEST(PhraseEditor, AddingScreenShowsTheLimitWhileTypingAndTheRefusals) {
   e.runUntilTheScriptEnds();
   EXPECT_EQ(e.shown(6), "");
   EXPECT_EQ(e.shown(7), "INSERISCI LE FRASI - SCRIVI * PER TERMINARE");
+  EXPECT_EQ(e.shown(8), "si possono aggiungere ancora " +
+                            std::to_string(40 - static_cast<int>(kLesson7.size())) +
+                            " frasi (al massimo 40)");
   // The count goes with the Enter; lesson 7 has not taught r and m yet.
-  EXPECT_EQ(e.shown(8), "prima" + std::string(34, ' ') + "non ancora insegnati: r m");
-  EXPECT_EQ(e.shown(9), "");
+  EXPECT_EQ(e.shown(9), "prima" + std::string(34, ' ') + "non ancora insegnati: r m");
   EXPECT_EQ(e.shown(10), "");
-  EXPECT_EQ(e.shown(11), "frase vuota: non aggiunta, scrivi * per terminare");
-  EXPECT_EQ(e.shown(12), "du" + std::string(37, ' ') + "(2 di 35)");
+  EXPECT_EQ(e.shown(11), "");
+  EXPECT_EQ(e.shown(12), "frase vuota: non aggiunta, scrivi * per terminare");
+  EXPECT_EQ(e.shown(13), "du" + std::string(37, ' ') + "(2 di 35)");
   EXPECT_EQ(e.device.shown().cursorColumn, 3);
 
   Editor full;
   full.device.type("7\ra" + std::string(36, 'x'));
   full.runUntilTheScriptEnds();
-  EXPECT_EQ(full.shown(8), std::string(35, 'x') + "    (35 di 35: troppo lunga)");
+  EXPECT_EQ(full.shown(9), std::string(35, 'x') + "    (35 di 35: troppo lunga)");
 }
 
 TEST(PhraseEditor, AStarAtOnceRewritesTheSameFile) {
@@ -192,8 +195,12 @@ TEST(PhraseEditor, AFortyFirstPhraseIsRefusedAndTheFortyStay) {
 
   forty.push_back("quaranta");
   EXPECT_EQ(e.state.lessonPhrases.phrases, forty);
-  EXPECT_EQ(e.shown(10), "quarantuno");
-  EXPECT_EQ(e.shown(11),
+  // Said before each phrase is typed: the room left, then that the lesson is full.
+  EXPECT_EQ(e.shown(8), "si può aggiungere ancora una frase (al massimo 40)");
+  EXPECT_EQ(e.shown(9), "quaranta" + std::string(31, ' ') + "non ancora insegnati: q u r n t");
+  EXPECT_EQ(e.shown(10), "la lezione ha 40 frasi, il massimo: scrivi * per terminare");
+  EXPECT_EQ(e.shown(11), "quarantuno");
+  EXPECT_EQ(e.shown(12),
             "frase non aggiunta: la lezione ha già 40 frasi, scrivi * per terminare");
 
   Editor full;
@@ -273,7 +280,7 @@ TEST(PhraseEditor, KeysTheLessonHasNotTaughtArePointedOut) {
     e.device.type(c.lesson + "\ra" + c.phrase + "\r");
     e.runUntilTheScriptEnds();
     std::string beside = c.warning.empty() ? "" : std::string(39 - c.phrase.size(), ' ') + c.warning;
-    EXPECT_EQ(e.shown(8), cp437::toUtf8(c.phrase + beside)) << c.phrase;
+    EXPECT_EQ(e.shown(9), cp437::toUtf8(c.phrase + beside)) << c.phrase;
     EXPECT_EQ(e.state.lessonPhrases.phrases.back(), c.phrase);  // a warning, not a refusal
   }
 }

@@ -1,0 +1,310 @@
+// A class folder where schools keep it: a USB stick (exFAT, FAT), a nearly full disk, a
+// size limit. The real programs, on real file systems mounted for each test; a machine that
+// does not allow the mount skips the test with one line, counted apart.
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/statvfs.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <random>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "posix_storage/posix_storage.h"
+#include "pupil/archive_format.h"
+#include "pupil/history_format.h"
+#include "tests/e2e/terminal_session.h"
+#include "tests/reliability/mounted_folder.h"
+#include "tests/reliability/support.h"
+#include "tests/support/headless_program.h"
+
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define QUARVENTO_THREAD_SANITIZER 1
+#endif
+#endif
+
+namespace quarvento::reliability {
+namespace {
+
+using e2e::TerminalSession;
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+using testing::readFileBytes;
+using testing::writeFileBytes;
+
+constexpr std::string_view kPrompt = "<INVIO>=Continua";
+constexpr std::string_view kAlreadyOpen = "aperto in un'altra";
+constexpr std::string_view kHistoryNotKept = "La storia degli esercizi non si salva";
+
+// The mounted folder made current for the test, with Marta's archive and lesson 1.
+class InFolder {
+ public:
+  explicit InFolder(const std::filesystem::path& folder) : previous_(std::filesystem::current_path()) {
+    std::filesystem::current_path(folder);
+  }
+  ~InFolder() {
+    std::error_code ignored;
+    std::filesystem::current_path(previous_, ignored);
+  }
+
+ private:
+  std::filesystem::path previous_;
+};
+
+std::set<std::string> namesIn(const std::filesystem::path& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    names.insert(entry.path().filename().string());
+  return names;
+}
+
+void typeAndWait(TerminalSession& window, std::string_view keys, std::string_view shown) {
+  window.type(keys);
+  ASSERT_TRUE(window.waitForText(shown, seconds(15))) << shown << "\n" << window.screenText();
+}
+
+// From the menu: phrases typed, each to its result; then back to the menu.
+void typePhrases(TerminalSession& window, int phrases) {
+  window.type("F");
+  for (int phrase = 0; phrase < phrases; ++phrase) {
+    if (phrase > 0) window.type("\r");
+    ASSERT_TRUE(window.waitUntil([&] { return window.screenText().find(kPrompt) == std::string::npos; }));
+    ASSERT_TRUE(window.waitForText(" asdf", seconds(15))) << window.screenText();
+    ASSERT_TRUE(window.waitForQuiet());
+    ASSERT_NO_FATAL_FAILURE(typeAndWait(window, kPhrase, kPrompt));
+  }
+  ASSERT_NO_FATAL_FAILURE(typeAndWait(window, "f", "Esci al DOS"));
+}
+
+void endAtMenu(TerminalSession& window) {
+  ASSERT_NO_FATAL_FAILURE(typeAndWait(window, "e", "confermi?"));
+  window.type("s");
+  EXPECT_EQ(window.waitForExit(seconds(10)), 0) << window.screenText();
+}
+
+HistoryReading historyOf(const std::string& utf8Name) {
+  return decodeHistory(readFileBytes(utf8Name));
+}
+
+class OnAStick : public ::testing::TestWithParam<FileSystem> {};
+
+// exFAT and FAT tell no case apart, but their drivers give "Marco.rec" and "MARCO.rec" an
+// inode each: the lock is named in small letters, so the second spelling is told.
+TEST_P(OnAStick, TwoSpellingsOfOneArchiveAreOneLock) {
+  QUARVENTO_MOUNT_OR_SKIP(stick, GetParam(), 16);
+  InFolder in(stick->path());
+  writeFileBytes("Marco.rec", testing::newArchiveBytes(3));
+  TerminalSession marco(programOptions());
+  ASSERT_TRUE(reachMenu(marco, "Marco")) << marco.screenText();
+  TerminalSession shouting(programOptions());
+  ASSERT_TRUE(shouting.waitForText("Come ti chiami? ")) << shouting.screenText();
+  ASSERT_NO_FATAL_FAILURE(typeAndWait(shouting, "MARCO\r", kAlreadyOpen));
+  ASSERT_NO_FATAL_FAILURE(typeAndWait(marco, "c", "Nuova lezione"));
+  marco.type("5\r");
+  ASSERT_TRUE(marco.waitUntil([] { return readFileBytes("Marco.rec") == testing::newArchiveBytes(5); }))
+      << marco.screenText();
+  ASSERT_NO_FATAL_FAILURE(typeAndWait(shouting, " ", "Come ti chiami? "));
+  ASSERT_NO_FATAL_FAILURE(typeAndWait(shouting, "marco\r", kAlreadyOpen));
+  EXPECT_EQ(readFileBytes("Marco.rec"), testing::newArchiveBytes(5));
+  ASSERT_NO_FATAL_FAILURE(endAtMenu(marco));
+  tallyFaults(2);
+}
+
+// FAT keeps no modes (fchmod answers ENOSYS): every save still goes through a new file
+// renamed over the old one, the second and the tenth as the first.
+TEST_P(OnAStick, EverySaveOfAnArchiveWorks) {
+  QUARVENTO_MOUNT_OR_SKIP(stick, GetParam(), 16);
+  InFolder in(stick->path());
+  furnishClassroom();
+  TerminalSession marta(programOptions());
+  ASSERT_TRUE(reachMenu(marta)) << marta.screenText();
+  ASSERT_NO_FATAL_FAILURE(typePhrases(marta, 3));
+  ASSERT_NO_FATAL_FAILURE(typeAndWait(marta, "c", "Nuova lezione"));
+  ASSERT_NO_FATAL_FAILURE(typeAndWait(marta, "1\r", "Esci al DOS"));
+  ASSERT_NO_FATAL_FAILURE(endAtMenu(marta));
+  std::string archive = readFileBytes(std::string(kArchive));
+  EXPECT_TRUE(isWholeArchive(archive)) << archive;
+  EXPECT_EQ(historyOf("Marta.sto").entries.size(), 3u);
+  EXPECT_EQ(historyOf("Marta.sto").damagedLines, 0);
+  tallyFaults(4);
+}
+
+// A name the folder refuses (FAT and exFAT take no ? : * < > | " \) is told before any file
+// is made, and the pupil writes another.
+TEST_P(OnAStick, ANameTheFolderRefusesIsToldAndAnotherIsAsked) {
+  QUARVENTO_MOUNT_OR_SKIP(stick, GetParam(), 16);
+  InFolder in(stick->path());
+  furnishClassroom();
+  const std::set<std::string> before = namesIn(".");
+  long tried = 0;
+  for (std::string_view refused : {"Ma?co", "Ma:co", "Ma*co", "Ma<co", "Ma|co", "Ma\"co"}) {
+    TerminalSession window(programOptions());
+    ASSERT_TRUE(window.waitForText("Come ti chiami? ")) << window.screenText();
+    ASSERT_NO_FATAL_FAILURE(typeAndWait(window, std::string(refused) + "\r", "La cartella non accetta il nome"));
+    ASSERT_NO_FATAL_FAILURE(typeAndWait(window, " ", "Come ti chiami? "));
+    EXPECT_TRUE(window.running());
+    window.signal(SIGTERM);
+    EXPECT_EQ(window.waitForExit(), 128 + SIGTERM);
+    EXPECT_EQ(namesIn("."), before) << refused;
+    ++tried;
+  }
+  TerminalSession window(programOptions());
+  ASSERT_TRUE(window.waitForText("Come ti chiami? ")) << window.screenText();
+  ASSERT_NO_FATAL_FAILURE(typeAndWait(window, "Ma?co\r", "La cartella non accetta il nome"));
+  ASSERT_NO_FATAL_FAILURE(typeAndWait(window, " ", "Come ti chiami? "));
+  ASSERT_NO_FATAL_FAILURE(typeAndWait(window, "Marco\r", "Non esiste un archivio"));
+  ASSERT_NO_FATAL_FAILURE(typeAndWait(window, "s", "Esci al DOS"));
+  EXPECT_TRUE(isWholeArchive(readFileBytes("Marco.rec")));
+  tallyFaults(tried);
+}
+
+
+// Lines of Marta's history, as the program writes them, none in the table.
+std::string historyLines(std::size_t bytes) {
+  HistoryEntry entry{.date = "01/12/2026", .time = "10:00:00", .lesson = 1, .length = 4,
+                     .seconds = 3, .speed = 80, .errors = 0, .pupilName = "Marta", .phrase = "asdf"};
+  std::string lines;
+  while (lines.size() < bytes) lines += encodeHistoryLine(entry);
+  return lines;
+}
+
+std::uintmax_t freeBytes() {
+  struct statvfs info {};
+  return ::statvfs(".", &info) == 0 ? static_cast<std::uintmax_t>(info.f_bavail) * info.f_frsize : 0;
+}
+
+// A file that takes the room left but `leave` bytes (all of it for 0).
+void fillDisk(std::uintmax_t leave) {
+  std::FILE* filler = std::fopen("riempitivo", "wb");
+  ASSERT_NE(filler, nullptr);
+  std::string block(4096, 'x');
+  while (freeBytes() > leave + block.size() && std::fwrite(block.data(), 1, block.size(), filler) == block.size())
+    std::fflush(filler);
+  if (leave == 0)
+    while (std::fwrite(block.data(), 1, 1, filler) == 1 && std::fflush(filler) == 0) {
+    }
+  std::fclose(filler);
+}
+
+// Hidden files but the locks: the temporary files a program left behind.
+std::set<std::string> temporaryFiles() {
+  std::set<std::string> names;
+  for (const std::string& name : namesIn("."))
+    if (name.starts_with('.') && !name.ends_with(".lck")) names.insert(name);
+  return names;
+}
+
+// A nearly full disk and a history past its limit: trimming would need room for a copy of
+// the kept part, which is not there. The line is kept, the trim waits for room, and the
+// pupil works on; once there is room the history is trimmed.
+TEST(NearlyFullDisk, AHistoryPastItsLimitNeverStopsThePupil) {
+  QUARVENTO_MOUNT_OR_SKIP(disk, FileSystem::tmpfs, 2);
+  InFolder in(disk->path());
+  furnishClassroom();
+  const std::string old = historyLines(kHistoryLimitBytes + 64 * 1024);
+  writeFileBytes("Marta.sto", old);
+  ASSERT_NO_FATAL_FAILURE(fillDisk(96 * 1024));
+  ASSERT_LT(freeBytes(), kHistoryKeptBytes);
+  {
+    TerminalSession marta(programOptions());
+    ASSERT_TRUE(reachMenu(marta)) << marta.screenText();
+    ASSERT_NO_FATAL_FAILURE(typePhrases(marta, 3));
+    ASSERT_NO_FATAL_FAILURE(endAtMenu(marta));
+  }
+  std::string kept = readFileBytes("Marta.sto");
+  EXPECT_TRUE(kept.starts_with(old));
+  EXPECT_EQ(decodeHistory(kept).entries.size(), decodeHistory(old).entries.size() + 3);
+  EXPECT_EQ(decodeHistory(kept).damagedLines, 0);
+  EXPECT_TRUE(isWholeArchive(readFileBytes(std::string(kArchive))));
+  EXPECT_EQ(temporaryFiles(), std::set<std::string>{});
+
+  std::filesystem::remove("riempitivo");
+  TerminalSession marta(programOptions());
+  ASSERT_TRUE(reachMenu(marta)) << marta.screenText();
+  ASSERT_NO_FATAL_FAILURE(typePhrases(marta, 1));
+  ASSERT_NO_FATAL_FAILURE(endAtMenu(marta));
+  std::string trimmed = readFileBytes("Marta.sto");
+  EXPECT_LE(trimmed.size(), kHistoryKeptBytes + 256);
+  EXPECT_EQ(decodeHistory(trimmed).damagedLines, 0);
+  EXPECT_TRUE(kept.ends_with(trimmed.substr(0, trimmed.size() - (trimmed.size() - trimmed.rfind("Q1;")))));
+  tallyFaults(4);
+}
+
+// A size limit the history has reached ("ulimit -f"): the line that would pass it is not
+// written at all, the pupil is told once and works on, and the archive keeps the results.
+TEST(SizeLimit, AHistoryThatCannotGrowIsToldOnceAndNothingIsHalfWritten) {
+#ifdef QUARVENTO_THREAD_SANITIZER
+  GTEST_SKIP() << "ThreadSanitizer's runtime sizes files of its own, which the limit refuses";
+#endif
+  QUARVENTO_MOUNT_OR_SKIP(disk, FileSystem::tmpfs, 4);
+  InFolder in(disk->path());
+  furnishClassroom();
+  // The limit falls inside the next line.
+  const std::string old = historyLines(16 * 1024);
+  writeFileBytes("Marta.sto", old);
+  std::optional<TerminalSession> marta;
+  {
+    FileSizeLimitForNextProgram limit(old.size() + 20);
+    marta.emplace(programOptions());
+  }
+  ASSERT_TRUE(reachMenu(*marta)) << marta->screenText();
+  marta->type("F");
+  ASSERT_TRUE(marta->waitForText(" asdf", seconds(15))) << marta->screenText();
+  ASSERT_TRUE(marta->waitForQuiet());
+  ASSERT_NO_FATAL_FAILURE(typeAndWait(*marta, kPhrase, kPrompt));
+  EXPECT_NE(marta->screenText().find(kHistoryNotKept), std::string::npos) << marta->screenText();
+  for (int phrase = 0; phrase < 2; ++phrase) {
+    marta->type("\r");
+    ASSERT_TRUE(marta->waitUntil([&] { return marta->screenText().find(kPrompt) == std::string::npos; }));
+    ASSERT_TRUE(marta->waitForQuiet());
+    ASSERT_NO_FATAL_FAILURE(typeAndWait(*marta, kPhrase, kPrompt));
+    EXPECT_EQ(marta->screenText().find(kHistoryNotKept), std::string::npos) << "told once\n"
+                                                                            << marta->screenText();
+  }
+  ASSERT_NO_FATAL_FAILURE(typeAndWait(*marta, "f", "Esci al DOS"));
+  ASSERT_NO_FATAL_FAILURE(endAtMenu(*marta));
+  EXPECT_EQ(readFileBytes("Marta.sto"), old);
+  EXPECT_TRUE(isWholeArchive(readFileBytes(std::string(kArchive))));
+  tallyFaults(3);
+}
+
+// A disk that fills up in the middle of the history's line: the part written is taken
+// back, and the archive that cannot be saved either ends the program on its failure path.
+TEST(FullDisk, AHistoryLineCutShortIsTakenBack) {
+  QUARVENTO_MOUNT_OR_SKIP(disk, FileSystem::tmpfs, 1);
+  InFolder in(disk->path());
+  furnishClassroom();
+  // The history ends a few bytes before a page of its own ends: the next line starts in
+  // that page, and finds no other.
+  std::string old = historyLines(8 * 1024);
+  old = old.substr(0, old.rfind("Q1;", 8 * 1024 - 30));
+  old += std::string(4096 - old.size() % 4096 - 30, ' ') + "\r\n";
+  writeFileBytes("Marta.sto", old);
+  TerminalSession marta(programOptions());
+  ASSERT_TRUE(reachMenu(marta)) << marta.screenText();
+  marta.type("F");
+  ASSERT_TRUE(marta.waitForText(" asdf", seconds(15))) << marta.screenText();
+  ASSERT_TRUE(marta.waitForQuiet());
+  ASSERT_NO_FATAL_FAILURE(fillDisk(0));
+  marta.type(kPhrase);
+  EXPECT_EQ(marta.waitForExit(seconds(15)), 1) << marta.screenText();
+  EXPECT_NE(marta.screenText().find("Il disco è pieno"), std::string::npos) << marta.screenText();
+  EXPECT_EQ(readFileBytes("Marta.sto"), old);
+  EXPECT_EQ(readFileBytes(std::string(kArchive)), pupilArchive());
+  EXPECT_EQ(temporaryFiles(), std::set<std::string>{});
+  tallyFaults(1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sticks, OnAStick, ::testing::Values(FileSystem::exfat, FileSystem::fat),
+                         [](const auto& info) { return info.param == FileSystem::exfat ? "exfat" : "fat"; });
+
+}  // namespace
+}  // namespace quarvento::reliability
