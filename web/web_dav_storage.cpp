@@ -130,6 +130,16 @@ bool isArchive(std::string_view name) {
   return name.size() >= kArchiveExtension.size() && name.substr(name.size() - kArchiveExtension.size()) == kArchiveExtension;
 }
 
+// What dav.js says a name of the folder's listing is.
+enum class Kind { kNone = 0, kFile = 1, kFolder = 2 };
+
+Kind kindInFolder(std::string_view name) {
+  std::string fileName = cp437::toUtf8(name);
+  int kind = jsDavKind(fileName.data(), sizeOf(fileName));
+  if (kind < 0) fail(kind, Operation::kReading, name);
+  return static_cast<Kind>(kind);
+}
+
 const std::string* find(const std::map<std::string, std::string, std::less<>>& known, std::string_view name) {
   auto found = known.find(name);
   return found == known.end() ? nullptr : &found->second;
@@ -209,11 +219,7 @@ void WebDavStorage::replaceWhole(std::string_view name, std::string_view ours) {
 }
 
 bool WebDavStorage::exists(std::string_view name) {
-  if (!isSafeFileName(name)) return false;
-  std::string fileName = cp437::toUtf8(name);
-  int kind = jsDavKind(fileName.data(), sizeOf(fileName));
-  if (kind < 0) fail(kind, Operation::kReading, name);
-  return kind > 0;
+  return isSafeFileName(name) && kindInFolder(name) != Kind::kNone;
 }
 
 std::size_t WebDavStorage::append(std::string_view name, std::string_view bytes, std::string_view likeName) {
@@ -240,11 +246,7 @@ std::size_t WebDavStorage::append(std::string_view name, std::string_view bytes,
 }
 
 bool WebDavStorage::canReplace(std::string_view name) {
-  if (!isSafeFileName(name)) return false;
-  std::string fileName = cp437::toUtf8(name);
-  int kind = jsDavKind(fileName.data(), sizeOf(fileName));
-  if (kind < 0) fail(kind, Operation::kReading, name);
-  return kind != 2;
+  return isSafeFileName(name) && kindInFolder(name) != Kind::kFolder;
 }
 
 std::unique_ptr<StorageLock> WebDavStorage::tryLock(std::string_view lockName) {

@@ -172,11 +172,16 @@ class Browser extends ScreenDriver {
   }
 
   async newPupil(name) {
+    await this.newPupilAsked(name);
+    await this.waitForText(this.menuText);
+    await this.waitForQuiet();
+  }
+
+  // The name and the "s" to the new-archive question, nothing more.
+  async newPupilAsked(name) {
     const answer = await this.enterName(name);
     expect(answer === 'dialog', `il nome ${name} non porta alla domanda di un archivio nuovo (${answer})`, await this.screen());
     await this.keyboard.type('s');
-    await this.waitForText(this.menuText);
-    await this.waitForQuiet();
   }
 
   async knownPupil(name) {
@@ -544,6 +549,19 @@ async function refusals(server) {
       }
     });
   }
+  // Left out, and said so, where the system lets nobody mount the full disk.
+  if (!server.fullClassPath) console.log('webdav apache: il disco pieno (507) non provato: qui non si può montare un tmpfs');
+  else await step(outcomes, 'il disco del server è pieno (507)', async () => {
+    const browser = await new Browser(server, 'index.html', { folder: server.fullClassPath }).open();
+    try {
+      await browser.newPupilAsked('Nicolò');
+      await poll('la fine del programma', async () => (await browser.pageState()) === 'failed');
+      const report = await browser.page.evaluate(() => document.getElementById('ending-report').textContent);
+      expect(report.includes('il disco del server della scuola è pieno'), `il messaggio non dice del disco pieno:\n${report}`);
+    } finally {
+      await browser.close();
+    }
+  });
   await step(outcomes, 'quarventos.html usa la cartella della classe', async () => {
     const browser = await new Browser(server, 'quarventos.html').open();
     try {

@@ -4,7 +4,7 @@
 // installs it (with a login per class), and rclone serve webdav. Each serves the site too,
 // so that the pages and the folder share one origin, as on the school's server.
 import { spawn, execFileSync } from 'node:child_process';
-import { chmodSync, chownSync, cpSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { chmodSync, chownSync, closeSync, cpSync, mkdirSync, mkdtempSync, openSync, readFileSync, rmSync, writeFileSync, writeSync } from 'node:fs';
 import { createServer, connect } from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
@@ -78,8 +78,36 @@ class Server {
 
   async close() {
     await this.stop();
+    for (const mounted of this.mounts ?? []) {
+      try {
+        execFileSync('umount', [mounted], { stdio: 'ignore' });
+      } catch {
+        // left mounted only if the system refuses: the folder below is then kept
+      }
+    }
     rmSync(this.root, { recursive: true, force: true });
   }
+}
+
+// A class folder on a disk of its own, filled to the last block, for the server's 507; null
+// where the system lets nobody mount one.
+function fullDisk(folder) {
+  mkdirSync(folder, { recursive: true });
+  try {
+    execFileSync('mount', ['-t', 'tmpfs', '-o', 'size=64k,mode=0755', 'tmpfs', folder], { stdio: 'ignore' });
+  } catch {
+    return null;
+  }
+  serverWritable(folder);
+  const filler = openSync(path.join(folder, 'riempitivo'), 'w');
+  try {
+    for (;;) writeSync(filler, Buffer.alloc(4096, 1));
+  } catch {
+    // the disk is full
+  } finally {
+    closeSync(filler);
+  }
+  return folder;
 }
 
 class Apache extends Server {
@@ -102,7 +130,7 @@ function tempRoot(prefix) {
 }
 
 // Apache: the site at /quarvento/, the class 3b at /quarvento/classi/3b/ behind its login,
-// and 4c, whose login the suite does not have.
+// 4c, whose login the suite does not have, and piena, on a disk with no room left.
 export async function startApache(site, repository) {
   const root = tempRoot('quarvento-apache-');
   const port = await freePort();
@@ -123,9 +151,13 @@ export async function startApache(site, repository) {
     `Define QUARVENTO_SITE "${path.resolve(site)}"`, `Define QUARVENTO_CLASSES "${classes}"`,
     `Define QUARVENTO_LOGINS "${logins}"`,
     `Include "${path.resolve(repository, 'packaging/apache/quarvento.conf')}"`,
-    `<Directory "${classes}/4c">`, '  Require user classe4c', '</Directory>', '',
+    `<Directory "${classes}/4c">`, '  Require user classe4c', '</Directory>',
+    `<Directory "${classes}/piena">`, `  Require user ${kLogin.username}`, '</Directory>', '',
   ].join('\n'));
   const server = new Apache('apache', root, port);
+  const full = fullDisk(path.join(classes, 'piena'));
+  server.mounts = full ? [full] : [];
+  server.fullClassPath = full ? 'classi/piena/' : null;
   Object.assign(server, {
     classFolder: path.join(classes, '3b'), classPath: 'classi/3b/', sitePath: '/quarvento/', login: kLogin,
   });
