@@ -50,8 +50,7 @@ window.Quarvento = window.Quarvento || {};
     shown = null;
     box.hidden = true;
     sightChanged();
-    const screen = document.getElementById("screen");
-    if (screen && document.activeElement === close) screen.focus();
+    if (document.activeElement === close && Quarvento.keys) Quarvento.keys.focusScreen();
   }
 
   Quarvento.notices = {
