@@ -470,7 +470,7 @@ async function atRest(origin) {
     if (times) {
       expect(program.core <= times * page.core + 0.01,
         `${where} il browser usa ${percent(program.core)} di un core, oltre ${times} volte la pagina statica ` +
-        `(${percent(page.core)}) più l'1 %`);
+        `(${percent(page.core)}) più l'1 % (${figures.join('; ')})`);
     }
   };
   try {

@@ -101,6 +101,11 @@ window.Quarvento = window.Quarvento || {};
     return event.target instanceof Element && event.target.closest("#teacher, #ending, #notice") !== null;
   }
 
+  // In the standard page the field is read-only: without a caret, whose blinking (unseen as
+  // it is) would wake the page twice a second at rest. The speech page keeps it editable,
+  // which is what puts a screen reader in its forms mode.
+  if (field && document.body.classList.contains("standard")) field.readOnly = true;
+
   // Text that reaches the field all the same (a paste, an input method) is no key.
   if (field) field.addEventListener("input", () => { field.value = ""; });
 
