@@ -38,6 +38,7 @@ EM_JS(int, quarvento_js_unseen, (), { return Quarvento.sight.unseen ? 1 : 0; });
 EM_ASYNC_JS(void, quarvento_js_wait, (double timeoutMs), { await Quarvento.keys.wait(timeoutMs); });
 // The program's clock, which stands still while the screen cannot be seen.
 EM_JS(double, quarvento_js_now_ms, (), { return Quarvento.sight.programMs(); });
+EM_JS(void, quarvento_js_take_tab, (int taken), { Quarvento.keys.takeTab(taken !== 0); });
 // clang-format on
 
 std::string twoDigits(int n) {
@@ -61,6 +62,8 @@ Key keyOf(int kind, int value) {
 }  // namespace
 
 WebDevice::WebDevice(WebStyle style) : style_(style) {}
+
+void WebDevice::setTabTaken(bool taken) { quarvento_js_take_tab(taken ? 1 : 0); }
 
 WebDevice::Look WebDevice::lookOf(const Cell& cell) {
   return Look{.glyph = cp437::toUnicode(cell.code),

@@ -174,23 +174,29 @@ TEST(MainMenu, ServesLetterKeysInEitherCaseAndIgnoresTheRest) {
   }
 }
 
-// A browser tab has no DOS: the way out is named as the end of the work.
+// A browser tab has no DOS: the way out is named as the end of the work, in the whole menu
+// and in the speech variant's short one.
 TEST(MainMenu, TheWayOutNamesThePlaceTheProgramRunsIn) {
   const struct {
     Variant variant;
     Edition edition;
-    const char* row23;
+    int announceLesson;
+    int row;
+    const char* line;
   } cases[] = {
-      {Variant::standard, Edition::terminal, "             E-Esci al DOS"},
-      {Variant::standard, Edition::browser, "             E-Fine lavoro"},
-      {Variant::speech, Edition::terminal, "             E. Esci al DOS"},
-      {Variant::speech, Edition::browser, "             E. Fine lavoro"},
+      {Variant::standard, Edition::terminal, 0, 23, "             E-Esci al DOS"},
+      {Variant::standard, Edition::browser, 0, 23, "             E-Fine lavoro"},
+      {Variant::speech, Edition::terminal, 1, 23, "             E. Esci al DOS"},
+      {Variant::speech, Edition::browser, 1, 23, "             E. Fine lavoro"},
+      {Variant::speech, Edition::terminal, 0, 21, " E. Esci al DOS, H tutte le scelte"},
+      {Variant::speech, Edition::browser, 0, 21, " E. Fine lavoro, H tutte le scelte"},
   };
   for (const auto& c : cases) {
     MenuProgram program(c.variant, 5);
     program.state.edition = c.edition;
+    program.state.announceLesson = c.announceLesson;
     program.drawMenu();
-    EXPECT_EQ(program.line(23), c.row23);
+    EXPECT_EQ(program.line(c.row), c.line);
   }
 }
 
@@ -329,8 +335,11 @@ TEST(SpeechMainMenu, ShowsTheLessonKeysOfEveryKindOfLesson) {
   }
 }
 
+// The whole menu comes with the lesson announced (the start, a lesson change); every other
+// return to the menu gives the choices most used, and H the whole menu in their place.
 TEST(SpeechMainMenu, ListsTheChoicesInTwoPlainRedColumns) {
   MenuProgram program(Variant::speech, 5);
+  program.state.announceLesson = 1;
   program.drawMenu();
   EXPECT_EQ(program.line(20), " P Preliminare      T Tabella record");
   EXPECT_EQ(program.line(21), " F Frasi            M Modifica frasi");
@@ -339,6 +348,26 @@ TEST(SpeechMainMenu, ListsTheChoicesInTwoPlainRedColumns) {
   EXPECT_EQ(program.line(23), "             E. Esci al DOS");
   for (int row = 20; row <= 22; ++row) expectColours(program, row, 1, 36, kRed, kWhite);
   expectColours(program, 23, 1, 26, kRed, kWhite);
+
+  MenuProgram returned(Variant::speech, 5);
+  returned.drawMenu();
+  EXPECT_EQ(returned.line(20), " F Frasi, P Preliminare,");
+  EXPECT_EQ(returned.line(21), " E. Esci al DOS, H tutte le scelte");
+  EXPECT_EQ(returned.line(22), "");
+  expectColours(returned, 21, 1, 34, kRed, kWhite);
+
+  MenuProgram asked(Variant::speech, 5);
+  asked.device.type("h");
+  asked.drawMenu();
+  for (int row = 20; row <= 24; ++row) EXPECT_EQ(asked.line(row), program.line(row)) << row;
+
+  // H is no choice of the standard menu.
+  MenuProgram standard(Variant::standard, 5);
+  standard.drawMenu();
+  std::string before = standard.screen().toText();
+  standard.device.type("h");
+  standard.drawMenu();
+  EXPECT_EQ(standard.screen().toText(), before);
 }
 
 }  // namespace
