@@ -226,10 +226,11 @@ void drawMenuFromBanner(ProgramState& state) {
 }
 
 // Speech variant: every choice in place of the short menu, read as the only change.
-void showWholeSpeechMenu(Console& console) {
+void showWholeSpeechMenu(ProgramState& state) {
+  Console& console = state.console;
   console.setColour(kRed, kWhite, kBlue);
   clearChoices(console);
-  drawSpeechChoices(console);
+  drawSpeechChoices(console, exitChoice(state));
 }
 
 std::vector<Key> menuLetters(bool speech) {
@@ -245,7 +246,7 @@ Next serveMenuKeys(ProgramState& state) {
   for (;;) {
     Key key = state.console.awaitChoice(state.speech() ? speechLetters : standardLetters);
     if (key == kWholeMenuKey) {
-      showWholeSpeechMenu(state.console);
+      showWholeSpeechMenu(state);
       continue;
     }
     for (const MenuChoice& choice : kChoices)
