@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "console/cp437.h"
+#include "console/local_clock.h"
 
 namespace quarvento {
 namespace {
@@ -31,23 +32,15 @@ EM_JS(void, quarvento_js_show, (const int* cells, int count, int width, int bord
 EM_JS(int, quarvento_js_take_event, (), { return Quarvento.keys.take(); });
 EM_JS(int, quarvento_js_event_value, (), { return Quarvento.keys.taken.value; });
 EM_JS(double, quarvento_js_event_seconds, (), { return Quarvento.keys.taken.seconds; });
-EM_JS(int, quarvento_js_too_small, (), { return Quarvento.screen.tooSmall ? 1 : 0; });
-// Resolves at the first event, or after timeoutMs (negative: never).
+// The screen cannot be seen: the tab hidden or too small, or a message over it.
+EM_JS(int, quarvento_js_unseen, (), { return Quarvento.sight.unseen ? 1 : 0; });
+// Resolves at the first event, when the screen can be seen again, or after timeoutMs
+// (negative: never).
 EM_ASYNC_JS(void, quarvento_js_wait, (double timeoutMs), { await Quarvento.keys.wait(timeoutMs); });
-EM_JS(double, quarvento_js_now_ms, (), { return performance.now(); });
+// The program's clock, which stands still while the screen cannot be seen.
+EM_JS(double, quarvento_js_now_ms, (), { return Quarvento.sight.programMs(); });
 EM_JS(void, quarvento_js_take_tab, (int taken), { Quarvento.keys.takeTab(taken !== 0); });
 // clang-format on
-
-std::string twoDigits(int n) {
-  return {static_cast<char>('0' + n / 10 % 10), static_cast<char>('0' + n % 10)};
-}
-
-std::tm localNow() {
-  std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  return local;
-}
 
 // A key from the page: a character code page 437 lacks gives none.
 Key keyOf(int kind, int value) {
@@ -94,8 +87,8 @@ void WebDevice::show(const Screen& screen) {
                     blinkHidden ? 1 : 0);
 }
 
-// While the tab is too small to show the screen the program stands still, as in a
-// terminal: only a resize wakes it (the page drops the keys typed meanwhile).
+// While the screen cannot be seen the program stands still, as in a terminal too small for
+// it: its clock too (the page drops the keys typed meanwhile).
 DeviceEvent WebDevice::waitForEvent(double deadline) {
   for (;;) {
     int kind = quarvento_js_take_event();
@@ -109,29 +102,18 @@ DeviceEvent WebDevice::waitForEvent(double deadline) {
       case kResized: return DeviceEvent::resize();
       default: break;
     }
-    bool tooSmall = quarvento_js_too_small() != 0;
+    bool unseen = quarvento_js_unseen() != 0;
     double now = steadySeconds();
-    if (!tooSmall && now >= deadline) return DeviceEvent::timedOut();
-    bool endless = tooSmall || (std::isinf(deadline) && deadline > 0);
+    if (!unseen && now >= deadline) return DeviceEvent::timedOut();
+    bool endless = unseen || (std::isinf(deadline) && deadline > 0);
     quarvento_js_wait(endless ? -1.0 : std::ceil((deadline - now) * 1000));
   }
 }
 
 double WebDevice::steadySeconds() { return quarvento_js_now_ms() / 1000; }
 
-double WebDevice::wallClockSeconds() {
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
-  std::tm local{};
-  localtime_r(&now.tv_sec, &local);
-  return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + now.tv_nsec / 1e9;
-}
+double WebDevice::wallClockSeconds() { return localSecondsSinceMidnight(); }
 
-std::string WebDevice::todayDate() {
-  std::tm local = localNow();
-  int year = local.tm_year + 1900;
-  return twoDigits(local.tm_mon + 1) + "-" + twoDigits(local.tm_mday) + "-" +
-         twoDigits(year / 100) + twoDigits(year % 100);
-}
+std::string WebDevice::todayDate() { return localDateText(); }
 
 }  // namespace quarvento

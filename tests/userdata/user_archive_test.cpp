@@ -66,6 +66,7 @@ TEST_F(Archive, TheCreationDialogIgnoresOtherKeysAndWritesANewArchiveOnS) {
   EXPECT_EQ(dialog.rowText(11).substr(5, 23), "Non esiste un archivio ");
   EXPECT_EQ(dialog.rowText(12).substr(5, 19), "intestato a Franca ");
   EXPECT_EQ(dialog.rowText(14).substr(5, 30), "Vuoi aprirne uno nuovo? (s/n) ");
+  EXPECT_EQ(std::pair(dialog.cursorRow, dialog.cursorColumn), std::pair(15, 6)) << "inside the frame";
   EXPECT_EQ(dialog.at(11, 6).foreground, 0);
   EXPECT_EQ(dialog.at(11, 6).background, 7);
 
@@ -300,6 +301,26 @@ TEST_F(Archive, AResultOnlyTheHistoryKeptEntersTheTableAtTheStart) {
     program.state.archiveLock.reset();
     ASSERT_TRUE(readUserArchive(program.state));
     EXPECT_EQ(readFileBytes("Franca.rec"), after) << c.name;
+  }
+}
+
+// Two equal results, the second stopped before the archive: the one already in the table
+// is the first, so the second still enters it, once.
+TEST_F(Archive, ASecondEqualResultOnlyTheHistoryKeptEntersTheTableToo) {
+  HistoryEntry result{.date = "20/12/2026", .time = "10:00:00", .lesson = 3, .length = 4,
+                      .seconds = 2, .speed = 120, .errors = 1, .enteredTable = true,
+                      .pupilName = "Franca", .wrongKeys = {}, .phrase = "asdf"};
+  writeFileBytes("Franca.rec", testing::newArchiveBytes(3));
+  writeFileBytes("Franca.sto", encodeHistoryLine(result));
+  const ScoreEntry expected{.speed = 120, .date = "20/12/2026", .errors = 1, .lesson = 3};
+  for (int start = 1; start <= 3; ++start) {
+    if (start == 2) writeFileBytes("Franca.sto", encodeHistoryLine(result) + encodeHistoryLine(result));
+    HeadlessProgram program;
+    program.state.pupilName = "Franca";
+    program.state.archiveFileName = "Franca.rec";
+    ASSERT_TRUE(readUserArchive(program.state)) << start;
+    const ScoreTable& table = program.state.scoreTable;
+    EXPECT_EQ(std::count(table.begin(), table.end(), expected), start == 1 ? 1 : 2) << start;
   }
 }
 

@@ -415,7 +415,8 @@ check("export: one zip file with the archive and its history, told once the brow
   same(await choose({ "Lucìa.rec": bytes("Lucia\r\n") }), "Importato Lucìa.rec.", "a name with an accented letter");
   same((await run(page, "read", cp437("Luc\x8da.rec"))).error, 0, "found under its code page name");
 
-  const held = text(await run(page, "lock", cp437(".Marco.rec.lck")));
+  // The lock as a session of Marco (or MARCO) names it: in small letters.
+  const held = text(await run(page, "lock", cp437(".marco.rec.lck")));
   same(await choose({ "Marco.rec": bytes("altro\r\n") }),
     "Non importo Marco.rec: è aperto in una sessione. Chiudi la sessione, poi importalo di nuovo.", "import of an open archive");
   same(await run(page, "read", cp437("Marco.rec")), { error: 0, bytes: newer }, "open archive untouched");
@@ -526,7 +527,7 @@ check("the program: an archive made in one tab is found after a reload, and anot
   await typeName(first, "Giulia");
   await waitForScreen(first, "Vuoi aprirne uno nuovo? (s/n)");
   await first.keyboard.type("s");
-  await waitForScreen(first, "Esci al DOS");
+  await waitForScreen(first, "E-Fine lavoro");
   same(Object.keys(await databaseFiles(first)).includes("Giulia.rec"), true, "the archive in the store");
 
   const second = await openProgram();
@@ -535,10 +536,12 @@ check("the program: an archive made in one tab is found after a reload, and anot
   await second.keyboard.press("Enter");
   await waitForScreen(second, "Come ti chiami?");
 
+  // A pupil types in the tab in front: a hidden tab's program stands still.
+  await first.bringToFront();
   await first.reload();
   await waitForScreen(first, "Come ti chiami?");
   await typeName(first, "Giulia");
-  await waitForScreen(first, "Esci al DOS");
+  await waitForScreen(first, "E-Fine lavoro");
   const rows = await first.$$eval("[data-row]", (all) => all.map((row) => row.textContent).join("\n"));
   same(rows.includes("Non esiste un archivio"), false, "no new-archive question after the reload");
   await first.close();
@@ -559,7 +562,7 @@ check("the program in a folder: the archive of Nicolò is the real file Nicolò.
   await keyboard.press("Enter");
   await waitForScreen(page, "Vuoi aprirne uno nuovo? (s/n)");
   await keyboard.type("s");
-  await waitForScreen(page, "Esci al DOS");
+  await waitForScreen(page, "E-Fine lavoro");
   const archive = await folderFile(page, "classe-vera", "Nicolò.rec");
   if (!archive) throw new Error("no Nicolò.rec in the folder");
   same(String.fromCharCode(...archive).split("\r\n")[0], '0,"        ",0,0', "the new archive's first line");
