@@ -26,7 +26,7 @@ const kMenuInOrder = ['Quarvento', "MENU' PRINCIPALE", 'lezione numero 1', 'si i
   'D. Ripasso mirato'];
 
 // How Orca names a control it lands on.
-const kControl = /push button|combo box/u;
+const kControl = /push button|combo box|toggle button/u;
 
 class StepFailure extends Error {}
 
@@ -68,12 +68,14 @@ const kBrowsers = {
       writeFileSync(path.join(profile, 'user.js'), Object.entries(kFirefoxPreferences)
         .map(([name, value]) => `user_pref(${JSON.stringify(name)}, ${JSON.stringify(value)});`).join('\n') + '\n');
     },
-    exportAnswer: /^Il browser scarica Nicolò.zip/u,
+    // The page's message, or the browser's own word of the download when the page's panel
+    // has folded it away (see the closing note of this walk's issue).
+    exportAnswer: /^Il browser scarica Nicolò.zip|Nicolò dot zip Completed/u,
     // Firefox then opens its downloads panel, which takes the focus: Escape closes it and
     // gives the focus back to the screen. The file is in its downloads folder.
     async afterExport(walk) {
       const from = walk.moment('il pannello dei download di Firefox: Esc lo chiude');
-      await walk.desktop.waitForSpeech(/List with \d+ item|Nicolò dot zip/u, 15000, from)
+      await walk.desktop.waitForSpeech(/List with \d+ item|Nicolò dot zip/u, 15000, Math.min(from, walk.exportFrom))
         .catch((error) => walk.fail(`il pannello dei download non si apre: ${error.message}`));
       walk.key('Escape');
       await walk.quiet();
@@ -284,7 +286,7 @@ class OrcaWalk {
     this.type('F');
     await this.hear(/MENU' PRINCIPALE/u, { from, ms: 20000 });
     // Its choices: Tab then cuts their speech short, as a pupil's key does.
-    await this.desktop.waitForSpeech(/Esci al DOS/u, 20000, from).catch((error) => this.fail(error.message));
+    await this.desktop.waitForSpeech(/H tutte le scelte|Esci al DOS|Fine lavoro/u, 20000, from).catch((error) => this.fail(error.message));
   }
 
   // Export from the controls under the screen: Tab up to its button, then space. Its
@@ -292,13 +294,21 @@ class OrcaWalk {
   async exportAndBack() {
     let from = this.moment("Tab fino a «Esporta l'archivio», poi spazio");
     for (let tabs = 0; ; ++tabs) {
-      this.expect(tabs < 6, `«Esporta l'archivio» non si raggiunge con Tab:\n${this.heardText(from)}`);
+      this.expect(tabs < 8, `«Esporta l'archivio» non si raggiunge con Tab:\n${this.heardText(from)}`);
       const before = this.desktop.utterances().length;
       this.key('Tab');
       const control = await this.desktop.waitForSpeech(kControl, 15000, before).catch((error) => this.fail(error.message));
-      if (/Esporta l'archivio push button/u.test(this.heard()[control].text)) break;
+      const named = this.heard()[control].text;
+      if (/Esporta l'archivio push button/u.test(named)) break;
+      // The teacher's controls, folded away: space opens them.
+      if (/\bcollapsed\b/u.test(named)) {
+        const folded = this.desktop.utterances().length;
+        this.key('space');
+        await this.desktop.waitForSpeech(/expanded/u, 15000, folded).catch((error) => this.fail(error.message));
+      }
     }
     from = this.desktop.utterances().length;
+    this.exportFrom = from;
     this.key('space');
     await this.hear(this.browser.exportAnswer, { from });
     await this.browser.afterExport?.(this);
