@@ -24,7 +24,7 @@ std::string helpText(Variant variant) {
                          : "Per chi usa una sintesi vocale c'è quarventos.\n";
   return name + " " QUARVENTO_VERSION
          " - esercizi di dattilografia a dieci dita sulla tastiera italiana.\n"
-         "Uso: " + name + " [--help | --version]\n"
+         "Uso: " + name + " [--help | --version | --dsa]\n"
          "     " + name + " --frasi [LEZIONE]\n"
          "     " + name + " --registro [CARTELLA] [--dal GG/MM/AAAA] [--al GG/MM/AAAA]\n"
          "                [--csv FILE] [--html FILE] [--attestati FILE]\n"
@@ -38,7 +38,10 @@ std::string helpText(Variant variant) {
          "foglio di calcolo, --html una pagina con i grafici, da guardare o stampare,\n"
          "--attestati un attestato per alunno. --dal e --al limitano il periodo. Nella\n"
          "cartella, elenco.txt (un nome per riga) e obiettivo.txt (lezione, velocità, entro)\n"
-         "danno l'elenco della classe e il suo obiettivo.\n" +
+         "danno l'elenco della classe e il suo obiettivo.\n"
+         "Con --dsa l'alunno lavora nella modalità DSA (senza cronometro, con la voce e la\n"
+         "parola da scrivere segnata), che resta per le volte seguenti finché non la toglie\n"
+         "nelle preferenze (R).\n" +
          what;
 }
 
@@ -60,9 +63,13 @@ std::optional<PhraseEditorRequest> phraseEditorRequest(const std::vector<std::st
   return PhraseEditorRequest{.lesson = lesson};
 }
 
+bool asksDsaMode(const std::vector<std::string_view>& arguments) {
+  return arguments.size() == 1 && arguments[0] == "--dsa";
+}
+
 std::optional<CommandLineAnswer> answerCommandLine(Variant variant,
                                                    const std::vector<std::string_view>& arguments) {
-  if (arguments.empty()) return std::nullopt;
+  if (arguments.empty() || asksDsaMode(arguments)) return std::nullopt;
   if (phraseEditorRequest(arguments)) return std::nullopt;
   if (arguments[0] == "--frasi")
     return CommandLineAnswer{.text = programName(variant) + " --frasi: la lezione va da 1 a 28\n",

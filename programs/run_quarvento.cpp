@@ -54,6 +54,7 @@ int runQuarvento(Variant variant, const std::vector<std::string_view>& arguments
     sound.emplace();  // opens the audio device on its own thread: the title screen does not wait
     console.emplace(*terminal, *sound, directory);
     state.emplace(*console, variant);
+    state->dsaAsked = asksDsaMode(arguments);
     if (std::optional<PhraseEditorRequest> editor = phraseEditorRequest(arguments))
       runPhraseEditorAlone(*state, editor->lesson);
     else

@@ -39,6 +39,10 @@ struct Session {
   std::unique_ptr<StorageLock> archiveLock;
   // A history that cannot be kept is told once a session, not at every phrase.
   bool historyNotKeptTold = false;
+  // The DSA mode (userdata/dsa_mode_file.h): asked by `--dsa` at this start, and whether
+  // the pupil works in it, read from the file beside the archive.
+  bool dsaAsked = false;
+  bool dsa = false;
 
   bool speech() const { return variant == Variant::speech; }
 };
