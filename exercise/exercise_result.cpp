@@ -152,14 +152,14 @@ void atPrompt(ProgramState& state) {
 }
 
 // What became of the history's line, when the pupil should know: once a session for a
-// history that cannot be kept.
+// history that cannot be kept. A line that fits the 40 columns of the half screen.
 void tellHistoryWrite(ProgramState& state, HistoryWrite write) {
   std::string_view told;
   if (write == HistoryWrite::notKept && !state.historyNotKeptTold) {
     state.historyNotKeptTold = true;
-    told = "La storia degli esercizi non si salva: disco pieno o cartella protetta.";
+    told = "La storia degli esercizi non si salva.";
   } else if (write == HistoryWrite::trimmedOversize) {
-    told = "La storia degli esercizi era troppo lunga: restano gli esercizi recenti.";
+    told = "Storia accorciata: era troppo lunga.";
   }
   if (told.empty()) return;
   atPrompt(state);  // in the prompt's colours, on the row above it

@@ -1,5 +1,6 @@
 #include "programs/register_pager.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -14,10 +15,23 @@ namespace quarvento {
 namespace {
 
 volatile std::sig_atomic_t resized = 0;
-volatile std::sig_atomic_t stopped = 0;
+volatile std::sig_atomic_t stopped = 0;  // the signal that ends the paging
+// A signal also writes a byte here, so that the wait for a key wakes whenever it came.
+int wakeUp[2] = {-1, -1};
 
-void onResize(int) { resized = 1; }
-void onStop(int) { stopped = 1; }
+void wake() {
+  int saved = errno;
+  [[maybe_unused]] ssize_t written = ::write(wakeUp[1], "", 1);
+  errno = saved;
+}
+void onResize(int) {
+  resized = 1;
+  wake();
+}
+void onStop(int signal) {
+  stopped = signal;
+  wake();
+}
 
 enum class Move { none, quit, pageDown, pageUp, lineDown, lineUp, top, bottom };
 
@@ -78,6 +92,7 @@ Move moveOf(std::string_view keys) {
 class RawTerminal {
  public:
   RawTerminal() {
+    if (::pipe2(wakeUp, O_CLOEXEC | O_NONBLOCK) != 0) wakeUp[0] = wakeUp[1] = -1;
     ::tcgetattr(STDIN_FILENO, &saved_);
     termios raw = saved_;
     raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG);
@@ -97,6 +112,10 @@ class RawTerminal {
     writeAll("\x1b[0m\x1b[?25h\x1b[?1049l");
     ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved_);
     for (int signal : {SIGWINCH, SIGTERM, SIGHUP, SIGINT}) ::sigaction(signal, &old_[signal], nullptr);
+    for (int& end : wakeUp) {
+      if (end >= 0) ::close(end);
+      end = -1;
+    }
   }
   RawTerminal(const RawTerminal&) = delete;
   RawTerminal& operator=(const RawTerminal&) = delete;
@@ -133,31 +152,42 @@ bool needsPaging(std::size_t lineCount) {
   return lineCount >= static_cast<std::size_t>(terminalSize().rows);  // the shell's prompt needs a row too
 }
 
-void pageOnTerminal(const std::vector<std::string>& heading, const std::vector<std::string>& body) {
+int pageOnTerminal(const std::vector<std::string>& heading, const std::vector<std::string>& body) {
   RawTerminal terminal;
   stopped = 0;
   int top = 0;
   bool redraw = true;
   while (!stopped) {
+    // Taken before the size is read: a resize while drawing draws again.
+    bool drawNow = redraw || resized;
+    redraw = false;
+    resized = 0;
     Size size = terminalSize();
     int rowsForBody = size.rows - static_cast<int>(heading.size()) - 1;
     int lastTop = std::max(0, static_cast<int>(body.size()) - std::max(1, rowsForBody));
     top = std::clamp(top, 0, lastTop);
-    if (redraw || resized) draw(heading, body, top, rowsForBody, size);
-    redraw = false;
-    resized = 0;
-    pollfd input{.fd = STDIN_FILENO, .events = POLLIN, .revents = 0};
-    if (::poll(&input, 1, -1) < 0) continue;  // a signal: resized or stopped
-    if (input.revents & (POLLHUP | POLLERR | POLLNVAL)) return;
+    if (drawNow) draw(heading, body, top, rowsForBody, size);
+    if (stopped) break;
+    pollfd waits[2] = {{.fd = STDIN_FILENO, .events = POLLIN, .revents = 0},
+                       {.fd = wakeUp[0], .events = POLLIN, .revents = 0}};
+    if (::poll(waits, 2, -1) < 0) continue;  // a signal: resized or stopped
+    if (waits[1].revents & POLLIN) {
+      char drained[16];
+      while (::read(wakeUp[0], drained, sizeof drained) > 0) {
+      }
+      continue;
+    }
+    const pollfd& input = waits[0];
+    if (input.revents & (POLLHUP | POLLERR | POLLNVAL)) return 0;
     char keys[32];
     ssize_t count = ::read(STDIN_FILENO, keys, sizeof keys);
     if (count <= 0) {
       if (count < 0 && errno == EINTR) continue;
-      return;
+      return 0;
     }
     int page = std::max(1, rowsForBody);
     switch (moveOf(std::string_view(keys, static_cast<std::size_t>(count)))) {
-      case Move::quit: return;
+      case Move::quit: return 0;
       case Move::pageDown: top += page; break;
       case Move::pageUp: top -= page; break;
       case Move::lineDown: top += 1; break;
@@ -168,6 +198,7 @@ void pageOnTerminal(const std::vector<std::string>& heading, const std::vector<s
     }
     redraw = true;
   }
+  return stopped;
 }
 
 }  // namespace quarvento

@@ -12,6 +12,7 @@ namespace quarvento {
 // the lines are more than the terminal shows at once.
 bool needsPaging(std::size_t lineCount);
 
-void pageOnTerminal(const std::vector<std::string>& heading, const std::vector<std::string>& body);
+// 0 when the reader ended it, else the signal that did (SIGTERM, SIGHUP).
+int pageOnTerminal(const std::vector<std::string>& heading, const std::vector<std::string>& body);
 
 }  // namespace quarvento

@@ -27,7 +27,7 @@ TerminalStyle styleOf(Variant variant) {
 int runQuarvento(Variant variant, const std::vector<std::string_view>& arguments) {
   if (std::optional<CommandLineAnswer> answer = answerCommandLine(variant, arguments)) {
     if (!answer->pagedBody.empty() && needsPaging(answer->pagedHeading.size() + answer->pagedBody.size())) {
-      pageOnTerminal(answer->pagedHeading, answer->pagedBody);
+      if (int signal = pageOnTerminal(answer->pagedHeading, answer->pagedBody)) return 128 + signal;
     } else {
       for (const auto* lines : {&answer->pagedHeading, &answer->pagedBody})
         for (const std::string& line : *lines) std::fputs((line + "\n").c_str(), stdout);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <map>
 #include <iterator>
@@ -196,46 +197,49 @@ void readHistory(PupilSummary& pupil, std::string_view bytes, const RegisterPeri
 }
 
 // The bytes of a file read through one descriptor: a save that renames a new file over it
-// meanwhile leaves this one whole. One that changes while read (a line appended, a file
-// written over in place) is read again.
+// meanwhile leaves this one whole where the system keeps a replaced file for those who hold
+// it open. Nothing when the file changed while read, or went (a FUSE driver may free it).
 std::optional<std::string> bytesOnce(int fd, std::uintmax_t largest, std::string& problem) {
-  constexpr int kTries = 5;
-  for (int tries = 0; tries < kTries; ++tries) {
-    struct stat before {}, after {};
-    if (::fstat(fd, &before) != 0 || !S_ISREG(before.st_mode)) break;
-    if (static_cast<std::uintmax_t>(before.st_size) > largest) {
-      problem = "il file è troppo grande (" + std::to_string(before.st_size / 1024) + " KB)";
-      return std::nullopt;
-    }
-    std::string bytes(static_cast<std::size_t>(before.st_size), '\0');
-    std::size_t got = 0;
-    while (got < bytes.size()) {
-      ssize_t n = ::pread(fd, bytes.data() + got, bytes.size() - got, static_cast<off_t>(got));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      got += static_cast<std::size_t>(n);
-    }
-    if (::fstat(fd, &after) != 0) break;
-    bool unchanged = after.st_size == before.st_size &&
-                     after.st_mtim.tv_sec == before.st_mtim.tv_sec &&
-                     after.st_mtim.tv_nsec == before.st_mtim.tv_nsec;
-    if (unchanged && got == bytes.size()) return bytes;
-  }
-  problem = "il file non si legge";
-  return std::nullopt;
-}
-
-// Reads a whole file, at most `largest` bytes; nothing when it cannot be read.
-std::optional<std::string> fileBytes(const std::filesystem::path& path, std::uintmax_t largest,
-                                     std::string& problem) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-  if (fd < 0) {
-    problem = "il file non si legge";
+  struct stat before {}, after {};
+  if (::fstat(fd, &before) != 0 || !S_ISREG(before.st_mode)) return std::nullopt;
+  if (static_cast<std::uintmax_t>(before.st_size) > largest) {
+    problem = "il file è troppo grande (" + std::to_string(before.st_size / 1024) + " KB)";
     return std::nullopt;
   }
-  std::optional<std::string> bytes = bytesOnce(fd, largest, problem);
-  ::close(fd);
+  std::string bytes(static_cast<std::size_t>(before.st_size), '\0');
+  std::size_t got = 0;
+  while (got < bytes.size()) {
+    ssize_t n = ::pread(fd, bytes.data() + got, bytes.size() - got, static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  if (::fstat(fd, &after) != 0 || got != bytes.size() || after.st_size != before.st_size ||
+      after.st_mtim.tv_sec != before.st_mtim.tv_sec || after.st_mtim.tv_nsec != before.st_mtim.tv_nsec)
+    return std::nullopt;
   return bytes;
+}
+
+// Reads a whole file, at most `largest` bytes; nothing when it cannot be read. One that a
+// save changed while it was read is opened and read again: a save never looks like damage.
+std::optional<std::string> fileBytes(const std::filesystem::path& path, std::uintmax_t largest,
+                                     std::string& problem) {
+  constexpr int kTries = 20;
+  for (int tries = 0; tries < kTries; ++tries) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    // A FUSE driver (exfat-fuse) may take the old file away a moment before the new one
+    // takes its name.
+    if (fd < 0 && errno == ENOENT) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      continue;
+    }
+    if (fd < 0) break;
+    std::optional<std::string> bytes = bytesOnce(fd, largest, problem);
+    ::close(fd);
+    if (bytes || !problem.empty()) return bytes;
+  }
+  if (problem.empty()) problem = "il file non si legge";
+  return std::nullopt;
 }
 
 // The file of that name in the folder, written composed or decomposed ("Nicolò" as one

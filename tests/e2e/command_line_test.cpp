@@ -2,6 +2,7 @@
 #include <stdlib.h>
 #include <sys/wait.h>
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -151,6 +152,14 @@ TEST(CommandLine, TheRegisterIsPagedOnATerminalWithItsHeadingKept) {
   session.type("q");
   EXPECT_EQ(session.waitForExit(), 0);
   EXPECT_TRUE(session.terminalRestored());
+
+  // Ended from outside, it gives the terminal back all the same.
+  e2e::TerminalSession stopped(
+      {.program = e2e::programPath("quarvento"), .arguments = {"--registro", folder, "--al", "18/12/2026"}});
+  ASSERT_TRUE(stopped.waitForText("righe 1-21 di ")) << stopped.screenText();
+  stopped.signal(SIGTERM);
+  EXPECT_EQ(stopped.waitForExit(), 128 + SIGTERM);
+  EXPECT_TRUE(stopped.terminalRestored());
 
   // A table the window holds whole is written as into a pipe, with no key to press.
   e2e::TerminalSession tall({.program = e2e::programPath("quarvento"),

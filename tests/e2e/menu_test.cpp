@@ -112,5 +112,23 @@ TEST(MenuRoad, AnEmptyLessonFileEndsOnTheFailurePathNamingIt) {
   EXPECT_EQ(readFileBytes(folder.path() / "LIV12.FRA"), "");
 }
 
+// A terminal without an alternate screen (the Linux console) keeps what the program drew:
+// the failure lines stand there once, and the report under them does not repeat them.
+TEST(MenuRoad, TheFailureLinesStandOnceOnATerminalThatKeepsTheScreen) {
+  TemporaryDirectory folder;
+  testing::writeFileBytes(folder.path() / "Marco.rec", testing::newArchiveBytes(12));
+  testing::writeFileBytes(folder.path() / "LIV12.FRA", "");
+  TerminalSession session({.program = programPath("quarvento"), .term = "linux"});
+  ASSERT_TRUE(session.waitForText("Come ti chiami? ")) << session.screenText();
+  session.type("Marco\r");
+  EXPECT_EQ(session.waitForExit(), 1);
+  std::string shown = session.screenText();
+  std::size_t times = 0;
+  for (std::size_t at = shown.find("errore n. 62"); at != std::string::npos; at = shown.find("errore n. 62", at + 1))
+    ++times;
+  EXPECT_EQ(times, 1u) << shown;
+  EXPECT_NE(shown.find("LIV12.FRA"), std::string::npos) << shown;
+}
+
 }  // namespace
 }  // namespace quarvento::e2e

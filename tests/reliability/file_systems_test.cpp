@@ -8,7 +8,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <iostream>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -42,7 +46,7 @@ using testing::writeFileBytes;
 
 constexpr std::string_view kPrompt = "<INVIO>=Continua";
 constexpr std::string_view kAlreadyOpen = "aperto in un'altra";
-constexpr std::string_view kHistoryNotKept = "La storia degli esercizi non si salva";
+constexpr std::string_view kHistoryNotKept = "La storia degli esercizi non si salva.";
 
 // The mounted folder made current for the test, with Marta's archive and lesson 1.
 class InFolder {
@@ -170,7 +174,7 @@ TEST_P(OnAStick, ANameTheFolderRefusesIsToldAndAnotherIsAsked) {
 // Lines of Marta's history, as the program writes them, none in the table.
 std::string historyLines(std::size_t bytes) {
   HistoryEntry entry{.date = "01/12/2026", .time = "10:00:00", .lesson = 1, .length = 4,
-                     .seconds = 3, .speed = 80, .errors = 0, .pupilName = "Marta", .phrase = "asdf"};
+                     .seconds = 3, .speed = 80, .errors = 0, .pupilName = "Marta", .wrongKeys = {}, .phrase = "asdf"};
   std::string lines;
   while (lines.size() < bytes) lines += encodeHistoryLine(entry);
   return lines;
@@ -300,6 +304,263 @@ TEST(FullDisk, AHistoryLineCutShortIsTakenBack) {
   EXPECT_EQ(readFileBytes("Marta.sto"), old);
   EXPECT_EQ(readFileBytes(std::string(kArchive)), pupilArchive());
   EXPECT_EQ(temporaryFiles(), std::set<std::string>{});
+  tallyFaults(1);
+}
+
+// A history grown far past what the program reads whole (only possible from outside):
+// the pupil is not trapped; the history keeps its newest lines, and says so.
+TEST(OversizedHistory, IsTrimmedWithAMessageAndNeverTrapsThePupil) {
+  QUARVENTO_MOUNT_OR_SKIP(disk, FileSystem::tmpfs, 48);
+  InFolder in(disk->path());
+  furnishClassroom();
+  writeFileBytes("Marta.sto", historyLines(17 * 1024 * 1024));
+  TerminalSession marta(programOptions());
+  ASSERT_TRUE(reachMenu(marta)) << marta.screenText();
+  marta.type("F");
+  ASSERT_TRUE(marta.waitForText(" asdf", seconds(15))) << marta.screenText();
+  ASSERT_TRUE(marta.waitForQuiet());
+  ASSERT_NO_FATAL_FAILURE(typeAndWait(marta, kPhrase, kPrompt));
+  EXPECT_NE(marta.screenText().find("Storia accorciata: era troppo lunga."), std::string::npos)
+      << marta.screenText();
+  ASSERT_NO_FATAL_FAILURE(typeAndWait(marta, "f", "Esci al DOS"));
+  std::string kept = readFileBytes("Marta.sto");
+  EXPECT_LE(kept.size(), kHistoryKeptBytes + 256);
+  EXPECT_EQ(decodeHistory(kept).damagedLines, 0);
+  // The targeted review reads the history too.
+  marta.type("d");
+  marta.pump(seconds(2));
+  EXPECT_TRUE(marta.running()) << marta.screenText();
+  EXPECT_EQ(marta.screenText().find("errore n."), std::string::npos) << marta.screenText();
+  tallyFaults(2);
+}
+
+// "Nicolò" written decomposed (an o and a combining grave accent), as some systems and copy
+// tools write it: the program finds the archive and its history under that name and makes
+// no second one; a new pupil's files are named composed.
+class DecomposedNames : public ::testing::TestWithParam<FileSystem> {};
+
+TEST_P(DecomposedNames, AreFoundAndNewNamesAreComposed) {
+  QUARVENTO_MOUNT_OR_SKIP(folder, GetParam(), 16);
+  InFolder in(folder->path());
+  writeFileBytes(kLessonFile.data(), lessonFileOf(1));
+  const std::string decomposed = "Nicolo\xCC\x80", composed = "Nicol\xC3\xB2";
+  writeFileBytes(decomposed + ".rec", testing::newArchiveBytes(1));
+  HistoryEntry before{.date = "01/12/2026", .time = "10:00:00", .lesson = 1, .length = 4,
+                      .seconds = 3, .speed = 80, .pupilName = "Nicol\x95", .wrongKeys = {}, .phrase = "asdf"};
+  writeFileBytes(decomposed + ".sto", encodeHistoryLine(before));
+  {
+    TerminalSession nicolo(programOptions());
+    ASSERT_TRUE(nicolo.waitForText("Come ti chiami? ")) << nicolo.screenText();
+    nicolo.type(composed + "\r");
+    ASSERT_TRUE(reachMenuAfterName(nicolo)) << nicolo.screenText();
+    ASSERT_NO_FATAL_FAILURE(typePhrases(nicolo, 1));
+    ASSERT_NO_FATAL_FAILURE(endAtMenu(nicolo));
+  }
+  std::set<std::string> names = namesIn(".");
+  EXPECT_TRUE(names.contains(decomposed + ".rec"));
+  EXPECT_FALSE(names.contains(composed + ".rec"));
+  EXPECT_FALSE(names.contains(composed + ".sto"));
+  EXPECT_EQ(historyOf(decomposed + ".sto").entries.size(), 2u);
+
+  // The register lists one Nicolò.
+  std::string command = e2e::programPath("quarvento") + " --registro . 2>&1";
+  std::string shown;
+  if (std::FILE* out = ::popen(command.c_str(), "r")) {
+    char buffer[4096];
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, out)) > 0;) shown.append(buffer, got);
+    ::pclose(out);
+  }
+  std::size_t rows = 0;
+  for (std::size_t at = shown.find("Nicol"); at != std::string::npos; at = shown.find("Nicol", at + 1)) ++rows;
+  EXPECT_EQ(rows, 1u) << shown;
+
+  TerminalSession niccolo(programOptions());
+  ASSERT_TRUE(niccolo.waitForText("Come ti chiami? ")) << niccolo.screenText();
+  ASSERT_NO_FATAL_FAILURE(typeAndWait(niccolo, "Niccol\xC3\xB2\r", "Non esiste un archivio"));
+  ASSERT_NO_FATAL_FAILURE(typeAndWait(niccolo, "s", "Esci al DOS"));
+  EXPECT_TRUE(namesIn(".").contains("Niccol\xC3\xB2.rec")) << "composed, as the program writes names";
+  tallyFaults(2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, DecomposedNames, ::testing::Values(FileSystem::tmpfs, FileSystem::exfat),
+                         [](const auto& info) { return info.param == FileSystem::exfat ? "exfat" : "tmpfs"; });
+
+// The temporary files of rewrites that kills left behind go once they are an hour old,
+// when a pupil starts; nothing else is touched, however alike its name.
+TEST(LeftBehind, OldTemporaryFilesOfTheProgramGoAndNothingElse) {
+  QUARVENTO_MOUNT_OR_SKIP(disk, FileSystem::tmpfs, 4);
+  InFolder in(disk->path());
+  furnishClassroom();
+  auto makeOld = [](const std::string& name) {
+    writeFileBytes(name, "x");
+    std::filesystem::last_write_time(name, std::filesystem::file_time_type::clock::now() - std::chrono::hours(2));
+  };
+  const std::set<std::string> gone = {".Marta.rec.Ab12Cd", ".Marta.sto.Zz99Yy", ".LIV01.FRA.q1W2e3",
+                                      ".Luca.rec.000000"};
+  for (const std::string& name : gone) makeOld(name);
+  const std::set<std::string> kept = {".profile.Ab12Cd", ".Marta.rec.Ab12C", "Marta.rec.Ab12Cd",
+                                      ".Marta.txt.Ab12Cd", ".Marta.rec.Ab12Cd.bak", ".Marta.rec.Ab-2Cd"};
+  for (const std::string& name : kept) makeOld(name);
+  writeFileBytes(".Marta.rec.Fr3sh0", "x");  // a rewrite under way, or just ended by a kill
+  std::filesystem::create_directory(".Luca.sto.Ab12Cd");
+  std::filesystem::create_symlink("Luca.rec", ".Luca.rec.Ab12Cd");
+  const std::set<std::string> before = namesIn(".");
+  TerminalSession marta(programOptions());
+  ASSERT_TRUE(reachMenu(marta)) << marta.screenText();
+  std::set<std::string> expected;
+  for (const std::string& name : before)
+    if (!gone.contains(name)) expected.insert(name);
+  std::set<std::string> after = namesIn(".");
+  after.erase(".marta.rec.lck");
+  EXPECT_EQ(after, expected);
+  tallyFaults(static_cast<long>(gone.size()));
+}
+
+// The archive as the history tells it: the first table, then every result of the history
+// that entered the table, in order, as the program enters one.
+ScoreTable tableFromHistory(ScoreTable table, const std::vector<HistoryEntry>& history) {
+  for (const HistoryEntry& entry : history) {
+    if (!entry.enteredTable) continue;
+    table.back() = ScoreEntry{.speed = static_cast<float>(entry.speed), .date = entry.date,
+                              .errors = static_cast<float>(entry.errors),
+                              .lesson = static_cast<std::int16_t>(entry.lesson)};
+    std::stable_sort(table.begin(), table.end(),
+                     [](const ScoreEntry& a, const ScoreEntry& b) { return a.speed > b.speed; });
+  }
+  return table;
+}
+
+ScoreTable tableOf(const std::string& archiveBytes) {
+  PupilRecord fresh;
+  startNewArchive(fresh);
+  return decodeArchive(archiveBytes, fresh).pupil.scoreTable;
+}
+
+// Keys typed as a person types them: a result a person can have, which enters the table.
+void typeLikeAPerson(TerminalSession& window, std::string_view keys) {
+  for (char key : keys) {
+    window.type(std::string(1, key));
+    window.pump(milliseconds(70));
+  }
+}
+
+// Killed at random moments around the saving of results: after every restart the table
+// holds exactly the results the history holds, none in one alone.
+TEST(Kills, AResultAndItsHistoryLineAreBothOrNeither) {
+  constexpr int kKills = 24;
+  QUARVENTO_MOUNT_OR_SKIP(disk, FileSystem::tmpfs, 16);
+  InFolder in(disk->path());
+  furnishClassroom();
+  const ScoreTable first = tableOf(pupilArchive());
+  std::mt19937 random(24);
+  std::uniform_int_distribution<int> killAfterMs(0, 40);
+  int resultsSeen = 0;
+  for (int kill = 0; kill < kKills; ++kill) {
+    {
+      TerminalSession marta(programOptions());
+      ASSERT_TRUE(reachMenu(marta)) << marta.screenText();
+      marta.type("F");
+      ASSERT_TRUE(marta.waitForText(" asdf", seconds(15))) << marta.screenText();
+      ASSERT_TRUE(marta.waitForQuiet());
+      typeLikeAPerson(marta, kPhrase.substr(0, kPhrase.size() - 1));
+      marta.type(kPhrase.substr(kPhrase.size() - 1));
+      marta.pump(milliseconds(killAfterMs(random)));
+      marta.signal(SIGKILL);
+      EXPECT_EQ(marta.waitForExit(), 128 + SIGKILL);
+      if (marta.screenText().find(kPrompt) != std::string::npos) ++resultsSeen;
+    }
+    // The restart puts a result the history alone kept into the table.
+    TerminalSession again(programOptions());
+    ASSERT_TRUE(reachMenu(again)) << again.screenText();
+    HistoryReading history = historyOf("Marta.sto");
+    EXPECT_EQ(history.damagedLines, 0);
+    EXPECT_GE(static_cast<int>(history.entries.size()), resultsSeen);
+    EXPECT_EQ(tableOf(readFileBytes(std::string(kArchive))), tableFromHistory(first, history.entries))
+        << "kill " << kill;
+    again.signal(SIGTERM);
+    EXPECT_EQ(again.waitForExit(), 128 + SIGTERM);
+  }
+  std::cout << "uccisioni: " << kKills << ", risultati visti: " << resultsSeen
+            << ", righe di storia: " << historyOf("Marta.sto").entries.size() << "\n";
+  tallyFaults(kKills);
+}
+
+// The register while archives and histories are saved over and over: a file replaced while
+// the register reads it is read whole, old or new, never as damage.
+class RegisterDuringSaves : public ::testing::TestWithParam<FileSystem> {};
+
+TEST_P(RegisterDuringSaves, ASaveNeverLooksLikeDamage) {
+  constexpr int kRuns = 120;
+  QUARVENTO_MOUNT_OR_SKIP(folder, GetParam(), 32);
+  InFolder in(folder->path());
+  const std::string archives[] = {pupilArchive(), testing::newArchiveBytes(7)};
+  const std::string histories[] = {historyLines(200 * 1024), historyLines(20 * 1024)};
+  writeFileBytes(std::string(kArchive), archives[0]);
+  writeFileBytes("Marta.sto", histories[0]);
+  std::atomic<bool> saving = true;
+  std::atomic<long> saves = 0;
+  std::thread saver([&] {
+    PosixStorage folder;
+    for (int turn = 0; saving; ++turn) {
+      folder.replaceWhole(kArchive, archives[turn % 2]);
+      folder.replaceWhole("Marta.sto", histories[turn % 2]);
+      ++saves;
+    }
+  });
+  std::string command = e2e::programPath("quarvento") + " --registro . 2>&1";
+  int clean = 0;
+  std::string firstDamage;
+  for (int run = 0; run < kRuns; ++run) {
+    std::string shown;
+    if (std::FILE* out = ::popen(command.c_str(), "r")) {
+      char buffer[4096];
+      for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, out)) > 0;) shown.append(buffer, got);
+      ::pclose(out);
+    }
+    bool damaged = shown.find("danneggiat") != std::string::npos || shown.find("non si legge") != std::string::npos ||
+                   shown.find("illeggibil") != std::string::npos || shown.find("Marta") == std::string::npos;
+    if (!damaged) ++clean;
+    else if (firstDamage.empty()) firstDamage = shown;
+  }
+  saving = false;
+  saver.join();
+  std::cout << "registro: " << clean << " letture pulite su " << kRuns << ", " << saves << " salvataggi\n";
+  EXPECT_EQ(clean, kRuns) << firstDamage;
+  tallyInputs(kRuns);
+  tallyFaults(saves);
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, RegisterDuringSaves, ::testing::Values(FileSystem::tmpfs, FileSystem::exfat),
+                         [](const auto& info) { return info.param == FileSystem::exfat ? "exfat" : "tmpfs"; });
+
+// A stalled disk (every fsync a second): the last key and the result are on the screen at
+// once, "salvataggio..." within half a second more, and the prompt once the save is done.
+TEST(SlowDisk, TheLastKeyAndTheResultShowAtOnceAndTheSaveIsSaid) {
+  QUARVENTO_MOUNT_OR_SKIP(disk, FileSystem::tmpfs, 4);
+  InFolder in(disk->path());
+  furnishClassroom();
+  TerminalSession::Options options = programOptions();
+  options.environment.push_back(std::string("LD_PRELOAD=") + QUARVENTO_SLOW_FSYNC);
+  // The sanitizers' runtime must come first among the libraries, which the preload changes.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  options.environment.push_back(std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") +
+                                "verify_asan_link_order=0");
+  TerminalSession marta(options);
+  ASSERT_TRUE(reachMenu(marta)) << marta.screenText();
+  marta.type("F");
+  ASSERT_TRUE(marta.waitForText(" asdf", seconds(15))) << marta.screenText();
+  ASSERT_TRUE(marta.waitForQuiet());
+  marta.type(kPhrase);
+  auto typed = std::chrono::steady_clock::now();
+  ASSERT_TRUE(marta.waitForText("velocit", milliseconds(400))) << marta.screenText();
+  ASSERT_TRUE(marta.waitForText("salvataggio...", milliseconds(1500))) << marta.screenText();
+  auto noticed = std::chrono::steady_clock::now();
+  EXPECT_EQ(marta.screenText().find(kPrompt), std::string::npos) << marta.screenText();
+  ASSERT_TRUE(marta.waitForText(kPrompt, seconds(15))) << marta.screenText();
+  auto prompted = std::chrono::steady_clock::now();
+  EXPECT_GE(prompted - typed, milliseconds(1500)) << "the save waited for the disk";
+  EXPECT_LT(noticed - typed, milliseconds(1500));
+  EXPECT_EQ(marta.screenText().find("salvataggio..."), std::string::npos) << marta.screenText();
   tallyFaults(1);
 }
 

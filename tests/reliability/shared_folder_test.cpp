@@ -101,5 +101,30 @@ TEST(SharedFolder, TwoEditorsOfOneLessonBothKeepTheirPhrases) {
   tallyFaults(1);
 }
 
+// Two teachers add to a lesson that has room for one more: the file never holds more than
+// the 40 phrases a lesson draws from, and the teacher whose phrase found no room is told.
+TEST(SharedFolder, TwoEditorsNeverPushALessonPastFortyAndTheSecondIsTold) {
+  TemporaryDirectory folder;
+  writeFileBytes("Marco.rec", archiveAtLesson(4));
+  writeFileBytes("Anna.rec", archiveAtLesson(4));
+  std::string lesson;
+  for (int n = 1; n <= 39; ++n) lesson += "\"frase " + std::to_string(n) + "\"\r\n";
+  writeFileBytes("LIV04.FRA", lesson);
+  TerminalSession marco({.program = programPath("quarvento")});
+  TerminalSession anna({.program = programPath("quarvento")});
+  reachTheMenu(marco, "Marco");
+  reachTheMenu(anna, "Anna");
+  for (TerminalSession* teacher : {&marco, &anna}) {
+    typeAndWait(*teacher, "m", "LEZIONE NUMERO (max.28)?");
+    typeAndWait(*teacher, "4\r", " Z - TORNA AL MENU'");
+    typeAndWait(*teacher, "a", "si può aggiungere ancora una frase");
+  }
+  typeAndWait(marco, "il gelo\r*\r", " Z - TORNA AL MENU'");
+  typeAndWait(anna, "la pioggia\r*\r", "1 frase non aggiunta");
+  typeAndWait(anna, " ", " Z - TORNA AL MENU'");
+  EXPECT_EQ(readFileBytes("LIV04.FRA"), lesson + "\"il gelo\"\r\n");
+  tallyFaults(1);
+}
+
 }  // namespace
 }  // namespace quarvento::reliability

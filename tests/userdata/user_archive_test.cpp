@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "console/cp437.h"
+#include "pupil/history_format.h"
 #include "session/key_table.h"
 #include "tests/support/headless_program.h"
 
@@ -267,6 +268,42 @@ TEST_F(Archive, ANewArchiveThatCannotBeWrittenFailsFromWriting) {
 
 // A disk that fills up as the archive is rewritten: the failure comes from writing, the old
 // archive stays whole, and the next write that finds room saves the change.
+// The history's line is written before the archive: a program stopped between the two
+// leaves a result in the history alone, which the next start enters into the table. A
+// result already in the table, one that never entered it, or one faster ones have pushed
+// out since, changes nothing.
+TEST_F(Archive, AResultOnlyTheHistoryKeptEntersTheTableAtTheStart) {
+  const std::string archive = testing::newArchiveBytes(3);
+  HistoryEntry result{.date = "20/12/2026", .time = "10:00:00", .lesson = 3, .length = 4,
+                      .seconds = 2, .speed = 120, .errors = 1, .enteredTable = true,
+                      .pupilName = "Franca", .wrongKeys = {}, .phrase = "asdf"};
+  struct Case {
+    const char* name;
+    HistoryEntry last;
+    bool entered;
+  } cases[] = {
+      {"entered the table", result, true},
+      {"never entered it", [&] { HistoryEntry e = result; e.enteredTable = false; return e; }(), false},
+      {"a review phrase", [&] { HistoryEntry e = result; e.review = true; return e; }(), false},
+  };
+  for (const Case& c : cases) {
+    writeFileBytes("Franca.rec", archive);
+    writeFileBytes("Franca.sto", encodeHistoryLine(c.last));
+    HeadlessProgram program;
+    program.state.pupilName = "Franca";
+    program.state.archiveFileName = "Franca.rec";
+    ASSERT_TRUE(readUserArchive(program.state)) << c.name;
+    ScoreEntry expected{.speed = 120, .date = "20/12/2026", .errors = 1, .lesson = 3};
+    EXPECT_EQ(program.state.scoreTable.front() == expected, c.entered) << c.name;
+    EXPECT_EQ(readFileBytes("Franca.rec") != archive, c.entered) << c.name;
+    // Read once more, the table stays as it is: the result is in it, or still not.
+    std::string after = readFileBytes("Franca.rec");
+    program.state.archiveLock.reset();
+    ASSERT_TRUE(readUserArchive(program.state));
+    EXPECT_EQ(readFileBytes("Franca.rec"), after) << c.name;
+  }
+}
+
 TEST(ArchiveOnAFullDisk, KeepsTheOldArchiveUntilAWriteSucceeds) {
   MemoryStorage files;
   const std::string before = testing::newArchiveBytes(3);
