@@ -40,9 +40,8 @@ std::string helpText(Variant variant) {
          "--al limitano il periodo. Nella cartella, elenco.txt (un nome per riga) e\n"
          "obiettivo.txt (lezione, velocità, entro) danno l'elenco della classe e il suo\n"
          "obiettivo.\n"
-         "Con --dsa l'alunno lavora nella modalità DSA (senza cronometro, con la voce e la\n"
-         "parola da scrivere segnata), che resta per le volte seguenti finché non la toglie\n"
-         "nelle preferenze (R).\n" +
+         "Con --dsa l'alunno lavora nella modalità DSA (senza cronometro né record), che\n"
+         "resta per le volte seguenti finché non la toglie nelle preferenze (R).\n" +
          what;
 }
 
