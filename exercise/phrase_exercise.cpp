@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "console/colours.h"
+#include "console/cp437.h"
 #include "exercise/exercise_result.h"
 #include "keyboard/key_names.h"
 #include "keyboard/keyboard_picture.h"
@@ -93,6 +94,12 @@ std::string shownPart(const std::string& phrase) {
   return phrase;
 }
 
+// DSA mode: the voice reads what is to be typed; in the speech variant the pupil's screen
+// reader already does.
+void sayAloud(ProgramState& state, const std::string& cp437Text) {
+  if (state.dsa && !state.speech() && state.speaker != nullptr) state.speaker->say(cp437::toUtf8(cp437Text));
+}
+
 void presentPhrase(ProgramState& state, const PhraseRun& run) {
   Console& console = state.console;
   const std::string shown = shownPart(run.phrase);
@@ -100,6 +107,10 @@ void presentPhrase(ProgramState& state, const PhraseRun& run) {
     console.locate(2, 2);
     console.setColour(kBlue, kWhite, kBlue);
     console.printLine(shown);
+    if (state.dsa) {
+      console.show();  // the phrase on the screen as the voice starts
+      sayAloud(state, shown);
+    }
     return;
   }
   showOnFirstRow(state, "Questa \x8A la frase da riscrivere.", 3);
@@ -115,6 +126,60 @@ void presentPhrase(ProgramState& state, const PhraseRun& run) {
     console.locate(kSpeechMarksRow + static_cast<int>(line), 1);
     console.printLine(lines[line]);
   }
+}
+
+// DSA mode: the word being typed, or the next one while its space is awaited, stands out
+// on the model in reverse video; the others stay as they were drawn.
+constexpr int kModelRow = 2, kWrongSignRow = 4;
+constexpr char kTab = '\t';
+constexpr char kWrongSign = '^';
+
+struct WordPlaces {
+  int start = 0, end = 0;  // 1-based, end past the last character
+};
+
+WordPlaces wordAt(const std::string& shown, int position) {
+  int size = static_cast<int>(shown.size());
+  int start = position;
+  while (start <= size && shown[static_cast<std::size_t>(start - 1)] == ' ') ++start;
+  while (start > 1 && start <= size && shown[static_cast<std::size_t>(start - 2)] != ' ') --start;
+  int end = start;
+  while (end <= size && shown[static_cast<std::size_t>(end - 1)] != ' ') ++end;
+  return {start, end};
+}
+
+void drawModelPart(Console& console, const std::string& shown, WordPlaces part, bool marked) {
+  if (part.end <= part.start) return;
+  console.locate(kModelRow, part.start + 1);
+  if (marked)
+    console.setColour(kWhite, kBlue, kBlue);
+  else
+    console.setColour(kBlue, kWhite, kBlue);
+  console.print(shown.substr(static_cast<std::size_t>(part.start - 1), static_cast<std::size_t>(part.end - part.start)));
+}
+
+void markWordBeingTyped(ProgramState& state, PhraseRun& run) {
+  if (!state.dsa || state.speech()) return;
+  const std::string shown = shownPart(run.phrase);
+  WordPlaces word = wordAt(shown, run.position);
+  if (word.start == run.markedWordStart) return;
+  if (run.markedWordStart > 0) {
+    WordPlaces done = wordAt(shown, run.markedWordStart);
+    drawModelPart(state.console, shown, done, false);
+    sayAloud(state, shown.substr(static_cast<std::size_t>(done.start - 1), static_cast<std::size_t>(done.end - done.start)));
+  }
+  drawModelPart(state.console, shown, word, true);
+  run.markedWordStart = word.start;
+}
+
+// DSA mode: a wrong key shows a sign under the place to type again, not only a colour or
+// a tone; the right key takes it away.
+void showWrongSign(ProgramState& state, const PhraseRun& run, bool shown) {
+  if (!state.dsa || state.speech()) return;
+  Console& console = state.console;
+  console.locate(kWrongSignRow, run.position + 1);
+  console.setColour(kRed, kWhite, kBlue);
+  console.print(std::string(1, shown ? kWrongSign : ' '));
 }
 
 // Speech variant: the cursor right after the copy, so that the reader echoes each key
@@ -215,6 +280,7 @@ void countWrongKey(PhraseRun& run, Key key) {
 }
 
 void sayWrongKey(ProgramState& state, PhraseRun& run) {
+  showWrongSign(state, run, true);
   if (state.settings.beepMode > 0) state.console.playKeyTone(kErrorTone);
   if (state.speech()) tellExpectedKey(state, run);
 }
@@ -227,6 +293,7 @@ int copyColour(const ProgramState& state, const PhraseRun& run) {
 // Echoes the expected character under its model; true when the phrase is complete.
 bool acceptCharacter(ProgramState& state, PhraseRun& run) {
   Console& console = state.console;
+  showWrongSign(state, run, false);
   console.locate(kCopyRow, run.position + 1, state.speech());
   console.setColour(copyColour(state, run), kWhite, kBlue);
   // The Enter of lesson 28 leaves nothing visible. The cursor stays after the echo, where
@@ -236,6 +303,7 @@ bool acceptCharacter(ProgramState& state, PhraseRun& run) {
   if (state.settings.beepMode == 1) console.beep();
   ++run.position;
   if (run.position > run.length) return true;
+  markWordBeingTyped(state, run);
   takeNextCharacter(state, run);
   return false;
 }
@@ -278,10 +346,15 @@ void leaveOutSettling(PhraseRun& run, double keySeconds) {
 void typePhrase(ProgramState& state, PhraseRun& run) {
   Console& console = state.console;
   bool guided = state.settings.keyBlink == 1;
+  markWordBeingTyped(state, run);
   takeNextCharacter(state, run);
   placeCursorAfterCopy(state, run);
   for (;;) {
     Key key = console.awaitKey();
+    if (state.dsa && key == kTab) {  // the phrase again, costing nothing
+      sayAloud(state, shownPart(run.phrase));
+      continue;
+    }
     if (!run.keySeen) {
       run.keySeen = true;
       run.startTime = console.lastKeySeconds();

@@ -9,6 +9,7 @@
 
 #include "console/console.h"
 #include "pupil/pupil_record.h"
+#include "sound/speaker.h"
 #include "session/key_table.h"
 #include "session/variant.h"
 
@@ -43,6 +44,8 @@ struct Session {
   // the pupil works in it, read from the file beside the archive.
   bool dsaAsked = false;
   bool dsa = false;
+  // Reads the phrase aloud in the DSA mode; none where the program has no voice.
+  Speaker* speaker = nullptr;
 
   bool speech() const { return variant == Variant::speech; }
 };
