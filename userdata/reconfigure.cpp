@@ -133,7 +133,8 @@ bool runDsaScreen(Console& console, bool on) {
   }
 }
 
-// Answers whether the pupil goes on (Enter) rather than leaving (Esc).
+// Answers whether the pupil goes on (Enter) rather than leaving (Esc, or Z where a screen
+// reader takes Esc for itself).
 bool confirmOpening(ProgramState& state) {
   Console& console = state.console;
   console.setColour(kWhite, kBlack, kWhite);
@@ -143,8 +144,8 @@ bool confirmOpening(ProgramState& state) {
   console.print("base alle preferenze di ");
   console.printLine(state.pupilName);
   console.printLine();
-  console.printLine("<INVIO> continua <ESC> esci");
-  return console.awaitChoice({kEnter, kEscape}) == kEnter;
+  console.printLine("<INVIO> continua <ESC> o Z esci");
+  return console.awaitChoice({kEnter, kEscape, 'Z'}) == kEnter;
 }
 
 void runSettingScreen(Console& console, const SettingScreen& screen, Settings& settings) {
