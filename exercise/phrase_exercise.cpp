@@ -116,98 +116,9 @@ std::vector<std::string> spokenRows(const std::string& text, int cells) {
   return rows;
 }
 
-<<<<<<< HEAD
-// DSA mode: the voice reads what is to be typed; in the speech variant the pupil's screen
-// reader already does.
-void sayAloud(ProgramState& state, const std::string& cp437Text) {
-  if (state.dsa && !state.speech() && state.speaker != nullptr) state.speaker->say(cp437::toUtf8(cp437Text));
-}
-
-void presentPhrase(ProgramState& state, const PhraseRun& run) {
-  Console& console = state.console;
-  const std::string shown = shownPart(run.phrase);
-  if (!state.speech()) {
-    console.locate(2, 2);
-    console.setColour(kBlue, kWhite, kBlue);
-    console.printLine(shown);
-    if (state.dsa) {
-      console.show();  // the phrase on the screen as the voice starts
-      sayAloud(state, shown);
-    }
-    return;
-  }
-  showOnFirstRow(state, "Questa \x8A la frase da riscrivere.", 3);
-  showOnFirstRow(state, shown, 4);
-  showOnFirstRow(state, "Ripeto", 2);
-  console.locate(1, 1);
-  console.setColour(kBlue, kWhite, kBlue);
-  console.printLine(shown);
-  // Capitals, accents and punctuation must be typed, yet a synthesiser reading the phrase
-  // does not say them.
-  std::vector<std::string> lines = marksLines(spokenMarks(shown), console.width() - 1);
-  for (std::size_t line = 0; line < lines.size(); ++line) {
-    console.locate(kSpeechMarksRow + static_cast<int>(line), 1);
-    console.printLine(lines[line]);
-  }
-=======
 void clearRow(Console& console, int row) {
   console.locate(row, 1);
   console.print(std::string(static_cast<std::size_t>(console.width()), ' '));
->>>>>>> main
-}
-
-// DSA mode: the word being typed, or the next one while its space is awaited, stands out
-// on the model in reverse video; the others stay as they were drawn.
-constexpr int kModelRow = 2, kWrongSignRow = 4;
-constexpr char kTab = '\t';
-constexpr char kWrongSign = '^';
-
-struct WordPlaces {
-  int start = 0, end = 0;  // 1-based, end past the last character
-};
-
-WordPlaces wordAt(const std::string& shown, int position) {
-  int size = static_cast<int>(shown.size());
-  int start = position;
-  while (start <= size && shown[static_cast<std::size_t>(start - 1)] == ' ') ++start;
-  while (start > 1 && start <= size && shown[static_cast<std::size_t>(start - 2)] != ' ') --start;
-  int end = start;
-  while (end <= size && shown[static_cast<std::size_t>(end - 1)] != ' ') ++end;
-  return {start, end};
-}
-
-void drawModelPart(Console& console, const std::string& shown, WordPlaces part, bool marked) {
-  if (part.end <= part.start) return;
-  console.locate(kModelRow, part.start + 1);
-  if (marked)
-    console.setColour(kWhite, kBlue, kBlue);
-  else
-    console.setColour(kBlue, kWhite, kBlue);
-  console.print(shown.substr(static_cast<std::size_t>(part.start - 1), static_cast<std::size_t>(part.end - part.start)));
-}
-
-void markWordBeingTyped(ProgramState& state, PhraseRun& run) {
-  if (!state.dsa || state.speech()) return;
-  const std::string shown = shownPart(run.phrase);
-  WordPlaces word = wordAt(shown, run.position);
-  if (word.start == run.markedWordStart) return;
-  if (run.markedWordStart > 0) {
-    WordPlaces done = wordAt(shown, run.markedWordStart);
-    drawModelPart(state.console, shown, done, false);
-    sayAloud(state, shown.substr(static_cast<std::size_t>(done.start - 1), static_cast<std::size_t>(done.end - done.start)));
-  }
-  drawModelPart(state.console, shown, word, true);
-  run.markedWordStart = word.start;
-}
-
-// DSA mode: a wrong key shows a sign under the place to type again, not only a colour or
-// a tone; the right key takes it away.
-void showWrongSign(ProgramState& state, const PhraseRun& run, bool shown) {
-  if (!state.dsa || state.speech()) return;
-  Console& console = state.console;
-  console.locate(kWrongSignRow, run.position + 1);
-  console.setColour(kRed, kWhite, kBlue);
-  console.print(std::string(1, shown ? kWrongSign : ' '));
 }
 
 // Speech variant: the cursor right after the copy, so that the reader echoes each key
@@ -273,6 +184,12 @@ void presentSpokenPhrase(ProgramState& state, const PhraseRun& run) {
   if (!marks.empty()) showSpokenText(state, run, "Nella frase: " + marks);
 }
 
+// DSA mode: the voice reads what is to be typed; in the speech variant the pupil's screen
+// reader already does.
+void sayAloud(ProgramState& state, const std::string& cp437Text) {
+  if (state.dsa && !state.speech() && state.speaker != nullptr) state.speaker->say(cp437::toUtf8(cp437Text));
+}
+
 void presentPhrase(ProgramState& state, const PhraseRun& run) {
   Console& console = state.console;
   if (state.speech()) {
@@ -282,6 +199,63 @@ void presentPhrase(ProgramState& state, const PhraseRun& run) {
   console.locate(2, 2);
   console.setColour(kBlue, kWhite, kBlue);
   console.printLine(shownPart(run.phrase));
+  if (state.dsa) {
+    console.show();  // the phrase on the screen as the voice starts
+    sayAloud(state, shownPart(run.phrase));
+  }
+}
+
+// DSA mode: the word being typed, or the next one while its space is awaited, stands out
+// on the model in reverse video; the others stay as they were drawn.
+constexpr int kModelRow = 2, kWrongSignRow = 4;
+constexpr char kWrongSign = '^';
+
+struct WordPlaces {
+  int start = 0, end = 0;  // 1-based, end past the last character
+};
+
+WordPlaces wordAt(const std::string& shown, int position) {
+  int size = static_cast<int>(shown.size());
+  int start = position;
+  while (start <= size && shown[static_cast<std::size_t>(start - 1)] == ' ') ++start;
+  while (start > 1 && start <= size && shown[static_cast<std::size_t>(start - 2)] != ' ') --start;
+  int end = start;
+  while (end <= size && shown[static_cast<std::size_t>(end - 1)] != ' ') ++end;
+  return {start, end};
+}
+
+void drawModelPart(Console& console, const std::string& shown, WordPlaces part, bool marked) {
+  if (part.end <= part.start) return;
+  console.locate(kModelRow, part.start + 1);
+  if (marked)
+    console.setColour(kWhite, kBlue, kBlue);
+  else
+    console.setColour(kBlue, kWhite, kBlue);
+  console.print(shown.substr(static_cast<std::size_t>(part.start - 1), static_cast<std::size_t>(part.end - part.start)));
+}
+
+void markWordBeingTyped(ProgramState& state, PhraseRun& run) {
+  if (!state.dsa || state.speech()) return;
+  const std::string shown = shownPart(run.phrase);
+  WordPlaces word = wordAt(shown, run.position);
+  if (word.start == run.markedWordStart) return;
+  if (run.markedWordStart > 0) {
+    WordPlaces done = wordAt(shown, run.markedWordStart);
+    drawModelPart(state.console, shown, done, false);
+    sayAloud(state, shown.substr(static_cast<std::size_t>(done.start - 1), static_cast<std::size_t>(done.end - done.start)));
+  }
+  drawModelPart(state.console, shown, word, true);
+  run.markedWordStart = word.start;
+}
+
+// DSA mode: a wrong key shows a sign under the place to type again, not only a colour or
+// a tone; the right key takes it away.
+void showWrongSign(ProgramState& state, const PhraseRun& run, bool shown) {
+  if (!state.dsa || state.speech()) return;
+  Console& console = state.console;
+  console.locate(kWrongSignRow, run.position + 1);
+  console.setColour(kRed, kWhite, kBlue);
+  console.print(std::string(1, shown ? kWrongSign : ' '));
 }
 
 // Speech variant: the last key is echoed on its own before the result is written, and the
@@ -429,15 +403,11 @@ void countWrongKey(PhraseRun& run, Key key) {
     run.wrongKeys.push_back({std::string(1, run.expected), historyText(key)});
 }
 
-<<<<<<< HEAD
-void sayWrongKey(ProgramState& state, PhraseRun& run) {
-  showWrongSign(state, run, true);
-=======
 // In the speech variant the message goes to the screen with the key, ahead of the tone,
 // which holds the program while it sounds.
 void sayWrongKey(ProgramState& state, PhraseRun& run, Key key) {
+  showWrongSign(state, run, true);
   if (state.speech()) showOnMessageRow(state, run, wrongKeyText(state, run, key));
->>>>>>> main
   if (state.settings.beepMode > 0) state.console.playKeyTone(kErrorTone);
   if (state.speech()) clearMessageRowLater(state, run);
 }
@@ -460,17 +430,13 @@ bool acceptCharacter(ProgramState& state, PhraseRun& run) {
   if (state.settings.beepMode == 1) console.beep();
   char typed = run.expected;
   ++run.position;
-<<<<<<< HEAD
-  if (run.position > run.length) return true;
-  markWordBeingTyped(state, run);
-  takeNextCharacter(state, run);
-  return false;
-=======
   bool complete = run.position > run.length;
-  if (!complete) takeNextCharacter(state, run);
+  if (!complete) {
+    markWordBeingTyped(state, run);
+    takeNextCharacter(state, run);
+  }
   followEcho(state, run, typed);
   return complete;
->>>>>>> main
 }
 
 bool plainKey(ProgramState& state, PhraseRun& run, Key key) {
@@ -519,14 +485,11 @@ void typePhrase(ProgramState& state, PhraseRun& run) {
   if (state.speech() && console.keyWaiting()) console.sleepSeconds(kSpeechEchoSeconds);
   for (;;) {
     Key key = console.awaitKey();
-<<<<<<< HEAD
+    if (servedHelpKey(state, run, key)) continue;
     if (state.dsa && key == kTab) {  // the phrase again, costing nothing
       sayAloud(state, shownPart(run.phrase));
       continue;
     }
-=======
-    if (servedHelpKey(state, run, key)) continue;
->>>>>>> main
     if (!run.keySeen) {
       run.keySeen = true;
       run.startTime = console.lastKeySeconds();
