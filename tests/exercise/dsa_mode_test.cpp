@@ -126,5 +126,44 @@ TEST(DsaPhrase, AWrongKeyShowsASignUnderItsPlaceUntilTheRightOne) {
   EXPECT_EQ(without.line(4), "");
 }
 
+struct RecordingSpeaker : Speaker {
+  void say(std::string_view utf8Text) override { said.emplace_back(utf8Text); }
+  std::vector<std::string> said;
+};
+
+TEST(DsaPhrase, TheVoiceReadsThePhraseEachWordTypedAndThePhraseAgainOnTab) {
+  struct Case {
+    Variant variant;
+    bool dsa;
+    std::string typed;
+    std::vector<std::string> said;
+  } cases[] = {
+      {Variant::standard, true, "", {"però blu"}},
+      {Variant::standard, true, "pe", {"però blu"}},
+      {Variant::standard, true, "per\x95", {"però blu", "però"}},
+      {Variant::standard, true, "p\tero", {"però blu", "però blu"}},  // Tab costs no error
+      {Variant::standard, false, "per\x95", {}},
+      {Variant::speech, true, "per\x95", {}},  // the screen reader is the voice
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    ExerciseProgram p(c.variant);
+    RecordingSpeaker speaker;
+    p.state.speaker = &speaker;
+    p.state.dsa = c.dsa;
+    p.device.type(c.typed);
+    p.runUntilKeysEnd("per\x95 blu");
+    EXPECT_EQ(speaker.said, c.said);
+  }
+  ExerciseProgram tab;
+  RecordingSpeaker speaker;
+  tab.state.speaker = &speaker;
+  tab.state.dsa = true;
+  tab.device.type("\tper\x95 blu");
+  tab.device.type("\r");
+  ASSERT_TRUE(tab.run("per\x95 blu") == Next::phraseExercise);
+  EXPECT_EQ(tab.line(21), " 8 tasti giusti su 8, il 100%") << "Tab is no wrong key";
+}
+
 }  // namespace
 }  // namespace quarvento
