@@ -7,22 +7,23 @@
 (() => {
   const Quarvento = (window.Quarvento = window.Quarvento || {});
 
-  // Told to the program, negated, when an operation fails (web_storage.cpp has the same).
-  const failure = { missing: 1, quotaFull: 2, notAllowed: 3, notPlainFile: 4, nameRefused: 5, other: 6, pageFault: 7 };
+  // What failed, by name; the program hands over the number of each at start-up
+  // (web_storage.cpp), told back to it negated.
+  const failure = {};
 
   // The browser tells its failures as DOMExceptions; anything else thrown is a fault of this
   // page, told as such and never taken for a file's problem.
   function failureOf(problem) {
-    if (!(problem instanceof DOMException)) return failure.pageFault;
+    if (!(problem instanceof DOMException)) return "pageFault";
     switch (problem.name) {
-      case "NotFoundError": return failure.missing;
-      case "QuotaExceededError": return failure.quotaFull;
+      case "NotFoundError": return "missing";
+      case "QuotaExceededError": return "quotaFull";
       case "NotAllowedError":
       case "SecurityError":
-      case "NoModificationAllowedError": return failure.notAllowed;
-      case "TypeMismatchError": return failure.notPlainFile;
-      case kNameRefused: return failure.nameRefused;
-      default: return failure.other;
+      case "NoModificationAllowedError": return "notAllowed";
+      case "TypeMismatchError": return "notPlainFile";
+      case kNameRefused: return "nameRefused";
+      default: return "other";
     }
   }
 
@@ -36,12 +37,12 @@
   // What went wrong, in the words the page shows.
   function explained(problem) {
     switch (failureOf(problem)) {
-      case failure.missing: return "il file non c'è (o la cartella non esiste più)";
-      case failure.quotaFull: return "lo spazio del browser per questo sito è esaurito";
-      case failure.notAllowed: return "il browser non permette di usare questo file";
-      case failure.notPlainFile: return "al suo posto c'è una cartella, non un file";
-      case failure.nameRefused: return "il browser non accetta questo nome di file";
-      case failure.pageFault: return "errore interno della pagina (" + problem + ")";
+      case "missing": return "il file non c'è (o la cartella non esiste più)";
+      case "quotaFull": return "lo spazio del browser per questo sito è esaurito";
+      case "notAllowed": return "il browser non permette di usare questo file";
+      case "notPlainFile": return "al suo posto c'è una cartella, non un file";
+      case "nameRefused": return "il browser non accetta questo nome di file";
+      case "pageFault": return "errore interno della pagina (" + problem + ")";
       default: return "il browser non è riuscito a usare il file";
     }
   }
@@ -332,8 +333,8 @@
       return await operation();
     } catch (problem) {
       const told = failureOf(problem);
-      if (told === failure.pageFault) console.error("storage.js:", problem);
-      return -told;
+      if (told === "pageFault") console.error("storage.js:", problem);
+      return -failure[told];
     }
   }
 
@@ -344,7 +345,9 @@
     failure,
     ready,
     attach(told) {
-      Object.assign(names, told);
+      const { failure: numbers, ...rest } = told;
+      Object.assign(failure, numbers);
+      Object.assign(names, rest);
     },
     read: (name) => answer(async () => {
       lastRead = await files.read(name);
@@ -398,7 +401,9 @@
 
   const archiveExtension = ".rec";
   const historyOf = (archive) => archive.slice(0, -archiveExtension.length) + names.historyExtension;
-  const lockOf = (archive) => "." + archive + ".lck";
+  // As the program names it: in small letters (accented capitals of the code page too), so
+  // that "Marco" and "MARCO" share one lock.
+  const lockOf = (archive) => "." + archive.replace(/[A-ZÇÜÉÄÅÆÖÑ]/g, (c) => c.toLowerCase()) + ".lck";
 
   // ---- One file for an archive and its history: a zip archive whose files are stored as
   // they are, which the import takes back and every system opens.
