@@ -360,6 +360,8 @@
     },
     replace: (name, bytes) => answer(async () => {
       await files.replace(name, bytes);
+      // A new pupil's first archive appears in the teacher's list at once.
+      if (name.endsWith(archiveExtension)) refreshArchives();
       return 0;
     }),
     append: (name, bytes, lineEnd) => answer(() => files.append(name, bytes, lineEnd)),
@@ -556,6 +558,7 @@
   }
 
   async function refreshArchives() {
+    if (!panel.archives) return;
     let found = [];
     try {
       await ready;
@@ -750,7 +753,12 @@
       done(browserFiles);
     });
     document.addEventListener("keydown", askOnKey, true);
-    whenPanel(() => panel.root.prepend(box));
+    whenPanel(() => {
+      panel.root.prepend(box);
+      // The question must be seen: the teacher's folded panel opens on it.
+      const folded = panel.root.closest("details");
+      if (folded) folded.open = true;
+    });
   }
 
   let panelWaiters = [];
