@@ -32,13 +32,14 @@ std::string helpText(Variant variant) {
          "LIV01.FRA ... LIV28.FRA che ci sono vengono lette al posto di quelle incluse.\n"
          "Con --frasi apre il correttore delle frasi per l'insegnante, senza nome né\n"
          "archivio: aggiunge, corregge ed elimina le frasi di una lezione (LIVnn.FRA).\n"
-         "Con --registro mostra il registro della classe: per ogni alunno della cartella\n"
-         "(quella corrente se non è indicata) lezione, risultato migliore, esercizi, minuti,\n"
-         "andamento e tasti sbagliati, prima chi è da seguire; --csv scrive lo stesso per un\n"
-         "foglio di calcolo, --html una pagina con i grafici, da guardare o stampare,\n"
-         "--attestati un attestato per alunno. --dal e --al limitano il periodo. Nella\n"
-         "cartella, elenco.txt (un nome per riga) e obiettivo.txt (lezione, velocità, entro)\n"
-         "danno l'elenco della classe e il suo obiettivo.\n" +
+         "Con --registro mostra il registro della classe, prima chi è da seguire: per\n"
+         "ogni alunno della cartella (quella corrente se non è indicata) lezione,\n"
+         "risultato migliore, precisione, minuti a settimana, andamento e tasti deboli;\n"
+         "--csv scrive lo stesso per un foglio di calcolo, --html una pagina con i\n"
+         "grafici, da guardare o stampare, --attestati un attestato per alunno; --dal e\n"
+         "--al limitano il periodo. Nella cartella, elenco.txt (un nome per riga) e\n"
+         "obiettivo.txt (lezione, velocità, entro) danno l'elenco della classe e il suo\n"
+         "obiettivo.\n" +
          what;
 }
 

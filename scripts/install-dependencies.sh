@@ -18,6 +18,8 @@ packages+=(locales)
 packages+=(python3)
 # Class folders on USB sticks, mounted by the reliability suite: exFAT and FAT through FUSE.
 packages+=(exfat-fuse exfatprogs fusefat dosfstools)
+# The speech page under Orca in Chromium and Firefox, on a desktop of its own (tests/web/orca.mjs).
+packages+=(orca at-spi2-core speech-dispatcher speech-dispatcher-audio-plugins xvfb xdotool x11-xkb-utils dbus firefox-esr)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")

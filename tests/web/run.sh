@@ -2,8 +2,9 @@
 # The browser edition's suites in headless chromium, side by side (most of their time is the
 # programs' own waits): the walk of both pages, the storage, the sound, and the class folder on
 # two WebDAV servers (two minutes of it wait for a lock to expire; it also runs the terminal
-# program of scripts/build.sh). Each prints its own closing line, "... out of N" as ctest
-# does; the script fails when any of them fails.
+# program of scripts/build.sh); and the speech page under Orca in Chromium and Firefox on
+# desktops of their own. Each prints its own closing line, "... out of N" as ctest does;
+# the script fails when any of them fails.
 # The site must be built first (scripts/web.sh); the storage suite builds its own probe page.
 # Usage: tests/web/run.sh [artifacts folder, default build-web/artifacts]
 set -euo pipefail
@@ -13,9 +14,10 @@ site=build-web/site
 rm -rf "$artifacts"
 mkdir -p "$artifacts"
 
-suites=(walk storage sound dav)
+suites=(walk storage sound dav orca)
 declare -A commands=(
   [walk]="node tests/web/walk.mjs $site $artifacts"
+  [orca]="node tests/web/orca.mjs $site $artifacts"
   [storage]="tests/web/storage.sh"
   [sound]="node tests/web/sound.mjs $site $artifacts"
   [dav]="node tests/web/dav.mjs $site $artifacts build/programs/quarvento"

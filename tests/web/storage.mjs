@@ -3,6 +3,7 @@
 // run through tests/web/storage.sh, which builds the probe page first.
 // Checks what the files hold afterwards, in IndexedDB and in a real folder (the origin's
 // private file system stands in for the class folder a teacher would choose).
+import { spawnSync } from "node:child_process";
 import { existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
@@ -304,24 +305,82 @@ check("in a folder: a name the browser refuses is 64, a fault of the page itself
   await page.close();
 });
 
-check("export downloads the archive and its history; import asks before replacing and refuses an open archive", async () => {
+// A zip file as Python's own zipfile module reads it: { name: bytes }; or made by it.
+function zipByPython(command, file, files = {}, method = "ZIP_STORED") {
+  const script = command === "read"
+    ? "import json,sys,zipfile\nz=zipfile.ZipFile(sys.argv[1]); assert z.testzip() is None\n" +
+      "print(json.dumps({i.filename: list(z.read(i)) for i in z.infolist()}))"
+    : "import json,sys,zipfile\nfiles=json.loads(sys.argv[2]); method=getattr(zipfile, sys.argv[3])\n" +
+      "with zipfile.ZipFile(sys.argv[1], 'w', method) as z:\n  [z.writestr(n, bytes(b)) for n, b in files.items()]";
+  const made = spawnSync("python3", ["-c", script, file, JSON.stringify(files), method], { encoding: "utf8" });
+  if (made.status !== 0) throw new Error(`zipfile: ${made.stderr}`);
+  return command === "read" ? JSON.parse(made.stdout) : null;
+}
+
+check("export: one zip file with the archive and its history, told once the browser has answered; the import takes it back", async () => {
   const page = await openProbe();
   const archive = bytes("Marco\r\n", [0x85, 0x8a, 0x95, 0x97], "\r\n");
   const history = bytes("storia\r\n");
   await run(page, "replace", cp437("Marco.rec"), archive);
   await run(page, "replace", cp437("Marco.sto"), history);
-  const session = await page.createCDPSession();
-  await session.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: downloads });
   await page.focus("#files-archives");
   await page.waitForFunction(() => [...document.querySelectorAll("#files-archives option")].some((o) => o.value === "Marco.rec"));
   await page.select("#files-archives", "Marco.rec");
-  await page.click("#files-export");
-  const downloaded = (name) => join(downloads, name);
-  for (let tries = 0; tries < 100 && !(existsSync(downloaded("Marco.rec")) && existsSync(downloaded("Marco.sto"))); ++tries)
-    await new Promise((done) => setTimeout(done, 100));
-  same(Array.from(readFileSync(downloaded("Marco.rec"))), archive, "downloaded archive");
-  same(Array.from(readFileSync(downloaded("Marco.sto"))), history, "downloaded history");
-  same(await page.$eval("#files-message", (m) => m.textContent), "Esportati Marco.rec e la sua storia Marco.sto.", "export message");
+  const message = () => page.$eval("#files-message", (m) => m.textContent);
+  // The export's answer: the message, once it changes.
+  const exported = async () => {
+    const changed = page.evaluate(() => new Promise((done) => {
+      new MutationObserver((_, observer) => { observer.disconnect(); done(); })
+        .observe(document.getElementById("files-message"), { childList: true, characterData: true, subtree: true });
+    }));
+    await page.click("#files-export");
+    await changed;
+    return message();
+  };
+
+  // Where the browser asks where to save, the teacher's answer: a file of the origin's
+  // private folder, or no.
+  await page.evaluate(() => {
+    window.saveAnswer = "save";
+    window.showSaveFilePicker = async ({ suggestedName }) => {
+      if (window.saveAnswer === "no") throw new DOMException("no", "AbortError");
+      window.savedName = suggestedName;
+      return (await navigator.storage.getDirectory()).getFileHandle("esportato " + suggestedName, { create: true });
+    };
+  });
+  same(await exported(), "Esportato in esportato Marco.zip l'archivio Marco.rec e la sua storia Marco.sto.", "export message");
+  const saved = await page.evaluate(async () => Array.from(new Uint8Array(await (await (await
+    (await navigator.storage.getDirectory()).getFileHandle("esportato Marco.zip")).getFile()).arrayBuffer())));
+  same(await page.evaluate(() => window.savedName), "Marco.zip", "the name offered");
+  const zipFile = join(userData, "Marco.zip");
+  writeFileSync(zipFile, Buffer.from(saved));
+  same(zipByPython("read", zipFile), { "Marco.rec": archive, "Marco.sto": history }, "the zip file's content");
+  await page.evaluate(() => { window.saveAnswer = "no"; });
+  same(await exported(), "Esportazione annullata: non ho salvato nulla.", "export refused by the teacher");
+
+  // Where the browser cannot be asked, it downloads the file.
+  const session = await page.createCDPSession();
+  await session.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: downloads });
+  await page.evaluate(() => { delete window.showSaveFilePicker; });
+  same(await exported(), "Il browser scarica Marco.zip, con l'archivio Marco.rec e la sua storia Marco.sto: lo trovi tra i suoi download.",
+    "export message of a download");
+  const downloaded = join(downloads, "Marco.zip");
+  for (let tries = 0; tries < 100 && !existsSync(downloaded); ++tries) await new Promise((done) => setTimeout(done, 100));
+  same(zipByPython("read", downloaded), { "Marco.rec": archive, "Marco.sto": history }, "the downloaded zip file's content");
+  rmSync(downloaded);
+  await page.evaluate(() => new Promise((done, failed) => {
+    const opened = indexedDB.open("quarvento");
+    opened.onsuccess = () => {
+      const transaction = opened.result.transaction("files", "readwrite");
+      transaction.objectStore("files").delete("Marco.sto");
+      transaction.oncomplete = () => { opened.result.close(); done(); };
+      transaction.onerror = () => failed(transaction.error);
+    };
+    opened.onerror = () => failed(opened.error);
+  }));
+  same(await exported(), "Il browser scarica Marco.zip, con l'archivio Marco.rec (non ha ancora una storia): lo trovi tra i suoi download.",
+    "export of an archive without a history");
+  await run(page, "replace", cp437("Marco.sto"), history);
 
   const chosen = join(userData, "chosen");
   rmSync(chosen, { recursive: true, force: true });
@@ -367,6 +426,24 @@ check("export downloads the archive and its history; import asks before replacin
   same(await choose({ "a\\b.rec": "x" }), "Non importo «a\\b.rec»: non è il nome di un file della cartella.", "a backslash in a name");
   same(await choose({ "Solo.sto": "x" }), "Non importo «Solo.sto»: scegli un archivio .rec, con la sua storia .sto se c'è.", "a history alone");
   same((await run(page, "exists", cp437("Solo.sto"))).bytes, cp437("0"), "lone history not stored");
+
+  // The exported zip file comes back whole; so does one made elsewhere with its files
+  // stored as they are; a compressed or damaged one is refused.
+  answerDialog = "accept";
+  same(await choose({ "Marco.zip": saved }), "Importati Marco.rec e la sua storia Marco.sto.", "the exported zip file imported");
+  same(await run(page, "read", cp437("Marco.rec")), { error: 0, bytes: archive }, "archive from the zip file");
+  same(await run(page, "read", cp437("Marco.sto")), { error: 0, bytes: history }, "history from the zip file");
+  const elsewhere = join(userData, "altrove.zip");
+  zipByPython("write", elsewhere, { "Piera.rec": bytes("Piera\r\n"), "Piera.sto": bytes("sua\r\n") }, "ZIP_STORED");
+  same(await choose({ "altrove.zip": readFileSync(elsewhere) }), "Importati Piera.rec e la sua storia Piera.sto.", "a stored zip file made elsewhere");
+  zipByPython("write", elsewhere, { "Piera.rec": bytes("Piera\r\n".repeat(20)) }, "ZIP_DEFLATED");
+  same(await choose({ "compresso.zip": readFileSync(elsewhere) }),
+    "Non importo «compresso.zip»: non è un file esportato da Quarvento, o è danneggiato.", "a compressed zip file");
+  const damaged = saved.slice();
+  damaged[40] ^= 0xff;  // inside the archive's bytes: the check sum tells
+  same(await choose({ "rotto.zip": damaged }),
+    "Non importo «rotto.zip»: non è un file esportato da Quarvento, o è danneggiato.", "a damaged zip file");
+  same(await run(page, "read", cp437("Marco.rec")), { error: 0, bytes: archive }, "archive after the damaged zip file");
   await page.close();
 });
 

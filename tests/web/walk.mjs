@@ -202,23 +202,27 @@ class Walk {
     this.figures.firstLoad = await this.loadToTitle(() => this.page.goto(this.url, { waitUntil: 'load' }));
     const screen = await this.waitForText(program.titleText);
     const dom = await this.page.evaluate(() => {
-      const rows = document.getElementById('rows');
+      const speech = document.getElementById('speech');
       return {
         rowElements: document.querySelectorAll('#rows [data-row]').length,
-        live: rows?.getAttribute('aria-live'),
-        role: rows?.getAttribute('role'),
+        rowsLive: !!document.querySelector('#rows[aria-live], #rows [aria-live]'),
+        live: speech?.getAttribute('aria-live'),
+        role: speech?.getAttribute('role'),
         focused: document.activeElement?.id,
+        focusedIsTextField: document.activeElement?.matches('input[type=text]') ?? false,
         canvas: !!document.querySelector('canvas#screen'),
         state: window.Quarvento?.page?.state,
       };
     });
     this.expect(dom.rowElements === 25, `${dom.rowElements} righe data-row invece di 25`);
     this.expect(dom.canvas, 'manca <canvas id="screen">');
-    this.expect(dom.focused === 'screen', `il fuoco è su "${dom.focused}", non sullo schermo`);
+    this.expect(dom.focused === 'keys' && dom.focusedIsTextField,
+      `il fuoco è su "${dom.focused}", non sul campo dei tasti dello schermo`);
     this.expect(dom.state === 'running', `Quarvento.page.state è "${dom.state}"`);
+    this.expect(!dom.rowsLive, 'le righe dello schermo sono una regione aria-live: un lettore le rileggerebbe');
     if (program.speech) {
-      this.expect(dom.live === 'polite' && ['log', 'status'].includes(dom.role),
-        `le righe non sono una regione aria-live (aria-live=${dom.live}, role=${dom.role})`);
+      this.expect(dom.live === 'polite' && dom.role === 'log',
+        `i messaggi non sono una regione aria-live (aria-live=${dom.live}, role=${dom.role})`);
       this.expect(await this.screenReaderHears(program.titleText.trim()),
         `"${program.titleText.trim()}" non è nell'albero di accessibilità, che un lettore di schermo legge`);
       this.expectText(screen, 2, 3, 'Marvisco');

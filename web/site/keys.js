@@ -1,6 +1,9 @@
 // The keyboard: keydown events become the program's keys, queued until the program takes
 // them (web_device.cpp), each stamped with when it was pressed. The program waits on
 // wait(), a promise that settles at the next event or at its deadline: no polling.
+// The keys are typed into a text field over the screen (#keys): a screen reader puts a
+// text field in its forms mode by itself and passes the letters on, and its own key echo
+// says each key. The field never holds text.
 "use strict";
 window.Quarvento = window.Quarvento || {};
 
@@ -8,9 +11,8 @@ window.Quarvento = window.Quarvento || {};
   // Kinds as web_device.cpp reads them.
   const NONE = 0, CHARACTER = 1, SCAN = 2, RESIZED = 3;
   // Keys that are not characters: a control character or a PC scan code (console/key.h).
-  // Tab is left to the browser: the program has no use for it, and it is the keyboard's
-  // way to the controls below the screen and back.
   const CONTROL = { Enter: 13, Backspace: 8, Escape: 27 };
+  const TAB = 9;
   const SCAN_CODES = {
     ArrowUp: 72, ArrowDown: 80, ArrowLeft: 75, ArrowRight: 77, Home: 71, End: 79,
     PageUp: 73, PageDown: 81, Insert: 82, Delete: 83,
@@ -20,8 +22,15 @@ window.Quarvento = window.Quarvento || {};
   // Never taken from the browser, so a pupil can always reload or close the tab.
   const BROWSER_KEYS = new Set(["F5"]);
 
+  const field = document.getElementById("keys");
   const queue = [];
   let wake = null;  // settles the promise the program awaits
+  // The characters the program took since the screen last asked (its echo is not news).
+  let typedSinceAsked = [];
+  // Tab is the keyboard's way to the controls below the screen and back, so it is the
+  // browser's, but while the program takes it (it says when); Shift+Tab always is, so
+  // nobody is held in the screen.
+  let tabTaken = false;
 
   function push(kind, value, seconds) {
     queue.push({ kind, value, seconds });
@@ -34,6 +43,8 @@ window.Quarvento = window.Quarvento || {};
     // With Ctrl, Alt or the Command key these are the browser's (Alt+Left goes back,
     // Ctrl+PageDown to the next tab).
     const browserCombination = event.ctrlKey || event.altKey || event.metaKey;
+    if (event.key === "Tab")
+      return tabTaken && !event.shiftKey && !browserCombination ? { kind: CHARACTER, value: TAB } : null;
     if (event.key in CONTROL || event.key in SCAN_CODES) {
       if (browserCombination || BROWSER_KEYS.has(event.key)) return null;
       if (event.key in CONTROL) return { kind: CHARACTER, value: CONTROL[event.key] };
@@ -53,6 +64,9 @@ window.Quarvento = window.Quarvento || {};
     return event.target instanceof Element && event.target.closest("#files, #ending") !== null;
   }
 
+  // Text that reaches the field all the same (a paste, an input method) is no key.
+  if (field) field.addEventListener("input", () => { field.value = ""; });
+
   document.addEventListener("keydown", (event) => {
     const key = forAControl(event) ? null : keyOf(event);
     if (!key) return;
@@ -70,7 +84,25 @@ window.Quarvento = window.Quarvento || {};
     // The next event's kind, NONE when there is none.
     take() {
       this.taken = queue.length ? queue.shift() : { kind: NONE, value: 0, seconds: 0 };
+      if (this.taken.kind === CHARACTER) typedSinceAsked.push(String.fromCodePoint(this.taken.value));
       return this.taken.kind;
+    },
+
+    // The characters taken since the last call, in order.
+    typedSinceAsked() {
+      const typed = typedSinceAsked;
+      typedSinceAsked = [];
+      return typed;
+    },
+
+    // From the program: whether Tab typed in the screen is its key.
+    takeTab(taken) {
+      tabTaken = taken;
+    },
+
+    // The screen's field takes the focus, so that the next keys reach the program.
+    focusScreen() {
+      if (field) field.focus();
     },
 
     // Settles at the next event, or after timeoutMs (negative: only at an event).

@@ -14,10 +14,9 @@ Quarvento.page = {
     this.state = "running";
     this.firstScreenAt = performance.now();
     document.getElementById("loading").hidden = true;
-    // Keys go to the document whatever has the focus, but a screen reader passes them on
-    // only to an application that has it.
-    if (!document.activeElement || document.activeElement === document.body)
-      document.getElementById("screen").focus();
+    // Keys go to the program from anywhere but the controls, but a screen reader passes
+    // them on only to the field that has the focus.
+    if (!document.activeElement || document.activeElement === document.body) Quarvento.keys.focusScreen();
   },
 
   // The program has returned ("ended") or stopped on an error ("failed", with its report).

@@ -1,8 +1,9 @@
 // The console's screen in the page: 25 rows of 40 or 80 cells drawn on the canvas, scaled
 // to the tab with the shape of a PC text screen kept, and the same rows as text in
-// [data-row] elements (without their trailing blanks) for screen readers and tests. The
-// program sends only the cells that changed (web_device.cpp); glyphs arrive as Unicode,
-// mapped from code page 437 there.
+// [data-row] elements (without their trailing blanks), a static list for a screen reader's
+// own reading keys and for tests. In the speech page what changes is also told, row by
+// row, in its live region (#speech). The program sends only the cells that changed
+// (web_device.cpp); glyphs arrive as Unicode, mapped from code page 437 there.
 "use strict";
 window.Quarvento = window.Quarvento || {};
 
@@ -26,6 +27,21 @@ window.Quarvento = window.Quarvento || {};
   const cursorBox = document.getElementById("cursor");
   const tooSmallBox = document.getElementById("too-small");
   const rowsBox = document.getElementById("rows");
+  const speechBox = document.getElementById("speech");  // the speech page's only
+  // Messages left in the live region: a few for a reader that looks back, not a growing page.
+  const KEPT_MESSAGES = 12;
+  // A screen reader starts its work on a page when the page has loaded, and forgets what its
+  // live regions said before, however late it comes to that (on a busy machine a second and
+  // more): what the screen shows until a while after the load is held, and then told as one
+  // message. The reader has that long to say of its own the page and the field that has the
+  // focus.
+  const LOADED_SETTLE_MS = 3000;
+  let heldMessages = [];
+  window.addEventListener("load", () => setTimeout(() => {
+    const held = heldMessages;
+    heldMessages = null;
+    if (held.length && speechBox) tell(held);
+  }, LOADED_SETTLE_MS));
 
   // What the program last sent, cell by cell.
   const glyphs = new Uint32Array(ROWS * MAX_COLUMNS).fill(32);
@@ -41,10 +57,8 @@ window.Quarvento = window.Quarvento || {};
 
   const rowElements = [];
   for (let row = 1; row <= ROWS; ++row) {
-    const element = document.createElement("div");
+    const element = document.createElement("li");
     element.dataset.row = String(row);
-    element.append(document.createTextNode(""), document.createTextNode(""),
-                   document.createTextNode(""));
     rowsBox.appendChild(element);
     rowElements.push(element);
   }
@@ -176,23 +190,55 @@ window.Quarvento = window.Quarvento || {};
     return text.trimEnd();
   }
 
-  // A row's text element brought up to date. It holds three text nodes: what stayed at the
-  // start, what changed, what stayed at the end. Only the changed part is a new node, so a
-  // screen reader, told of additions in the speech page's live region, reads the key just
-  // echoed and not the whole row again; a row that changed throughout is read whole.
-  function showRowText(row) {
-    const [start, , end] = rowElements[row].childNodes;
-    const shown = rowElements[row].textContent, text = rowText(row);
-    if (text === shown) return;
-    let same = 0;
-    while (same < shown.length && same < text.length && shown[same] === text[same]) ++same;
-    let sameAtEnd = 0;
-    while (sameAtEnd < shown.length - same && sameAtEnd < text.length - same &&
-           shown[shown.length - 1 - sameAtEnd] === text[text.length - 1 - sameAtEnd]) ++sameAtEnd;
-    start.data = text.slice(0, same);
-    end.data = text.slice(text.length - sameAtEnd);
-    rowElements[row].replaceChild(document.createTextNode(text.slice(same, text.length - sameAtEnd)),
-                                  rowElements[row].childNodes[1]);
+  // What a row says aloud: its words without the box lines, which are only the picture.
+  function spokenText(text) {
+    return text.replace(/[\u2500-\u259f]/gu, " ").replace(/\s+/gu, " ").trim();
+  }
+
+  // Whether a row's change is news: not when it only blanked cells, nor when all it shows
+  // anew is the echo of keys just typed, which the reader's own key echo has said.
+  function isNews(before, after, typed) {
+    const was = Array.from(before), now = Array.from(after), echoes = typed.slice();
+    for (let i = 0; i < Math.max(was.length, now.length); ++i) {
+      const shown = now[i] ?? " ";
+      if (shown === (was[i] ?? " ") || spokenText(shown) === "") continue;
+      const echo = echoes.indexOf(shown);
+      if (echo < 0) return true;
+      echoes.splice(echo, 1);
+    }
+    return false;
+  }
+
+  // One message a screen shown, its rows one a line: a reader speaks a message whole and
+  // in the order of its lines, while it tells the messages' own elements in the order the
+  // browser reports them. A reader takes a text the same as the one just told for a double
+  // report and drops it, so every other message ends with a no-break space, which it
+  // trims: a wrong key typed again is told again.
+  let endsWithSpace = false;
+  function tell(lines) {
+    if (heldMessages) {
+      heldMessages.push(...lines);
+      return;
+    }
+    endsWithSpace = !endsWithSpace;
+    const message = document.createElement("p");
+    message.textContent = lines.join("\n") + (endsWithSpace ? "\u00a0" : "");
+    speechBox.appendChild(message);
+    while (speechBox.childElementCount > KEPT_MESSAGES) speechBox.firstElementChild.remove();
+  }
+
+  // The rows' text brought up to date; in the speech page what is news is told, in screen
+  // order.
+  function showRowTexts(rows) {
+    const typed = Quarvento.keys.typedSinceAsked();
+    const news = [];
+    for (const row of [...rows].sort((a, b) => a - b)) {
+      const before = rowElements[row].textContent, text = rowText(row);
+      if (text === before) continue;
+      rowElements[row].textContent = text;
+      if (isNews(before, text, typed) && spokenText(text) !== "") news.push(spokenText(text));
+    }
+    if (speechBox && news.length) tell(news);
   }
 
   function placeCursor() {
@@ -312,7 +358,7 @@ window.Quarvento = window.Quarvento || {};
       } else {
         placeCursor();
       }
-      for (const row of changedRows) showRowText(row);
+      showRowTexts(changedRows);
       Quarvento.page.screenShown();
     },
   };

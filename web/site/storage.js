@@ -400,6 +400,98 @@
   const historyOf = (archive) => archive.slice(0, -archiveExtension.length) + names.historyExtension;
   const lockOf = (archive) => "." + archive + ".lck";
 
+  // ---- One file for an archive and its history: a zip archive whose files are stored as
+  // they are, which the import takes back and every system opens.
+  const crcTable = Array.from({ length: 256 }, (_, n) => {
+    let c = n;
+    for (let bit = 0; bit < 8; ++bit) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+    return c >>> 0;
+  });
+
+  function crc32(bytes) {
+    let crc = 0xffffffff;
+    for (const byte of bytes) crc = crcTable[(crc ^ byte) & 0xff] ^ (crc >>> 8);
+    return (crc ^ 0xffffffff) >>> 0;
+  }
+
+  const zipSignature = { file: 0x04034b50, directory: 0x02014b50, end: 0x06054b50 };
+  const utf8Names = 0x0800;  // the flag that says the names are UTF-8
+  const stored = 0;          // the method of a file kept as it is
+
+  // The date and time in the form zip files keep them (MS-DOS, local time).
+  function dosTime(date) {
+    return {
+      time: (date.getHours() << 11) | (date.getMinutes() << 5) | (date.getSeconds() >> 1),
+      date: ((date.getFullYear() - 1980) << 9) | ((date.getMonth() + 1) << 5) | date.getDate(),
+    };
+  }
+
+  // files: [{ name, bytes }] → the zip archive's bytes.
+  function zipped(files, when = new Date()) {
+    const { time, date } = dosTime(when);
+    const parts = [], directory = [];
+    let offset = 0;
+    for (const { name, bytes } of files) {
+      const nameBytes = new TextEncoder().encode(name);
+      const header = new DataView(new ArrayBuffer(30));
+      const crc = crc32(bytes);
+      [[0, zipSignature.file, 4], [4, 20, 2], [6, utf8Names, 2], [8, stored, 2], [10, time, 2], [12, date, 2],
+       [14, crc, 4], [18, bytes.length, 4], [22, bytes.length, 4], [26, nameBytes.length, 2], [28, 0, 2]]
+        .forEach(([at, value, size]) => (size === 4 ? header.setUint32(at, value, true) : header.setUint16(at, value, true)));
+      const entry = new DataView(new ArrayBuffer(46));
+      [[0, zipSignature.directory, 4], [4, 20, 2], [6, 20, 2], [8, utf8Names, 2], [10, stored, 2], [12, time, 2],
+       [14, date, 2], [16, crc, 4], [20, bytes.length, 4], [24, bytes.length, 4], [28, nameBytes.length, 2],
+       [42, offset, 4]]
+        .forEach(([at, value, size]) => (size === 4 ? entry.setUint32(at, value, true) : entry.setUint16(at, value, true)));
+      parts.push(new Uint8Array(header.buffer), nameBytes, bytes);
+      directory.push(new Uint8Array(entry.buffer), nameBytes);
+      offset += 30 + nameBytes.length + bytes.length;
+    }
+    const directorySize = directory.reduce((size, part) => size + part.length, 0);
+    const end = new DataView(new ArrayBuffer(22));
+    end.setUint32(0, zipSignature.end, true);
+    end.setUint16(8, files.length, true);
+    end.setUint16(10, files.length, true);
+    end.setUint32(12, directorySize, true);
+    end.setUint32(16, offset, true);
+    const whole = new Uint8Array(offset + directorySize + 22);
+    let at = 0;
+    for (const part of [...parts, ...directory, new Uint8Array(end.buffer)]) {
+      whole.set(part, at);
+      at += part.length;
+    }
+    return whole;
+  }
+
+  // A zip archive's bytes → its files [{ name, bytes }]; null when it is not one this page
+  // can read (damaged, cut short, or with files compressed by another program).
+  function unzipped(bytes) {
+    const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+    let end = bytes.length - 22;
+    while (end >= 0 && view.getUint32(end, true) !== zipSignature.end) --end;
+    if (end < 0) return null;
+    const count = view.getUint16(end + 10, true);
+    let at = view.getUint32(end + 16, true);
+    const files = [];
+    for (let n = 0; n < count; ++n) {
+      if (at + 46 > end || view.getUint32(at, true) !== zipSignature.directory) return null;
+      const method = view.getUint16(at + 10, true), crc = view.getUint32(at + 16, true);
+      const size = view.getUint32(at + 20, true), nameLength = view.getUint16(at + 28, true);
+      const skip = nameLength + view.getUint16(at + 30, true) + view.getUint16(at + 32, true);
+      const local = view.getUint32(at + 42, true);
+      const name = new TextDecoder().decode(bytes.subarray(at + 46, at + 46 + nameLength));
+      at += 46 + skip;
+      if (local + 30 > bytes.length || view.getUint32(local, true) !== zipSignature.file) return null;
+      const start = local + 30 + view.getUint16(local + 26, true) + view.getUint16(local + 28, true);
+      if (name.endsWith("/")) continue;  // a folder
+      if (method !== stored || start + size > bytes.length) return null;
+      const content = bytes.slice(start, start + size);
+      if (crc32(content) !== crc) return null;
+      files.push({ name, bytes: content });
+    }
+    return files;
+  }
+
   // ---- The controls under the screen.
   const panel = {};
 
@@ -416,8 +508,7 @@
 
   // Back to the program's screen, so the pupil's next keys reach it.
   function backToScreen() {
-    const screen = document.getElementById("screen");
-    if (screen) screen.focus();
+    Quarvento.keys.focusScreen();
   }
 
   function showPlace() {
@@ -474,31 +565,65 @@
     if (found.includes(current)) panel.archives.value = current;
   }
 
-  function download(name, bytes) {
-    const url = URL.createObjectURL(new Blob([bytes], { type: "application/octet-stream" }));
-    const link = element("a", { href: url, download: name });
-    document.body.append(link);
-    link.click();
-    link.remove();
-    setTimeout(() => URL.revokeObjectURL(url), 60000);
+  const zipType = { description: "Archivio di Quarvento", accept: { "application/zip": [".zip"] } };
+
+  // Saves the bytes where the teacher says, where the browser lets the page ask (Chrome,
+  // Edge): answers the name saved under, or null when the teacher said no. Elsewhere the
+  // browser downloads them and tells no more: answers undefined.
+  async function save(name, bytes) {
+    if (typeof window.showSaveFilePicker !== "function") {
+      const url = URL.createObjectURL(new Blob([bytes], { type: "application/zip" }));
+      const link = element("a", { href: url, download: name });
+      document.body.append(link);
+      link.click();
+      link.remove();
+      setTimeout(() => URL.revokeObjectURL(url), 60000);
+      return undefined;
+    }
+    let handle;
+    try {
+      handle = await window.showSaveFilePicker({ suggestedName: name, id: "quarvento-export", types: [zipType] });
+    } catch (problem) {
+      if (problem.name === "AbortError") return null;
+      throw problem;
+    }
+    const writable = await handle.createWritable();
+    try {
+      await writable.write(new Blob([bytes]));
+    } catch (problem) {
+      await writable.abort().catch(() => {});
+      throw problem;
+    }
+    await writable.close();
+    return handle.name;
   }
 
+  // The archive and its history in one zip file, and a message once the browser has
+  // answered: the file is saved, or the teacher said no, or why it could not be.
   async function exportArchive() {
     if (!panel.archives.value) await refreshArchives();
     const archive = panel.archives.value;
     if (!archive) return say("Non c'è ancora nessun archivio da esportare.");
-    try {
-      download(archive, await files.read(archive));
-    } catch (problem) {
-      return say("Non riesco a leggere " + archive + ": " + explained(problem) + ".");
-    }
     const history = historyOf(archive);
+    const inside = [];
+    for (const name of [archive, history]) {
+      try {
+        inside.push({ name, bytes: await files.read(name) });
+      } catch (problem) {
+        if (name === archive || problem.name !== "NotFoundError")
+          return say("Non riesco a leggere " + name + ": " + explained(problem) + ". Non ho esportato nulla.");
+      }
+    }
+    const zipName = archive.slice(0, -archiveExtension.length) + ".zip";
+    const what = inside.length > 1 ? "l'archivio " + archive + " e la sua storia " + history
+                                   : "l'archivio " + archive + " (non ha ancora una storia)";
     try {
-      download(history, await files.read(history));
-      say("Esportati " + archive + " e la sua storia " + history + ".");
+      const savedAs = await save(zipName, zipped(inside));
+      if (savedAs === null) say("Esportazione annullata: non ho salvato nulla.");
+      else if (savedAs === undefined) say("Il browser scarica " + zipName + ", con " + what + ": lo trovi tra i suoi download.");
+      else say("Esportato in " + savedAs + " " + what + ".");
     } catch (problem) {
-      if (problem.name !== "NotFoundError") return say("Esportato " + archive + ", ma non riesco a leggere " + history + ".");
-      say("Esportato " + archive + " (non ha ancora una storia).");
+      say("Non sono riuscito a salvare " + zipName + ": " + explained(problem) + ".");
     }
     backToScreen();
   }
@@ -548,12 +673,29 @@
     return result;
   }
 
+  // The files chosen, those inside an exported zip file among them; reports the zip files
+  // that cannot be read.
+  async function openedZips(chosen, reports) {
+    const opened = [];
+    for (const file of chosen) {
+      if (!file.name.toLowerCase().endsWith(".zip")) {
+        opened.push(file);
+        continue;
+      }
+      const inside = unzipped(new Uint8Array(await file.arrayBuffer()));
+      if (!inside) reports.push("Non importo «" + file.name + "»: non è un file esportato da Quarvento, o è danneggiato.");
+      else opened.push(...inside.map(({ name, bytes }) => new File([bytes], name)));
+    }
+    return opened;
+  }
+
   async function importChosen() {
-    const chosen = Array.from(panel.importInput.files);
+    const reports = [];
+    const picked = Array.from(panel.importInput.files);
     panel.importInput.value = "";
     await ready;
+    const chosen = await openedZips(picked, reports);
     const archives = chosen.filter((file) => file.name.endsWith(archiveExtension));
-    const reports = [];
     for (const file of chosen) {
       if (archives.includes(file) || archives.some((archive) => historyOf(archive.name) === file.name)) continue;
       reports.push("Non importo «" + file.name + "»: scegli un archivio .rec, con la sua storia " + names.historyExtension + " se c'è.");
@@ -633,7 +775,7 @@
     panel.archives.addEventListener("change", backToScreen);
     panel.exportButton = element("button", { type: "button", id: "files-export", textContent: "Esporta l'archivio" });
     panel.exportButton.addEventListener("click", exportArchive);
-    panel.importInput = element("input", { type: "file", id: "files-import-file", accept: ".rec,.sto", multiple: true, hidden: true });
+    panel.importInput = element("input", { type: "file", id: "files-import-file", accept: ".zip,.rec,.sto", multiple: true, hidden: true });
     panel.importInput.addEventListener("change", importChosen);
     const importButton = element("button", { type: "button", id: "files-import", textContent: "Importa un archivio" });
     importButton.addEventListener("click", () => panel.importInput.click());
