@@ -7,11 +7,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake --preset default >/dev/null
-cmake --build --preset default --target bench_terminal bench_exercise bench_sound bench_rest bench_register >/dev/null
+cmake --build --preset default --target bench_terminal bench_exercise bench_sound bench_rest bench_register bench_yardstick >/dev/null
 export SDL_AUDIODRIVER=dummy
 build/bench/bench_terminal
 build/bench/bench_exercise
 build/bench/bench_sound
 build/bench/bench_rest
 build/bench/bench_register
+build/bench/bench_yardstick
 bench/web.sh

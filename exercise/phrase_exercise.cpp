@@ -240,15 +240,14 @@ bool acceptCharacter(ProgramState& state, PhraseRun& run) {
   return false;
 }
 
-bool plainPoll(ProgramState& state, PhraseRun& run, Key key) {
-  if (key.none()) return false;
+bool plainKey(ProgramState& state, PhraseRun& run, Key key) {
   if (key == run.expected) return acceptCharacter(state, run);
   countWrongKey(run, key);
   sayWrongKey(state, run);
   return false;
 }
 
-bool guidedPoll(ProgramState& state, PhraseRun& run, Key key) {
+bool guidedKey(ProgramState& state, PhraseRun& run, Key key) {
   bool right = key == run.expected;
   if (right && run.expected == kEnter) {
     state.console.setColour(state.textColour(), kBrightWhite, kBlue);
@@ -256,7 +255,7 @@ bool guidedPoll(ProgramState& state, PhraseRun& run, Key key) {
     return true;
   }
   run.keyColour = right ? kBlue : kBlinkingBlack;
-  if (!key.none() && !right) {
+  if (!right) {
     sayWrongKey(state, run);
     // Told in words in the speech variant; drawn in the picture, it is read as a row of
     // box lines.
@@ -273,20 +272,22 @@ void leaveOutSettling(PhraseRun& run, double keySeconds) {
   run.settleStart = run.settleEnd = 0;
 }
 
-// Polls until the last character is typed; timed from the first key to the last, as typed.
+// Takes keys until the last character is typed; timed from the first key to the last, as
+// typed. Between keys the program sleeps (only blinking cells wake it): nothing changes
+// while the pupil thinks.
 void typePhrase(ProgramState& state, PhraseRun& run) {
   Console& console = state.console;
   bool guided = state.settings.keyBlink == 1;
   takeNextCharacter(state, run);
   placeCursorAfterCopy(state, run);
   for (;;) {
-    Key key = console.readKey();
-    if (!key.none() && !run.keySeen) {
+    Key key = console.awaitKey();
+    if (!run.keySeen) {
       run.keySeen = true;
       run.startTime = console.lastKeySeconds();
     }
-    if (!key.none()) leaveOutSettling(run, console.lastKeySeconds());
-    bool complete = guided ? guidedPoll(state, run, key) : plainPoll(state, run, key);
+    leaveOutSettling(run, console.lastKeySeconds());
+    bool complete = guided ? guidedKey(state, run, key) : plainKey(state, run, key);
     if (complete) {
       run.endTime = console.lastKeySeconds();
       return;

@@ -36,10 +36,46 @@ std::string withColour(const std::string& form, int colour) {
   return withoutPadding(tiparm(form.c_str(), colour));
 }
 
+std::string withCount(const std::string& form, int count) {
+  if (form.empty()) return {};
+  return withoutPadding(tiparm(form.c_str(), count));
+}
+
+void keepShorter(std::string& best, const std::string& candidate, bool usable) {
+  if (usable && candidate.size() < best.size()) best = candidate;
+}
+
 }  // namespace
 
 std::string TerminalCapabilities::moveTo(int row, int column) const {
   return withoutPadding(tiparm(cursorAddress.c_str(), row, column));
+}
+
+std::string TerminalCapabilities::moveTo(int row, int column, int fromRow, int fromColumn) const {
+  std::string best = moveTo(row, column);
+  std::string across;  // within the row
+  int step = column - fromColumn;
+  if (step != 0) {
+    across = best;
+    if (step < 0 && !cursorLeftOne.empty() && -step <= 4) {
+      std::string lefts;
+      for (int i = 0; i < -step; ++i) lefts += cursorLeftOne;
+      keepShorter(across, lefts, true);
+    }
+    keepShorter(across, withCount(cursorLeft, -step), step < 0 && !cursorLeft.empty());
+    keepShorter(across, withCount(cursorRight, step), step > 0 && !cursorRight.empty());
+    keepShorter(across, withCount(columnAddress, column), !columnAddress.empty());
+  }
+  int rows = row - fromRow;
+  std::string down;  // to the row, in the same column
+  if (rows != 0) {
+    down = best;
+    keepShorter(down, withCount(cursorDown, rows), rows > 0 && !cursorDown.empty());
+    keepShorter(down, withCount(cursorUp, -rows), rows < 0 && !cursorUp.empty());
+    keepShorter(down, withCount(rowAddress, row), !rowAddress.empty());
+  }
+  if (down != best && across != best) keepShorter(best, down + across, true);
+  return best;
 }
 
 std::optional<TerminalCapabilities> loadTerminalCapabilities(int fd) {
@@ -47,6 +83,13 @@ std::optional<TerminalCapabilities> loadTerminalCapabilities(int fd) {
   if (setupterm(nullptr, fd, &status) != OK) return std::nullopt;
   TerminalCapabilities caps;
   caps.cursorAddress = capability("cup");
+  caps.cursorLeftOne = capability("cub1");
+  caps.cursorLeft = capability("cub");
+  caps.cursorRight = capability("cuf");
+  caps.cursorUp = capability("cuu");
+  caps.cursorDown = capability("cud");
+  caps.columnAddress = capability("hpa");
+  caps.rowAddress = capability("vpa");
   caps.enterScreen = capability("smcup");
   caps.leaveScreen = capability("rmcup");
   caps.hideCursor = capability("civis");

@@ -23,9 +23,15 @@ struct TerminalCapabilities {
   int colours = 0;
   bool lastCellScrolls = false;  // writing the bottom-right cell scrolls the screen
   std::string cursorAddress;     // the parametrised form
+  // Relative and single-axis moves, parametrised, each empty when missing: shorter than a
+  // full address for the small steps from one changed cell to the next.
+  std::string cursorLeftOne;     // one column left (often a backspace)
+  std::string cursorLeft, cursorRight, cursorUp, cursorDown, columnAddress, rowAddress;
 
   // Moves the cursor to a 0-based row and column.
   std::string moveTo(int row, int column) const;
+  // The shortest sequence that moves it there from a known place.
+  std::string moveTo(int row, int column, int fromRow, int fromColumn) const;
 };
 
 // The capabilities of TERM for the terminal on `fd`; nothing when the database does not

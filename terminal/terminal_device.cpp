@@ -376,7 +376,7 @@ TerminalDevice::Look TerminalDevice::lookOf(const Cell& cell, bool hidden) const
 
 void TerminalDevice::moveTo(int row, int column) {
   if (positionKnown_ && row == atRow_ && column == atColumn_) return;
-  output_ += caps_.moveTo(row, column);
+  output_ += positionKnown_ ? caps_.moveTo(row, column, atRow_, atColumn_) : caps_.moveTo(row, column);
   positionKnown_ = true;
   atRow_ = row;
   atColumn_ = column;
@@ -454,13 +454,20 @@ void TerminalDevice::render() {
   if (!layoutValid_ || screen_.width != drawnWidth_ || screen_.border != drawnBorder_)
     startLayout();
   bool hidden = style_ == TerminalStyle::standard && screen_.blinkHidden;
-  for (int row = 0; row < kRows; ++row)
+  for (int row = 0; row < kRows; ++row) {
+    int gapStart = -1;  // unchanged cells since the last one sent on this row
     for (int column = 0; column < screen_.width; ++column) {
       Look look = lookOf(screen_.cells[row][column], hidden);
-      if (look == drawn_[row][column]) continue;
+      if (look == drawn_[row][column]) {
+        if (gapStart < 0) gapStart = column;
+        continue;
+      }
+      if (gapStart >= 0) sendGapIfCheaper(row, gapStart, column);
+      gapStart = -1;
       put(originRow_ + row, originColumn_ + column, look);
       drawn_[row][column] = look;
     }
+  }
   // Screen readers follow the cursor: in the speech style it always shows where the console's is.
   placeCursor(style_ == TerminalStyle::speech || screen_.cursorVisible,
               originRow_ + std::clamp(screen_.cursorRow, 1, kRows) - 1,
@@ -468,11 +475,28 @@ void TerminalDevice::render() {
   send();
 }
 
+// A hidden cursor is left where the last cell put it: moving it would only cost bytes.
 void TerminalDevice::placeCursor(bool visible, int row, int column) {
   int shown = visible ? 1 : 0;
   if (shown != cursorShown_) output_ += visible ? caps_.showCursor : caps_.hideCursor;
   cursorShown_ = shown;
-  moveTo(row, column);
+  if (visible) moveTo(row, column);
+}
+
+// Between two changed cells of a row, the unchanged ones sent again as they are when that
+// takes fewer bytes than moving past them (two blanks against a cursor move of eight).
+void TerminalDevice::sendGapIfCheaper(int row, int from, int to) {
+  int terminalRow = originRow_ + row, first = originColumn_ + from;
+  if (!positionKnown_ || atRow_ != terminalRow || atColumn_ != first) return;
+  std::string gap;
+  for (int column = from; column < to; ++column) {
+    const Look& look = drawn_[row][column];
+    if (look.glyph == 0 || !(look.style == current_)) return;
+    appendInCharset(gap, look.glyph, charset_);
+  }
+  if (gap.size() >= caps_.moveTo(terminalRow, originColumn_ + to, atRow_, atColumn_).size()) return;
+  output_ += gap;
+  atColumn_ += to - from;
 }
 
 void TerminalDevice::drawTooSmallMessage() {

@@ -90,6 +90,7 @@ class TerminalDevice : public Device {
   void startLayout();
   void drawTooSmallMessage();
   void placeCursor(bool visible, int row, int column);
+  void sendGapIfCheaper(int row, int from, int to);
   Look lookOf(const Cell& cell, bool hidden) const;
   void put(int row, int column, const Look& look);
   void moveTo(int row, int column);

@@ -50,6 +50,24 @@ TEST(PhraseExercise, PlainTypingIsTimedFromTheFirstKeyAndEchoedUnderThePhrase) {
   EXPECT_EQ(p.line(22), " errori:    0");
 }
 
+// While the pupil thinks the program sleeps: a minute before the first key and a minute
+// in the middle of the phrase wake it no more than the keys do, plain or guided.
+TEST(PhraseExercise, NothingWakesTheProgramWhileThePupilThinks) {
+  for (int guided : {0, 1}) {
+    ExerciseProgram p;
+    p.state.settings.keyBlink = static_cast<std::int16_t>(guided);
+    const std::string phrase = "la sala";
+    p.device.elapse(60);
+    p.device.type("la s");
+    p.device.elapse(60);
+    p.device.type("ala" + kEnter);
+    p.run(phrase);
+    EXPECT_EQ(p.line(22), " errori:    0") << "guided " << guided;
+    // A wait for each key, a few for the result; polling would wake it twice a second.
+    EXPECT_LE(p.device.waits(), static_cast<int>(phrase.size()) + 1 + 10) << "guided " << guided;
+  }
+}
+
 // The wall clock may be set back or forward while a phrase is typed (a time server just
 // after boot, summer time, a hand-set clock, midnight): the speed, a record for good, is
 // timed by the steady clock and stays as typed.

@@ -28,6 +28,7 @@ bool HeadlessDevice::endsInput(double deadline) const {
 
 // Scripted time passes up to the deadline; a key comes when the script reaches it.
 DeviceEvent HeadlessDevice::waitForEvent(double deadline) {
+  ++waits_;
   while (!script_.empty()) {
     Event& next = script_.front();
     if (const Key* key = std::get_if<Key>(&next)) {

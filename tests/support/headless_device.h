@@ -49,6 +49,8 @@ class HeadlessDevice : public Device, public SoundOutput {
   bool endsInput(double deadline) const;
 
   const Screen& shown() const { return shown_; }
+  // How many times the program has waited on the device: each wait is a wake-up.
+  int waits() const { return waits_; }
   const std::vector<PlayedNote>& played() const { return played_; }
   void clearPlayed() { played_.clear(); }
 
@@ -86,6 +88,7 @@ class HeadlessDevice : public Device, public SoundOutput {
   double soundEnd_[kVoiceCount] = {};
   Screen shown_;
   std::vector<PlayedNote> played_;
+  int waits_ = 0;
 };
 
 }  // namespace quarvento
