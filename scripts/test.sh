@@ -8,14 +8,17 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 results=$(mktemp)
 trap 'rm -f "$results"' EXIT
+# Two tests a core: most of the long ones wait on the real clock, replaying the programs'
+# pauses. The sanitizer build leaves those (label "realtime") to the other two builds.
+jobs=$((2 * $(nproc)))
 scripts/build.sh
-ctest --preset default | tee -a "$results"
+ctest --preset default -j "$jobs" | tee -a "$results"
 cmake --preset sanitize >/dev/null
 cmake --build --preset sanitize
-ctest --preset sanitize | tee -a "$results"
+ctest --preset sanitize -j "$jobs" | tee -a "$results"
 cmake --preset thread >/dev/null
 cmake --build --preset thread
-ctest --preset thread | tee -a "$results"
+ctest --preset thread -j "$jobs" | tee -a "$results"
 scripts/fuzz.sh "${QUARVENTO_FUZZ_SECONDS:-20}"
 tests/reliability/report.sh build/tests/reliability/tally.txt \
   build-sanitize/tests/reliability/tally.txt build-thread/tests/reliability/tally.txt \
