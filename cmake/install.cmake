@@ -1,5 +1,6 @@
 # Installation and the Debian package: both programs, the delivered lesson files,
-# the manual page and a desktop entry for each program.
+# the manual page, a desktop entry for each program and the screen reader's settings for
+# quarventos.
 include(GNUInstallDirs)
 
 foreach(program quarvento quarventos)
@@ -12,6 +13,17 @@ endforeach()
 file(GLOB lesson_files CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/data/LIV*.FRA)
 install(FILES ${lesson_files} DESTINATION ${CMAKE_INSTALL_DATADIR}/quarvento)
 install(FILES packaging/quarvento.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+
+# Fenrir's settings name their punctuation file by the place it is installed in.
+set(fenrir_source ${CMAKE_CURRENT_SOURCE_DIR}/packaging/fenrir)
+set(fenrir_destination ${CMAKE_INSTALL_DATADIR}/quarvento/fenrir)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${fenrir_source}/quarventos.conf)
+file(READ ${fenrir_source}/quarventos.conf fenrir_settings)
+string(REPLACE "/usr/share/quarvento/fenrir" "${CMAKE_INSTALL_FULL_DATADIR}/quarvento/fenrir"
+       fenrir_settings "${fenrir_settings}")
+file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/fenrir/quarventos.conf CONTENT "${fenrir_settings}" @ONLY)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/fenrir/quarventos.conf ${fenrir_source}/punteggiatura.conf
+        DESTINATION ${fenrir_destination})
 install(CODE "file(CREATE_LINK quarvento.6 \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_MANDIR}/man6/quarventos.6\" SYMBOLIC)")
 
 set(CPACK_GENERATOR DEB)

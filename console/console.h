@@ -57,6 +57,9 @@ class Console {
   int cursorRow() const { return screen_.cursorRow; }
   int cursorColumn() const { return screen_.cursorColumn; }
 
+  // Tab reaches the program only while taken (a browser keeps it for its controls otherwise).
+  void setTabTaken(bool taken) { device_.setTabTaken(taken); }
+
   // Keyboard. Keys come in the order typed; keys typed during a pause or a sleep stay waiting.
   // The next key, or none when none comes within a short wait: 20 ms, and 500 ms once neither
   // a key nor a change of the screen has come for 2 s. A key ends the wait when it comes.
@@ -66,8 +69,8 @@ class Console {
   // Waits until one of the keys is typed and gives it; every other key is ignored. A letter
   // stands for both its cases and comes back as listed.
   Key awaitChoice(const std::vector<Key>& choices);
-  // The key already waiting, or none without any wait.
-  Key readWaitingKey();
+  // Whether a key has come and waits, without any wait.
+  bool keyWaiting();
   // When the last key handed on was typed, in steadySeconds.
   double lastKeySeconds() const { return lastKeySeconds_; }
   // Typing beyond lastColumn (when given) is not taken, so that an answer stays in its box.
@@ -91,7 +94,8 @@ class Console {
   // The pupil is going to hear sounds: the output gets ready, so that the first starts
   // promptly.
   void prepareSound() { sound_.prepare(); }
-  void pauseSeconds(double seconds);
+  // True when a key waits at its end (one that ended it, or came before).
+  bool pauseSeconds(double seconds);
   // A pause that no key cuts short; keys pressed meanwhile stay waiting.
   void sleepSeconds(double seconds);
   // Seconds since local midnight by the wall clock, which may step: for seeds, not intervals.

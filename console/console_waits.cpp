@@ -119,14 +119,15 @@ Key Console::awaitChoice(const std::vector<Key>& choices) {
   }
 }
 
-Key Console::readWaitingKey() {
+bool Console::keyWaiting() {
   lookIfNoKey();
-  return takeKey();
+  return !keys_.empty();
 }
 
-void Console::pauseSeconds(double seconds) {
+bool Console::pauseSeconds(double seconds) {
   show();
   waitUntil(deadlineAfter(seconds), true);
+  return !keys_.empty();
 }
 
 void Console::sleepSeconds(double seconds) {

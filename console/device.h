@@ -55,6 +55,9 @@ class Device {
   // Whether the console makes cells blink by showing the screen again every phase, or the
   // device (or nothing) blinks them by itself.
   virtual bool blinksByRedraw() const = 0;
+  // Whether the program takes Tab as a key of its own now. A terminal hands Tab on anyway;
+  // a browser page otherwise leaves it to the browser, whose way to its controls it is.
+  virtual void setTabTaken(bool /*taken*/) {}
 };
 
 }  // namespace quarvento

@@ -12,7 +12,7 @@ inline constexpr char kUp = 72, kDown = 80, kLeft = 75, kRight = 77, kHome = 71,
                       kF10 = 68, kF11 = static_cast<char>(133), kF12 = static_cast<char>(134);
 }  // namespace scan
 
-inline constexpr char kEnter = 13, kEscape = 27, kBackspace = 8;
+inline constexpr char kEnter = 13, kEscape = 27, kBackspace = 8, kTab = 9;
 
 class Key {
  public:

@@ -1,6 +1,7 @@
 #include "exercise/phrase_exercise.h"
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <vector>
 
@@ -16,14 +17,21 @@ using namespace colour;
 namespace {
 
 constexpr int kCopyRow = 3;
-// Speech variant: the line that names a wrong key's expected key, and the one that names
-// the characters a synthesiser reading the phrase leaves out.
-constexpr int kSpeechErrorRow = 4, kSpeechMarksRow = 5;
-constexpr double kSpeechErrorSeconds = 2;
+// Speech variant: the row of short messages (a wrong key, the next key, a right key's
+// name), and the rows of the longer texts (the marks of the phrase, its rest), above the
+// picture and then below it.
+constexpr int kSpeechMessageRow = 4;
+constexpr std::array kSpeechTextRows{5, 6, 20, 21, 22, 23, 24};
+constexpr double kSpeechMessageSeconds = 2;
 // Long enough for the reader to take the cleared line as a change of its own, apart from
 // the echo of the next key.
 constexpr double kSpeechSettleSeconds = 0.15;
-constexpr int kSpeechMarksRows = 2;
+// Long enough for the reader to have echoed a key on its own before more is written.
+constexpr double kSpeechEchoSeconds = 0.12;
+// How fast a reader says a text, for the parts of one that needs more rows than there are.
+constexpr double kSpeechCharactersPerSecond = 12;
+// Speech variant: the keys that help while typing, and never count as errors.
+constexpr char kRestOfPhraseKey = kTab, kNextKeyKey = kBackspace;
 constexpr std::string_view kErrorTone = "O1L4C";
 constexpr int kSpeechBlankLine = 35;
 
@@ -52,69 +60,64 @@ void drawExerciseKeyboard(ProgramState& state) {
 // The cursor waits after the text: a reader takes a cursor that then moves one column to
 // the right, as it does to the copy's first place, for a key typed, and spells out the
 // whole change of the screen as its echo.
-void showOnFirstRow(ProgramState& state, const std::string& text, double pauseSeconds) {
+// True when a key ended the pause.
+bool showOnFirstRow(ProgramState& state, const std::string& text, double pauseSeconds) {
   Console& console = state.console;
   console.locate(1, 1);
   console.print(text);
-  console.pauseSeconds(pauseSeconds);
+  bool keyTyped = console.pauseSeconds(pauseSeconds);
   console.locate(1, 1);
   // A phrase longer than usual is wiped whole.
   console.printLine(std::string(std::max<std::size_t>(kSpeechBlankLine, text.size()), ' '));
+  return keyTyped;
 }
 
-// "Nella frase: " and the marks, broken between names into rows of `cells` characters that
-// never wrap; names beyond the last row are left out.
-std::vector<std::string> marksLines(const std::string& marks, int cells) {
-  std::vector<std::string> lines;
-  if (marks.empty()) return lines;
-  std::string line = "Nella frase:";
-  std::size_t start = 0;
-  for (;;) {
-    std::size_t end = marks.find(", ", start);
-    std::string name = marks.substr(start, end == std::string::npos ? end : end - start);
-    std::string next = line + " " + name + (end == std::string::npos ? "" : ",");
-    if (static_cast<int>(next.size()) <= cells) {
-      line = next;
-    } else {
-      lines.push_back(line);
-      if (static_cast<int>(lines.size()) == kSpeechMarksRows) return lines;
-      line = name + (end == std::string::npos ? "" : ",");
+// The pieces of a spoken text, each ending after a comma or a full stop, so that no name is
+// broken between rows; a piece longer than a row goes word by word.
+std::vector<std::string> spokenPieces(const std::string& text, std::size_t cells) {
+  std::vector<std::string> pieces;
+  std::string piece;
+  auto add = [&](const std::string& whole) {
+    if (whole.size() <= cells) {
+      pieces.push_back(whole);
+      return;
     }
-    if (end == std::string::npos) break;
-    start = end + 2;
+    for (std::size_t at = 0; at < whole.size();) {
+      std::size_t end = std::min(whole.find(' ', at), whole.size());
+      pieces.push_back(whole.substr(at, std::min(end - at, cells)));
+      at = end == whole.size() ? end : end + 1;
+    }
+  };
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    piece += text[i];
+    bool ends = (text[i] == ',' || text[i] == '.') && (i + 1 == text.size() || text[i + 1] == ' ');
+    if (!ends) continue;
+    add(piece);
+    piece.clear();
+    ++i;  // the blank after it
   }
-  lines.push_back(line);
-  return lines;
+  if (!piece.empty()) add(piece);
+  return pieces;
 }
 
-// The Enter that lesson 28 appends is typed, not shown.
-std::string shownPart(const std::string& phrase) {
-  if (!phrase.empty() && phrase.back() == kEnter) return phrase.substr(0, phrase.size() - 1);
-  return phrase;
+// A spoken text in rows of at most `cells` characters, broken between its pieces.
+std::vector<std::string> spokenRows(const std::string& text, int cells) {
+  std::vector<std::string> rows;
+  std::string row;
+  for (const std::string& piece : spokenPieces(text, static_cast<std::size_t>(cells))) {
+    if (!row.empty() && row.size() + 1 + piece.size() > static_cast<std::size_t>(cells)) {
+      rows.push_back(row);
+      row.clear();
+    }
+    row += (row.empty() ? "" : " ") + piece;
+  }
+  if (!row.empty()) rows.push_back(row);
+  return rows;
 }
 
-void presentPhrase(ProgramState& state, const PhraseRun& run) {
-  Console& console = state.console;
-  const std::string shown = shownPart(run.phrase);
-  if (!state.speech()) {
-    console.locate(2, 2);
-    console.setColour(kBlue, kWhite, kBlue);
-    console.printLine(shown);
-    return;
-  }
-  showOnFirstRow(state, "Questa \x8A la frase da riscrivere.", 3);
-  showOnFirstRow(state, shown, 4);
-  showOnFirstRow(state, "Ripeto", 2);
-  console.locate(1, 1);
-  console.setColour(kBlue, kWhite, kBlue);
-  console.printLine(shown);
-  // Capitals, accents and punctuation must be typed, yet a synthesiser reading the phrase
-  // does not say them.
-  std::vector<std::string> lines = marksLines(spokenMarks(shown), console.width() - 1);
-  for (std::size_t line = 0; line < lines.size(); ++line) {
-    console.locate(kSpeechMarksRow + static_cast<int>(line), 1);
-    console.printLine(lines[line]);
-  }
+void clearRow(Console& console, int row) {
+  console.locate(row, 1);
+  console.print(std::string(static_cast<std::size_t>(console.width()), ' '));
 }
 
 // Speech variant: the cursor right after the copy, so that the reader echoes each key
@@ -123,34 +126,158 @@ void placeCursorAfterCopy(ProgramState& state, const PhraseRun& run) {
   if (state.speech()) state.console.locate(kCopyRow, run.position + 1, true);
 }
 
+// Speech variant: a text on the text rows, all of it. One that needs more rows than there
+// are comes in parts, each left for the time a reader takes to say it; a key typed
+// meanwhile ends the reading, to be served.
+void showSpokenText(ProgramState& state, const PhraseRun& run, const std::string& text) {
+  Console& console = state.console;
+  std::vector<std::string> rows = spokenRows(text, console.width() - 1);
+  for (std::size_t first = 0;;) {
+    std::size_t characters = 0;
+    for (int row : kSpeechTextRows) {
+      clearRow(console, row);
+      if (first >= rows.size()) continue;
+      console.locate(row, 1);
+      console.print(rows[first]);
+      characters += rows[first++].size();
+    }
+    placeCursorAfterCopy(state, run);
+    if (first >= rows.size()) return;
+    if (console.pauseSeconds(static_cast<double>(characters) / kSpeechCharactersPerSecond)) return;
+  }
+}
+
+// The Enter that lesson 28 appends is typed, not shown.
+std::string shownPart(const std::string& phrase) {
+  if (!phrase.empty() && phrase.back() == kEnter) return phrase.substr(0, phrase.size() - 1);
+  return phrase;
+}
+
+// Speech variant: the readings of the phrase one after the other on the first row, the
+// keys that help while typing told in the first phrase of the program. A key typed meanwhile
+// ends them, to be served as the first key typed; the phrase and its marks are shown anyway.
+void presentSpokenPhrase(ProgramState& state, const PhraseRun& run) {
+  Console& console = state.console;
+  const std::string shown = shownPart(run.phrase);
+  struct Reading {
+    std::string_view text;
+    double seconds;
+  };
+  std::vector<Reading> readings = {{"Questa \x8A la frase da riscrivere.", 3}, {shown, 4}};
+  bool tellKeys = !state.phraseKeysTold;
+  if (tellKeys) {
+    readings.push_back({"Premi TAB per sentire il resto,", 3});
+    readings.push_back({"CANCELLA per il tasto da premere.", 3});
+  }
+  readings.push_back({"Ripeto", 2});
+  bool cut = false;
+  for (const Reading& reading : readings)
+    if ((cut = showOnFirstRow(state, std::string(reading.text), reading.seconds))) break;
+  if (tellKeys && !cut) state.phraseKeysTold = true;
+  console.locate(1, 1);
+  console.setColour(kBlue, kWhite, kBlue);
+  console.printLine(shown);
+  // Capitals, accents and punctuation must be typed, yet a synthesiser reading the phrase
+  // does not say them.
+  std::string marks = spokenMarks(shown);
+  if (!marks.empty()) showSpokenText(state, run, "Nella frase: " + marks);
+}
+
+void presentPhrase(ProgramState& state, const PhraseRun& run) {
+  Console& console = state.console;
+  if (state.speech()) {
+    presentSpokenPhrase(state, run);
+    return;
+  }
+  console.locate(2, 2);
+  console.setColour(kBlue, kWhite, kBlue);
+  console.printLine(shownPart(run.phrase));
+}
+
 // Speech variant: the last key is echoed on its own before the result is written, and the
 // lines below the copy go, or the result's rows would be read with what they left. The
 // pause comes after the last key, so outside the typing time.
 void clearSpeechLines(ProgramState& state) {
   Console& console = state.console;
   console.sleepSeconds(kSpeechSettleSeconds);
-  for (int row = kSpeechErrorRow; row < kSpeechMarksRow + kSpeechMarksRows; ++row) {
-    console.locate(row, 1);
-    console.print(std::string(static_cast<std::size_t>(console.width()), ' '));
-  }
+  clearRow(console, kSpeechMessageRow);
+  for (int row : kSpeechTextRows) clearRow(console, row);
 }
 
-// Speech variant: the expected key named on a line of its own for a while, then cleared.
-// The next key ends the while, so it costs the pupil no time; only the settling of the
-// cleared line is left out of the typing time.
-void tellExpectedKey(ProgramState& state, PhraseRun& run) {
+// Speech variant: a short text on the message row, sent to the screen at once.
+void showOnMessageRow(ProgramState& state, const PhraseRun& run, std::string text) {
   Console& console = state.console;
-  std::string text = "errore: ci vuole " + spokenKeyWithArticle(std::string(1, run.expected));
-  console.locate(kSpeechErrorRow, 1);
+  // Wider than the row, it would wrap onto the text rows.
+  text.resize(std::min(text.size(), static_cast<std::size_t>(console.width() - 1)));
+  console.locate(kSpeechMessageRow, 1);
   console.printLine(text);
   placeCursorAfterCopy(state, run);
-  console.pauseSeconds(kSpeechErrorSeconds);
-  console.locate(kSpeechErrorRow, 1);
-  console.printLine(std::string(text.size(), ' '));
+  console.show();
+}
+
+// The message stays for a while, or until the next key, then goes; only the settling of
+// the cleared line is left out of the typing time. After the last key nothing is waited
+// for: the result follows.
+void clearMessageRowLater(ProgramState& state, PhraseRun& run) {
+  Console& console = state.console;
+  if (run.position > run.length) return;
+  console.pauseSeconds(kSpeechMessageSeconds);
+  clearRow(console, kSpeechMessageRow);
   placeCursorAfterCopy(state, run);
   run.settleStart = console.steadySeconds();
   console.sleepSeconds(kSpeechSettleSeconds);
   run.settleEnd = console.steadySeconds();
+}
+
+void tellOnMessageRow(ProgramState& state, PhraseRun& run, const std::string& text) {
+  showOnMessageRow(state, run, text);
+  clearMessageRowLater(state, run);
+}
+
+std::string withArticle(char key) { return spokenKeyWithArticle(std::string(1, key)); }
+
+// The key wanted first, as a cut-short reading still tells it; then the key typed.
+std::string wrongKeyText(const ProgramState& state, const PhraseRun& run, Key key) {
+  std::string wanted = "ci vuole " + withArticle(run.expected);
+  std::string typed = key.isCharacter() ? withArticle(key.character()) : spokenKeyName(key);
+  std::string text = wanted + ", non " + typed;
+  return static_cast<int>(text.size()) >= state.console.width() ? wanted : text;
+}
+
+// Speech variant: a right key a reader says like another (a capital, an accented letter, a
+// sign) or not at all (a blank) is named after the reader's own echo of it, unless the next
+// key is already there to cut the name short. A key typed ahead waits until the reader has
+// taken in the echo, or the two would come in one change, which a reader does not echo.
+void followEcho(ProgramState& state, PhraseRun& run, char typed) {
+  Console& console = state.console;
+  if (!state.speech()) return;
+  bool named = confirmedByName(typed);
+  bool last = run.position > run.length;
+  auto nextKeyThere = [&] { return !last && console.keyWaiting(); };
+  if (!named && !nextKeyThere()) return;
+  console.sleepSeconds(kSpeechEchoSeconds);
+  if (named && !nextKeyThere()) tellOnMessageRow(state, run, spokenKeyName(std::string_view(&typed, 1)));
+}
+
+// The rest of the phrase from the character to type, marks included, on the text rows.
+void readRestOfPhrase(ProgramState& state, const PhraseRun& run) {
+  std::string rest = shownPart(run.phrase).substr(static_cast<std::size_t>(run.position - 1));
+  std::string spoken = spokenPhrasePart(rest);
+  showSpokenText(state, run, "Resto: " + (spoken.empty() ? "invio." : spoken));
+}
+
+// Speech variant: Tab and Backspace help and are no errors. True when the key was one.
+bool servedHelpKey(ProgramState& state, PhraseRun& run, Key key) {
+  if (!state.speech()) return false;
+  if (key == kRestOfPhraseKey) {
+    readRestOfPhrase(state, run);
+    return true;
+  }
+  if (key == kNextKeyKey) {
+    tellOnMessageRow(state, run, "prossimo tasto: " + spokenKeyName(std::string_view(&run.expected, 1)));
+    return true;
+  }
+  return false;
 }
 
 void drawShiftFor(ProgramState& state, const KeyPlace& place) {
@@ -198,8 +325,6 @@ void takeNextCharacter(ProgramState& state, PhraseRun& run) {
     run.keyColour = kBlinkingBlack;
     drawExpectedKey(state, run);
   }
-  // For the speech synthesiser's sake a key typed ahead is lost at every new character.
-  if (state.speech()) state.console.readWaitingKey();
 }
 
 // As the history writes keys: the character, or 0 and the scan code for a function key.
@@ -214,9 +339,12 @@ void countWrongKey(PhraseRun& run, Key key) {
     run.wrongKeys.push_back({std::string(1, run.expected), historyText(key)});
 }
 
-void sayWrongKey(ProgramState& state, PhraseRun& run) {
+// In the speech variant the message goes to the screen with the key, ahead of the tone,
+// which holds the program while it sounds.
+void sayWrongKey(ProgramState& state, PhraseRun& run, Key key) {
+  if (state.speech()) showOnMessageRow(state, run, wrongKeyText(state, run, key));
   if (state.settings.beepMode > 0) state.console.playKeyTone(kErrorTone);
-  if (state.speech()) tellExpectedKey(state, run);
+  if (state.speech()) clearMessageRowLater(state, run);
 }
 
 int copyColour(const ProgramState& state, const PhraseRun& run) {
@@ -234,16 +362,18 @@ bool acceptCharacter(ProgramState& state, PhraseRun& run) {
   // reader's key echo says just the character typed.
   console.print(run.expected == kEnter ? std::string() : std::string(1, run.expected));
   if (state.settings.beepMode == 1) console.beep();
+  char typed = run.expected;
   ++run.position;
-  if (run.position > run.length) return true;
-  takeNextCharacter(state, run);
-  return false;
+  bool complete = run.position > run.length;
+  if (!complete) takeNextCharacter(state, run);
+  followEcho(state, run, typed);
+  return complete;
 }
 
 bool plainKey(ProgramState& state, PhraseRun& run, Key key) {
   if (key == run.expected) return acceptCharacter(state, run);
   countWrongKey(run, key);
-  sayWrongKey(state, run);
+  sayWrongKey(state, run, key);
   return false;
 }
 
@@ -256,7 +386,7 @@ bool guidedKey(ProgramState& state, PhraseRun& run, Key key) {
   }
   run.keyColour = right ? kBlue : kBlinkingBlack;
   if (!right) {
-    sayWrongKey(state, run);
+    sayWrongKey(state, run, key);
     // Told in words in the speech variant; drawn in the picture, it is read as a row of
     // box lines.
     if (!state.speech()) drawCharacterKey(state, keyIndex(key.character()), kBlinkingBlack);
@@ -280,8 +410,12 @@ void typePhrase(ProgramState& state, PhraseRun& run) {
   bool guided = state.settings.keyBlink == 1;
   takeNextCharacter(state, run);
   placeCursorAfterCopy(state, run);
+  // A key typed during the presentation is the first one typed, once the reader has the
+  // phrase and its marks.
+  if (state.speech() && console.keyWaiting()) console.sleepSeconds(kSpeechEchoSeconds);
   for (;;) {
     Key key = console.awaitKey();
+    if (servedHelpKey(state, run, key)) continue;
     if (!run.keySeen) {
       run.keySeen = true;
       run.startTime = console.lastKeySeconds();
@@ -317,8 +451,12 @@ std::optional<PhraseRun> typePhraseExercise(ProgramState& state) {
   run.length = static_cast<int>(run.phrase.size());
   clearTopRows(state);
   presentPhrase(state, run);
+  if (state.speech()) console.setTabTaken(true);
   typePhrase(state, run);
-  if (state.speech()) clearSpeechLines(state);
+  if (state.speech()) {
+    console.setTabTaken(false);
+    clearSpeechLines(state);
+  }
   return run;
 }
 

@@ -1,6 +1,7 @@
 #include "keyboard/key_names.h"
 
 #include <array>
+#include <algorithm>
 #include <cstdint>
 
 #include "console/device.h"
@@ -61,6 +62,9 @@ constexpr std::array kNamedKeys{
     KeyName{0xF8, "il ", "simbolo di grado"},
     KeyName{0x15, "il ", "simbolo di paragrafo"},
     KeyName{kEnter, "l'", "invio"},
+    KeyName{kTab, "il ", "tab"},
+    KeyName{kEscape, "l'", "esc"},
+    KeyName{kBackspace, "il ", "cancella"},
 };
 
 const KeyName* namedKey(std::uint8_t code) {
@@ -108,6 +112,38 @@ std::string spokenMarks(std::string_view phrase) {
     marks += spokenKeyName(std::string_view(&character, 1));
   }
   return marks;
+}
+
+bool confirmedByName(char key) {
+  auto code = static_cast<std::uint8_t>(key);
+  return !(isSmallLetter(code) || isDigit(code) || code == kEnter);
+}
+
+std::string spokenPhrasePart(std::string_view part) {
+  std::string spoken;
+  std::size_t at = 0;
+  if (!part.empty() && part[0] == ' ') {
+    spoken = "spazio.";
+    at = part.find_first_not_of(' ');
+  }
+  while (at < part.size()) {
+    std::size_t end = std::min(part.find(' ', at), part.size());
+    std::string_view word = part.substr(at, end - at);
+    std::string letters;
+    for (char character : word) {
+      auto code = static_cast<std::uint8_t>(character);
+      bool letter = isSmallLetter(code) || isCapital(code) || isDigit(code) || (code >= 0x80 && code <= 0x97);
+      letters += letter ? character : ' ';
+    }
+    std::string marks = spokenMarks(word);
+    letters.erase(letters.find_last_not_of(' ') + 1);
+    std::string piece = letters.substr(std::min(letters.find_first_not_of(' '), letters.size()));
+    if (!marks.empty()) piece += (piece.empty() ? "" : ", ") + marks;
+    if (!piece.empty()) spoken += (spoken.empty() ? "" : " ") + piece + ".";
+    at = part.find_first_not_of(' ', end);
+    if (at == std::string::npos) break;
+  }
+  return spoken;
 }
 
 std::string spacedKeys(std::string_view keys) {

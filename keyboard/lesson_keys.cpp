@@ -44,6 +44,16 @@ void showStandard(ProgramState& state) {
   if (lesson <= kLastLetterLesson) keysLine(kKnownLeadIn, knownKeys(lesson));
 }
 
+}  // namespace
+
+std::string spokenLessonKeys(int lesson) {
+  if (lesson == 1) return spacedKeys(knownKeys(1)) + " spazio";
+  std::string key = newKey(lesson);
+  return key.empty() ? newKeyText(lesson) : spokenKeyName(key);
+}
+
+namespace {
+
 // Plain lines for the synthesiser, keys named or spaced so that none is read as a word;
 // the new key in blue while the lesson is announced.
 void showSpeech(ProgramState& state) {
@@ -51,13 +61,12 @@ void showSpeech(ProgramState& state) {
   int lesson = state.lessonNumber;
   if (lesson == 1) {
     console.print(kFirstLessonLeadIn);
-    console.printLine(spacedKeys(knownKeys(1)) + " spazio");
+    console.printLine(spokenLessonKeys(1));
     return;
   }
   console.setColour(state.announceLesson == 1 ? kBlue : kRed, kWhite);
   console.print(kOneKeyLeadIn);
-  std::string key = newKey(lesson);
-  console.printLine(key.empty() ? newKeyText(lesson) : spokenKeyName(key));
+  console.printLine(spokenLessonKeys(lesson));
   console.setColour(kRed, kWhite);
   if (lesson > kLastLetterLesson) return;
   // Spaced, the keys of the later lessons take two rows, the blank one included.

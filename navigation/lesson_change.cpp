@@ -1,10 +1,12 @@
 #include "navigation/lesson_change.h"
 
+#include <algorithm>
 #include <charconv>
 #include <string>
 
 #include "console/colours.h"
 #include "keyboard/keyboard_picture.h"
+#include "keyboard/lesson_keys.h"
 #include "session/lesson_phrases.h"
 #include "navigation/main_menu.h"
 #include "userdata/user_archive.h"
@@ -16,8 +18,11 @@ using namespace colour;
 namespace {
 
 constexpr int kIndexColumnLength = 14;
-constexpr int kUnreadableMessageRow = 6;
-constexpr std::size_t kUnreadableMessageWidth = 38;
+// Speech variant: the index a page of lessons at a time, one a row, read in order.
+constexpr int kSpokenIndexPage = 7, kSpokenIndexFirstRow = 3;
+constexpr int kLessonMessageRow = 6;
+constexpr std::size_t kLessonMessageWidth = 38;
+constexpr int kQuestionRow = 3;
 
 std::string askNewLesson(ProgramState& state) {
   Console& console = state.console;
@@ -35,17 +40,25 @@ std::string askNewLesson(ProgramState& state) {
   return console.inputLine("", kMessageBoxLastInnerColumn);
 }
 
-// Under the box, on the row above the keyboard: which file and what is wrong with it.
-void showUnreadableLesson(ProgramState& state, int lesson, const ConsoleError& failure) {
+// Under the box, on the row above the keyboard, why the answer was refused. The question
+// goes from the box meanwhile, so that the reader reads it again with the box.
+void showLessonMessage(ProgramState& state, std::string message) {
   Console& console = state.console;
-  std::string why = failure.detail.empty() ? "errore n." + formatNumber(failure.errorNumber)
-                                           : failure.detail;
-  std::string message = phraseFileNameFor(lesson) + ": " + why;
-  message.resize(kUnreadableMessageWidth, ' ');
-  console.locate(kUnreadableMessageRow, 2);
+  constexpr int kBoxFirstInnerColumn = 4;
+  console.locate(kQuestionRow, kBoxFirstInnerColumn);
+  console.print(std::string(kMessageBoxLastInnerColumn - kBoxFirstInnerColumn + 1, ' '));
+  message.resize(kLessonMessageWidth, ' ');
+  console.locate(kLessonMessageRow, 2);
   console.setColour(kRed, kWhite);
   console.print(message);
   if (state.speech()) console.pauseSeconds(3);
+}
+
+// Which file and what is wrong with it.
+void showUnreadableLesson(ProgramState& state, int lesson, const ConsoleError& failure) {
+  std::string why = failure.detail.empty() ? "errore n." + formatNumber(failure.errorNumber)
+                                           : failure.detail;
+  showLessonMessage(state, phraseFileNameFor(lesson) + ": " + why);
 }
 
 // A lesson whose phrases cannot be read is refused before the archive holds it: the pupil
@@ -75,7 +88,10 @@ Next changeLesson(ProgramState& state) {
     if (state.speech()) state.announceLesson = 1;
     if (answer == "I" || answer == "i") return showLessonIndex(state);
     std::optional<int> lesson = lessonFromAnswer(answer);
-    if (!lesson) continue;
+    if (!lesson) {
+      showLessonMessage(state, refusedLessonText(answer));
+      continue;
+    }
     std::optional<LessonPhrases> phrases = readablePhrases(state, *lesson);
     if (!phrases) continue;
     state.lessonNumber = static_cast<std::int16_t>(*lesson);
@@ -88,8 +104,37 @@ Next changeLesson(ProgramState& state) {
   }
 }
 
+// Speech variant: the lessons in order, a page at a time; any key turns the page, Z goes
+// back to the menu at once.
+void showSpokenLessonIndex(ProgramState& state) {
+  Console& console = state.console;
+  console.setColour(kRed, kWhite, kBlue);
+  console.clearScreen();
+  console.printLine("INDICE LEZIONI");
+  for (int first = 1; first <= kLessonCount; first += kSpokenIndexPage) {
+    int last = std::min(first + kSpokenIndexPage - 1, kLessonCount);
+    for (int row = 0; row < kSpokenIndexPage + 2; ++row) {
+      console.locate(kSpokenIndexFirstRow + row, 1);
+      console.print(std::string(static_cast<std::size_t>(console.width()), ' '));
+    }
+    for (int lesson = first; lesson <= last; ++lesson) {
+      console.locate(kSpokenIndexFirstRow + lesson - first, 1);
+      console.print("lezione " + std::to_string(lesson) + ": " + spokenLessonKeys(lesson));
+    }
+    console.locate(kSpokenIndexFirstRow + kSpokenIndexPage + 1, 1);
+    bool lastPage = last == kLessonCount;
+    console.print(lastPage ? "PREMI UN TASTO PER CONTINUARE" : "SPAZIO: avanti, Z: torna al menu'");
+    Key key = console.awaitKey();
+    if (!lastPage && (key == 'Z' || key == 'z')) return;
+  }
+}
+
 Next showLessonIndex(ProgramState& state) {
   Console& console = state.console;
+  if (state.speech()) {
+    showSpokenLessonIndex(state);
+    return mainMenuOnClearedScreen(state);
+  }
   console.setColour(kRed, kWhite, kBlue);
   console.clearScreen();
   console.printLine("          INDICE LEZIONI");

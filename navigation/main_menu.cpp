@@ -118,6 +118,25 @@ void drawStandardChoices(Console& console) {
   printChoice(console, "D", "-Ripasso mirato");
 }
 
+constexpr int kChoicesRow = 20, kLastChoicesRow = 24;
+// Speech variant: the key that shows every choice where only the short menu is shown.
+constexpr char kWholeMenuKey = 'H';
+
+// Blanks the rows of the choices, so that a shorter menu leaves nothing of a longer one.
+void clearChoices(Console& console) {
+  for (int row = kChoicesRow; row <= kLastChoicesRow; ++row) {
+    console.locate(row, 1);
+    console.print(std::string(static_cast<std::size_t>(console.width()), ' '));
+  }
+  console.locate(kChoicesRow, 1);
+}
+
+// Speech variant: on a return to the menu only the choices most used, and the key for all.
+void drawShortSpeechChoices(Console& console) {
+  console.printLine(" F Frasi, P Preliminare,");
+  console.print(" E. Esci al DOS, H tutte le scelte");
+}
+
 // Two columns of plain red text, each part written from its own column.
 void drawSpeechChoices(Console& console) {
   struct Row {
@@ -185,10 +204,15 @@ void drawMenuFromBanner(ProgramState& state) {
   showLessonKeys(state);
   console.printLine("");
   drawLessonKeyboard(state);
-  console.locate(20, 1);
+  console.locate(kChoicesRow, 1);
   console.setColour(kRed, kWhite, kBlue);
   if (state.speech()) {
-    drawSpeechChoices(console);
+    // The whole menu with the lesson announced (at the start, after a lesson change).
+    clearChoices(console);
+    if (state.announceLesson == 1)
+      drawSpeechChoices(console);
+    else
+      drawShortSpeechChoices(console);
     state.announceLesson = 0;
   } else {
     drawStandardChoices(console);
@@ -196,17 +220,32 @@ void drawMenuFromBanner(ProgramState& state) {
   drawClassGoal(state);
 }
 
+// Speech variant: every choice in place of the short menu, read as the only change.
+void showWholeSpeechMenu(Console& console) {
+  console.setColour(kRed, kWhite, kBlue);
+  clearChoices(console);
+  drawSpeechChoices(console);
+}
+
+std::vector<Key> menuLetters(bool speech) {
+  std::vector<Key> keys;
+  for (const MenuChoice& choice : kChoices) keys.push_back(choice.letter);
+  if (speech) keys.push_back(kWholeMenuKey);
+  return keys;
+}
+
 // Keys not in the table, function and cursor keys are ignored and nothing is redrawn.
 Next serveMenuKeys(ProgramState& state) {
-  static const std::vector<Key> letters = [] {
-    std::vector<Key> keys;
-    for (const MenuChoice& choice : kChoices) keys.push_back(choice.letter);
-    return keys;
-  }();
-  Key key = state.console.awaitChoice(letters);
-  for (const MenuChoice& choice : kChoices)
-    if (key == choice.letter) return choice.start(state);
-  return Next::mainMenu;  // not reached: the choice is one of the table's
+  static const std::vector<Key> standardLetters = menuLetters(false), speechLetters = menuLetters(true);
+  for (;;) {
+    Key key = state.console.awaitChoice(state.speech() ? speechLetters : standardLetters);
+    if (key == kWholeMenuKey) {
+      showWholeSpeechMenu(state.console);
+      continue;
+    }
+    for (const MenuChoice& choice : kChoices)
+      if (key == choice.letter) return choice.start(state);
+  }
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ constexpr std::string_view kSpeechCredit = "Quarvento  2026";
 constexpr std::string_view kSpeechProgramHint = "Per la sintesi vocale: quarventos";
 // Long enough for a screen reader to read the whole title screen up to the program's
 // name; a key ends it early and is taken as typed.
-constexpr double kSpeechTitleSeconds = 4;
+constexpr double kSpeechTitleSeconds = 7;
 constexpr int kSpeechNameRow = 12, kSpeechNameColumn = 6;
 
 void fillRows(Console& console, int first, int last) {

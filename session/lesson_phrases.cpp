@@ -149,6 +149,13 @@ std::optional<int> lessonFromAnswer(std::string_view answer) {
   return static_cast<int>(lesson);
 }
 
+std::string refusedLessonText(std::string_view answer) {
+  constexpr std::size_t kShownAnswer = 3;  // room in the dialog for the rest
+  if (answer.empty()) return "Scrivi un numero da 1 a " + std::to_string(kLessonCount);
+  std::string shown(answer.substr(0, kShownAnswer));
+  return "Lezione " + shown + ": non c'\x8A, scegli da 1 a " + std::to_string(kLessonCount);
+}
+
 int chosenPhraseIndex(double randomUnit, int phraseCount) {
   int index = static_cast<int>(randomUnit * phraseCount);
   return std::clamp(index, 0, std::max(phraseCount - 1, 0));

@@ -31,6 +31,9 @@ LessonPhrases readPhrases(TextFile& file);
 // halves away from zero, when that lies from 1 to 28.
 std::optional<int> lessonFromAnswer(std::string_view answer);
 
+// Why an answer is no lesson, and which are: "Lezione 40: non c'\x8A, scegli da 1 a 28".
+std::string refusedLessonText(std::string_view answer);
+
 // Chooses a held phrase at random into currentPhrase (Enter appended in lesson 28).
 void drawPhrase(ProgramState& state);
 

@@ -34,6 +34,7 @@ struct Session {
   std::string currentPhrase;
   float dayBestSpeed = 0;
   int announceLesson = 0;  // speech variant
+  bool phraseKeysTold = false;  // speech variant: the keys that help while typing were told
   // Held from the name to the end of the program, so that no other window works in the
   // same archive meanwhile.
   std::unique_ptr<StorageLock> archiveLock;

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 #include "console/colours.h"
 
@@ -57,18 +58,25 @@ std::string scoreSentence(int rowNumber, const ScoreEntry& entry) {
          errors + ", lezione " + formatNumberBare(entry.lesson) + ", il " + dateInWords(entry.date);
 }
 
-// The speech variant reads the filled rows only, each a sentence: a table of bare numbers
-// with its empty rows is a long string of noughts for the synthesiser.
-void printScoreSentences(ProgramState& state, int firstRow) {
+// The speech variant reads the filled rows only, each a sentence, one at a time: a table of
+// bare numbers with its empty rows is a long string of noughts for the synthesiser, and ten
+// sentences at once a long wait. A key brings the next one, Z leaves.
+void showScoreSentences(ProgramState& state, int firstRow) {
   Console& console = state.console;
-  int shown = 0;
-  for (int row = 1; row <= kScoreRows; ++row) {
-    const ScoreEntry& entry = state.scoreTable[row - 1];
-    if (!filled(entry)) continue;
-    console.locate(firstRow + shown++, 1);
-    console.printLine(scoreSentence(row, entry));
+  std::vector<std::string> sentences;
+  for (int row = 1; row <= kScoreRows; ++row)
+    if (filled(state.scoreTable[row - 1])) sentences.push_back(scoreSentence(row, state.scoreTable[row - 1]));
+  if (sentences.empty()) sentences.push_back("Nessun risultato per ora.");
+  const int keyRow = firstRow + static_cast<int>(sentences.size()) + 1;
+  for (std::size_t shown = 0; shown < sentences.size(); ++shown) {
+    console.locate(firstRow + static_cast<int>(shown), 1);
+    console.print(sentences[shown]);
+    bool last = shown + 1 == sentences.size();
+    console.locate(keyRow, 1);
+    console.print(last ? "PREMI UN TASTO PER CONTINUARE" : "SPAZIO: il prossimo, Z: fine");
+    Key key = console.awaitKey();
+    if (key == 'Z' || key == 'z') return;
   }
-  if (shown == 0) console.printLine("Nessun risultato per ora.");
 }
 
 }  // namespace
@@ -86,16 +94,15 @@ void showBestScores(ProgramState& state) {
   int lastNameRow = console.cursorColumn() == 1 ? console.cursorRow() - 1 : console.cursorRow();
   console.locate(lastNameRow + 2, 1);
   if (state.speech()) {
-    printScoreSentences(state, lastNameRow + 2);
+    showScoreSentences(state, lastNameRow + 2);
   } else {
     printHeading(console);
     for (int row = 1; row <= kScoreRows; ++row)
       printScoreRow(console, row, state.scoreTable[row - 1]);
+    console.printLine();
+    console.printLine("PREMI UN TASTO PER CONTINUARE");
+    console.awaitKey();
   }
-  console.printLine();
-  console.printLine("PREMI UN TASTO PER CONTINUARE");
-
-  console.awaitKey();
   console.clearScreen();
   console.setWidth(40);
   console.setScreenMode(0, 0);

@@ -45,24 +45,27 @@ struct EditorRole {
   std::string_view leaveChoice;   // the menu's Z line
 };
 
-// Asked again, on a cleared screen, until the answer is a lesson.
+// Asked again, on a cleared screen that first tells why, until the answer is a lesson.
 std::int16_t askLesson(Console& console) {
+  std::string refused;
   for (;;) {
     console.clearScreen();
     console.locate(2, 2);
     console.printLine("  CORREZIONE/AGGIUNTA  ARCHIVIO FRASI ");
-    console.printLine();
-    if (auto lesson = lessonFromAnswer(console.inputLine("LEZIONE NUMERO (max.28)")))
-      return static_cast<std::int16_t>(*lesson);
+    console.printLine(refused);
+    std::string answer = console.inputLine("LEZIONE NUMERO (max.28)");
+    if (auto lesson = lessonFromAnswer(answer)) return static_cast<std::int16_t>(*lesson);
+    refused = refusedLessonText(answer);
   }
 }
 
-char readMenuChoice(Console& console, const EditorRole& role) {
+// `done` tells what the choice before did (the lesson saved), above the choices.
+char readMenuChoice(Console& console, const EditorRole& role, std::string_view done) {
   console.clearScreen();
   console.setWidth(80);
   console.clearScreen();
   console.locate(2, 2);
-  console.printLine();
+  console.printLine(done);
   console.printLine(" A - AGGIUNGI");
   console.printLine(" C - CORREGGI O ELIMINA");
   console.printLine(role.leaveChoice);
@@ -328,13 +331,16 @@ void editLesson(ProgramState& state, const EditorRole& role) {
   state.lessonNumber = role.lesson ? static_cast<std::int16_t>(*role.lesson) : askLesson(console);
   loadLessonPhrases(state);
   std::vector<std::string> before = state.lessonPhrases.phrases;
+  std::string saved;
   for (;;) {
-    switch (readMenuChoice(console, role)) {
+    switch (readMenuChoice(console, role, saved)) {
       case 'A': addPhrases(state); break;
       case 'C': correctPhrases(state); break;
       default: return;
     }
     writeLessonPhrases(state, before);
+    saved = "Frasi salvate: lezione " + std::to_string(state.lessonNumber) + ", " +
+            std::to_string(state.lessonPhrases.phraseCount()) + " frasi in " + state.phraseFileName;
     before = state.lessonPhrases.phrases;
   }
 }

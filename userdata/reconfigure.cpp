@@ -111,7 +111,8 @@ void drawSettingScreen(Console& console, const SettingScreen& screen, const Sett
   console.printLine(kKeyLine);
 }
 
-// Answers whether the pupil goes on (Enter) rather than leaving (Esc).
+// Answers whether the pupil goes on (Enter) rather than leaving (Esc, or Z where a screen
+// reader takes Esc for itself).
 bool confirmOpening(ProgramState& state) {
   Console& console = state.console;
   console.setColour(kWhite, kBlack, kWhite);
@@ -121,8 +122,8 @@ bool confirmOpening(ProgramState& state) {
   console.print("base alle preferenze di ");
   console.printLine(state.pupilName);
   console.printLine();
-  console.printLine("<INVIO> continua <ESC> esci");
-  return console.awaitChoice({kEnter, kEscape}) == kEnter;
+  console.printLine("<INVIO> continua <ESC> o Z esci");
+  return console.awaitChoice({kEnter, kEscape, 'Z'}) == kEnter;
 }
 
 void runSettingScreen(Console& console, const SettingScreen& screen, Settings& settings) {

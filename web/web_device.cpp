@@ -35,6 +35,7 @@ EM_JS(int, quarvento_js_too_small, (), { return Quarvento.screen.tooSmall ? 1 : 
 // Resolves at the first event, or after timeoutMs (negative: never).
 EM_ASYNC_JS(void, quarvento_js_wait, (double timeoutMs), { await Quarvento.keys.wait(timeoutMs); });
 EM_JS(double, quarvento_js_now_ms, (), { return performance.now(); });
+EM_JS(void, quarvento_js_take_tab, (int taken), { Quarvento.keys.takeTab(taken !== 0); });
 // clang-format on
 
 std::string twoDigits(int n) {
@@ -58,6 +59,8 @@ Key keyOf(int kind, int value) {
 }  // namespace
 
 WebDevice::WebDevice(WebStyle style) : style_(style) {}
+
+void WebDevice::setTabTaken(bool taken) { quarvento_js_take_tab(taken ? 1 : 0); }
 
 WebDevice::Look WebDevice::lookOf(const Cell& cell) {
   return Look{.glyph = cp437::toUnicode(cell.code),

@@ -26,6 +26,7 @@ class WebDevice : public Device {
   double wallClockSeconds() override;
   std::string todayDate() override;
   bool blinksByRedraw() const override { return style_ == WebStyle::standard; }
+  void setTabTaken(bool taken) override;
 
  private:
   // One cell as the page has it.

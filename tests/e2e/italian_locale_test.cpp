@@ -48,7 +48,7 @@ std::string archiveAfterReconfiguring(bool italian) {
   EXPECT_TRUE(session.waitForText("Come ti chiami? ", std::chrono::seconds(20))) << session.screenText();
   session.type("Marco\r");
   EXPECT_TRUE(session.waitForText("Esci al DOS", std::chrono::seconds(20))) << session.screenText();
-  typeAndWait(session, "r", "<INVIO> continua <ESC> esci");
+  typeAndWait(session, "r", "<INVIO> continua <ESC> o Z esci");
   typeAndWait(session, "\r", "Monitor a colori o monocromatico?");
   typeAndWait(session, " ", "    monocromatico");
   for (std::string_view next : {"Schermo intero o mezzo schermo?", "Regola il segnale acustico",

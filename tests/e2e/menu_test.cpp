@@ -68,15 +68,25 @@ TEST_P(MenuRoad, MenuLessonChangeIndexAndExit) {
   session.type("c");
   ASSERT_TRUE(session.waitForText("I : indice delle lezioni")) << session.screenText();
   session.type("I\r");
-  ASSERT_TRUE(session.waitForText("PREMI UN TASTO PER CONTINUARE")) << session.screenText();
-  ASSERT_TRUE(session.waitForQuiet());
-  ConsoleView index = session.console(kWidth);
-  EXPECT_EQ(index.line(1), "          INDICE LEZIONI");
-  EXPECT_EQ(index.line(3), " 1-asdfl <spazio>   15-q");
-  EXPECT_EQ(index.line(16), "14-z                28-<invio>");
-  EXPECT_EQ(index.cell(3, 2).foreground, kRed);
-  EXPECT_EQ(index.cell(24, 2).background, kRed);
-  session.type(" x");
+  if (road.program == std::string_view("quarventos")) {
+    // Read aloud, a page of lessons at a time; Z goes back.
+    ASSERT_TRUE(session.waitForText("SPAZIO: avanti, Z: torna al menu'")) << session.screenText();
+    ASSERT_TRUE(session.waitForQuiet());
+    ConsoleView index = session.console(kWidth);
+    EXPECT_EQ(index.line(3), "lezione 1: a s d f l spazio");
+    EXPECT_EQ(index.line(9), "lezione 7: p");
+    session.type("zx");
+  } else {
+    ASSERT_TRUE(session.waitForText("PREMI UN TASTO PER CONTINUARE")) << session.screenText();
+    ASSERT_TRUE(session.waitForQuiet());
+    ConsoleView index = session.console(kWidth);
+    EXPECT_EQ(index.line(1), "          INDICE LEZIONI");
+    EXPECT_EQ(index.line(3), " 1-asdfl <spazio>   15-q");
+    EXPECT_EQ(index.line(16), "14-z                28-<invio>");
+    EXPECT_EQ(index.cell(3, 2).foreground, kRed);
+    EXPECT_EQ(index.cell(24, 2).background, kRed);
+    session.type(" x");
+  }
   ASSERT_TRUE(session.waitForText(road.lesson12Line, kSpeechTimeout)) << session.screenText();
 
   session.type("E");

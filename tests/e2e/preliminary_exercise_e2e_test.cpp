@@ -155,8 +155,7 @@ TEST(PreliminaryExerciseEndToEnd, SpeechSeriesWithEnterTypedRight) {
   session.type("z");
   ASSERT_TRUE(session.waitUntil(
       [&] {
-        return session.console(kWidth).text(20, 1, 4) == " P P" &&
-               session.console(kWidth).line(24) == "             D. Ripasso mirato";
+        return session.console(kWidth).line(21) == " E. Esci al DOS, H tutte le scelte";
       },
       10s))
       << session.screenText();

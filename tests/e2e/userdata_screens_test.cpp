@@ -93,7 +93,7 @@ TEST(UserdataScreens, RWalksTheSixScreensAndTheArchiveChangesAsChosen) {
     TerminalSession session({.program = programPath(program)});
     startAtTheMenu(session);
 
-    typeAndWait(session, "r", "<INVIO> continua <ESC> esci");
+    typeAndWait(session, "r", "<INVIO> continua <ESC> o Z esci");
     typeAndWait(session, kEnter, "Monitor a colori o monocromatico?");
     typeAndWait(session, " ", "    monocromatico");
     typeAndWait(session, kEnter, "Schermo intero o mezzo schermo?");
@@ -126,7 +126,7 @@ TEST(UserdataScreens, EscOnTheOpeningScreenLeavesTheArchiveAlone) {
   TerminalSession session({.program = programPath("quarvento")});
   startAtTheMenu(session);
 
-  typeAndWait(session, "R", "<INVIO> continua <ESC> esci");
+  typeAndWait(session, "R", "<INVIO> continua <ESC> o Z esci");
   typeAndWait(session, keys::kEscape, "MENU' PRINCIPALE");
   ASSERT_TRUE(session.waitForQuiet());
   EXPECT_EQ(readFileBytes("Marco.rec"), marcosArchive(kDefaultSettings));

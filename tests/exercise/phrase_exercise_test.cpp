@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "console/colours.h"
+#include "keyboard/key_names.h"
 #include "tests/exercise/exercise_fixture.h"
 
 namespace quarvento {
@@ -370,12 +371,14 @@ TEST(PhraseExercise, TheCopyTakesTheColourOfTheVariantAndTheWayOfTyping) {
   }
 }
 
-TEST(PhraseExercise, SpeechVariantDropsTheKeyWaitingAtEachNewCharacter) {
+// A key typed during the presentation ends it and is the first key typed (here a wrong
+// one, told and counted); a key typed ahead of the next character is served too.
+TEST(PhraseExercise, SpeechVariantServesTheKeyOfThePresentationAndKeysTypedAhead) {
   ExerciseProgram p(Variant::speech);
-  p.device.type("x");  // typed during the presentation: ends its pauses, then is lost
+  p.device.type("x");
   p.device.elapse(1);
   p.device.type("a");
-  p.device.type("q");  // typed ahead of the next character: lost as well
+  p.device.type("q");  // typed ahead of the next character: a wrong key
   p.device.elapse(1);
   p.device.type("s");
   p.device.type(kEnter);
@@ -386,17 +389,35 @@ TEST(PhraseExercise, SpeechVariantDropsTheKeyWaitingAtEachNewCharacter) {
   expectColours(p, {1, 1}, 1, 7);
   EXPECT_EQ(p.line(3), " as");
   expectColours(p, {3, 2}, 4, 7);
-  EXPECT_EQ(p.line(22), " errori:    0");
-  EXPECT_EQ(p.line(21), " velocità:  120  battute al minuto");
+  EXPECT_EQ(p.line(22), " errori:    2");
+  EXPECT_EQ(p.line(21), " velocità:  60  battute al minuto") << "timed from the x";
+  EXPECT_FALSE(p.state.phraseKeysTold) << "the presentation was cut before the keys were told";
+
+  // Typed in one burst, marks and all: every key is served, none is lost to the names.
+  ExerciseProgram burst(Variant::speech);
+  burst.state.phraseKeysTold = true;
+  burst.device.elapse(20);
+  burst.device.type("S\x8D, l'ala.\r");
+  EXPECT_EQ(burst.run("S\x8D, l'ala."), Next::phraseExercise);
+  EXPECT_EQ(burst.line(3), " S\u00ec, l'ala.");
+  EXPECT_EQ(burst.line(22), " errori:    0");
 }
 
+// The keys that help while typing are told in the first phrase only.
 TEST(PhraseExercise, SpeechVariantPresentsThePhraseWithPausesAndLeavesItOnTheFirstRow) {
   ExerciseProgram p(Variant::speech);
   p.device.setClock(1000);
   p.runUntilKeysEnd("dalla sala");  // no key: the pauses run their full length
-  EXPECT_DOUBLE_EQ(p.console.clockSeconds(), 1000 + 3 + 4 + 2);
+  EXPECT_DOUBLE_EQ(p.console.clockSeconds(), 1000 + 3 + 4 + 3 + 3 + 2);
   EXPECT_EQ(p.line(1), "dalla sala");
   EXPECT_EQ(p.line(2), "");
+  EXPECT_TRUE(p.state.phraseKeysTold);
+
+  ExerciseProgram next(Variant::speech);
+  next.state.phraseKeysTold = true;
+  next.device.setClock(1000);
+  next.runUntilKeysEnd("dalla sala");
+  EXPECT_DOUBLE_EQ(next.console.clockSeconds(), 1000 + 3 + 4 + 2);
 }
 
 // What a screen reader needs: the signs named below the phrase, a wrong key told in words
@@ -404,26 +425,59 @@ TEST(PhraseExercise, SpeechVariantPresentsThePhraseWithPausesAndLeavesItOnTheFir
 TEST(PhraseExercise, SpeechVariantNamesTheSignsAndTellsAWrongKeyInWords) {
   // (The screen-reader suite hears the wrong key's line; here it is gone by the end.)
   ExerciseProgram p(Variant::speech);
-  p.device.type("z");
-  p.device.elapse(1);
+  p.device.elapse(20);
   p.device.type("S");
-  p.device.elapse(1);
+  p.device.elapse(3);
   p.device.type("x");
   p.device.elapse(3);
   p.device.type("\x8D");
+  p.device.elapse(3);
   p.runUntilKeysEnd("S\x8D.");
   EXPECT_EQ(p.line(5), "Nella frase: S maiuscola, i accentata,");
   EXPECT_EQ(p.line(6), "punto");
   EXPECT_EQ(p.line(3), " S\u00ec");
-  EXPECT_EQ(p.line(4), "") << "the wrong key's line is cleared";
+  EXPECT_EQ(p.line(4), "") << "the lines of the keys are cleared";
   EXPECT_EQ(p.console.screen().cursorRow, 3);
   EXPECT_EQ(p.console.screen().cursorColumn, 4);
   EXPECT_TRUE(p.console.screen().cursorVisible);
 
+  // What the message row says for each key, before it goes: the wrong key with the key
+  // wanted first, a right key a reader cannot tell apart by its name.
+  struct Case {
+    std::string_view phrase;
+    std::string_view keys;
+    std::string_view told;
+  };
+  const Case cases[] = {
+      {"la", "x", "ci vuole la l, non la x"},
+      {"la", "L", "ci vuole la l, non la L maiuscola"},
+      {"\x8A.", ".", "ci vuole la e accentata, non il punto"},
+      {"a", "\r", "ci vuole la a, non l'invio"},
+      {"S\x8D" "a", "S", "S maiuscola"},
+      {"\x8D" "a", "\x8D", "i accentata"},
+      {"a a", "a ", "spazio"},
+      {"a,a", "a,", "virgola"},
+      {"la", "l", ""},
+  };
+  for (const Case& c : cases) {
+    ExerciseProgram told(Variant::speech);
+    told.state.phraseKeysTold = true;
+    told.device.watchRow(4);
+    told.device.elapse(20);
+    for (char key : c.keys) {
+      told.device.press(key);
+      told.device.elapse(3);
+    }
+    told.runUntilKeysEnd(c.phrase);
+    std::vector<std::string> expected = {""};
+    if (!c.told.empty()) expected.push_back(std::string(c.told));
+    if (!c.told.empty()) expected.push_back("");
+    EXPECT_EQ(told.device.rowTexts(), expected) << c.phrase << " " << c.keys;
+  }
+
   // A key typed at once ends the wrong key's line: a second for the two keys, as without it.
   ExerciseProgram timed(Variant::speech);
-  timed.device.type("z");
-  timed.device.elapse(1);
+  timed.device.elapse(20);
   timed.device.type("a");
   timed.device.elapse(0.5);
   timed.device.type("x");
@@ -434,6 +488,88 @@ TEST(PhraseExercise, SpeechVariantNamesTheSignsAndTellsAWrongKeyInWords) {
   EXPECT_EQ(timed.line(21), " velocit\u00e0:  120  battute al minuto");
   EXPECT_EQ(timed.line(22), " errori:    1");
   EXPECT_EQ(timed.line(4), "") << "the result's rows are clean";
+}
+
+// The marks of a phrase full of them, all named in order on as many rows as they take:
+// above the picture, then below it.
+TEST(PhraseExercise, SpeechVariantNamesEveryMarkOnTheRowsItNeeds) {
+  ExerciseProgram p(Variant::speech);
+  p.state.phraseKeysTold = true;
+  p.device.elapse(20);
+  p.runUntilKeysEnd("Citt\x85? S\x8D! L\x85, perch\x82 no; ciao.");
+  EXPECT_EQ(p.line(5), "Nella frase: C maiuscola, a accentata,");
+  EXPECT_EQ(p.line(6), "punto interrogativo, S maiuscola,");
+  EXPECT_EQ(p.line(20), "i accentata, punto esclamativo,");
+  EXPECT_EQ(p.line(21), "L maiuscola, a accentata, virgola,");
+  EXPECT_EQ(p.line(22), "e con accento acuto, punto e virgola,");
+  EXPECT_EQ(p.line(23), "punto");
+  EXPECT_EQ(p.line(24), "");
+
+  // More than the rows hold comes in parts, each left for its reading or until a key.
+  ExerciseProgram parts(Variant::speech);
+  parts.state.phraseKeysTold = true;
+  parts.device.setClock(1000);
+  parts.runUntilKeysEnd("?!?!?!?!?!?!?!?!?!?!?!");
+  // Twelve rows: the second part holds rows 8 to 12.
+  EXPECT_EQ(parts.line(5), "punto esclamativo, punto interrogativo,") << "the second part";
+  EXPECT_EQ(parts.line(22), "punto esclamativo");
+  EXPECT_EQ(parts.line(23), "");
+  EXPECT_GT(parts.console.clockSeconds(), 1000 + 3 + 4 + 2 + 10) << "the first part's reading";
+}
+
+// Tab reads the rest of the phrase with its marks, Backspace names the key to type; neither
+// is an error, and only the speech variant takes Tab from a browser, while a phrase is typed.
+TEST(PhraseExercise, SpeechVariantReadsTheRestOnTabAndNamesTheNextKeyOnBackspace) {
+  ExerciseProgram p(Variant::speech);
+  p.state.phraseKeysTold = true;
+  p.device.elapse(20);
+  p.device.type("S");
+  p.device.elapse(3);
+  p.device.type("\t");
+  p.device.elapse(3);
+  p.runUntilKeysEnd("S\x8D, l'ala.");
+  EXPECT_EQ(p.line(5), "Resto: \u00ec, i accentata, virgola. l ala,");
+  EXPECT_EQ(p.line(6), "apostrofo, punto.");
+  EXPECT_EQ(p.line(20), "");
+  EXPECT_TRUE(p.device.tabTaken());
+
+  ExerciseProgram next(Variant::speech);
+  next.state.phraseKeysTold = true;
+  next.device.elapse(20);
+  next.device.type("S");
+  next.device.elapse(3);
+  next.device.press(kBackspace);
+  next.device.watchRow(4);
+  next.runUntilKeysEnd("S\x8D, l'ala.");
+  EXPECT_EQ(next.device.rowTexts(),
+            (std::vector<std::string>{"", "S maiuscola", "", "prossimo tasto: i accentata", ""}));
+
+  ExerciseProgram typed(Variant::speech);
+  typed.state.phraseKeysTold = true;
+  typed.device.elapse(20);
+  for (Key key : {Key('a'), Key(kTab), Key(kBackspace), Key(' '), Key('s')}) {
+    typed.device.press(key);
+    typed.device.elapse(3);
+  }
+  typed.device.type("\r");
+  EXPECT_EQ(typed.run("a s"), Next::phraseExercise);
+  EXPECT_EQ(typed.line(22), " errori:    0");
+  EXPECT_FALSE(typed.device.tabTaken()) << "given back with the phrase";
+
+  ExerciseProgram standard;
+  standard.device.type("a\ts");
+  standard.device.type(kEnter);
+  EXPECT_EQ(standard.run("as"), Next::phraseExercise);
+  EXPECT_EQ(standard.line(22), " errori:    1") << "a key like any other";
+  EXPECT_FALSE(standard.device.tabTaken());
+}
+
+// A piece of a phrase as it is said: each word, then its marks; a blank first is named.
+TEST(SpokenPhrasePart, NamesTheMarksAfterEachWord) {
+  EXPECT_EQ(spokenPhrasePart("S\x8D, l'ala."), "S\x8D, S maiuscola, i accentata, virgola. l ala, apostrofo, punto.");
+  EXPECT_EQ(spokenPhrasePart(" casa"), "spazio. casa.");
+  EXPECT_EQ(spokenPhrasePart("? no"), "punto interrogativo. no.");
+  EXPECT_EQ(spokenPhrasePart(""), "");
 }
 
 TEST(PhraseExercise, HalfScreenRunsInEightyColumnsWithTheSameLayout) {

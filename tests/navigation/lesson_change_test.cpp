@@ -105,6 +105,18 @@ TEST(ChangeLesson, RefusedAnswersAskAgainInAFreshBoxThenTheIndexKeepsTheLesson) 
   program.device.type("0\r29\r-1\r\rx\r");
   EXPECT_THROW(changeLesson(program.state), ScriptEnded);
   EXPECT_EQ(program.line(3), "  ║   Nuova lezione (max.28)?         ║") << "the old answer is gone";
+  // Each refusal is told under the box with the lessons there are.
+  for (auto [typed, told] : {std::pair{"40\r", " Lezione 40: non c'è, scegli da 1 a 28"},
+                             std::pair{"x\r", " Lezione x: non c'è, scegli da 1 a 28"},
+                             std::pair{"12345678\r", " Lezione 123: non c'è, scegli da 1 a 28"},
+                             std::pair{"\r", " Scrivi un numero da 1 a 28"}}) {
+    DialogProgram refused;
+    refused.device.type(typed);
+    EXPECT_THROW(changeLesson(refused.state), ScriptEnded);
+    EXPECT_EQ(refused.line(6), told) << typed;
+    EXPECT_EQ(refused.cell(6, 2).foreground, kRed) << typed;
+    EXPECT_EQ(refused.line(3), "  ║   Nuova lezione (max.28)?         ║") << typed;
+  }
 
   DialogProgram again;
   again.state.lessonPhrases.phrases = {"di prima"};
@@ -161,7 +173,7 @@ TEST(SpeechChangeLesson, AsksInPlainWordsAndAnnouncesTheLessonAfterEveryAnswer) 
     EXPECT_EQ(program.cell(4, column).foreground, kRed) << column;
   }
 
-  for (std::string_view typed : {"i\r ", "12\r"}) {
+  for (std::string_view typed : {"i\r    ", "12\r"}) {  // the index in four pages
     DialogProgram answered(Variant::speech);
     EXPECT_EQ(answered.answer(typed), Next::mainMenu);
     EXPECT_EQ(answered.state.announceLesson, 1) << typed;
@@ -169,8 +181,8 @@ TEST(SpeechChangeLesson, AsksInPlainWordsAndAnnouncesTheLessonAfterEveryAnswer) 
 }
 
 TEST(LessonIndex, ListsTheLessonsInTwoColumns) {
-  for (Variant variant : {Variant::standard, Variant::speech}) {
-    DialogProgram program(variant);
+  {
+    DialogProgram program(Variant::standard);
     EXPECT_THROW(showLessonIndex(program.state), ScriptEnded);
     EXPECT_EQ(program.line(1), "          INDICE LEZIONI");
     EXPECT_EQ(program.line(2), "");
@@ -194,6 +206,40 @@ TEST(LessonIndex, ListsTheLessonsInTwoColumns) {
       EXPECT_EQ(program.cell(24, column).background, kRed);
     }
     EXPECT_EQ(program.cell(24, 33).background, kWhite);
+  }
+}
+
+// Read across two columns the index would go 1, 15, 2, 16: the speech variant lists the
+// lessons one a row, in pages of seven, each page read in order.
+TEST(SpeechLessonIndex, ListsTheLessonsInOrderAPageAtATime) {
+  std::vector<std::vector<std::string>> pages;
+  for (int page = 0; page < 4; ++page) {
+    DialogProgram paged(Variant::speech);
+    paged.device.type(std::string(static_cast<std::size_t>(page), ' '));
+    EXPECT_THROW(showLessonIndex(paged.state), ScriptEnded);
+    std::vector<std::string> shown;
+    for (int row = 1; row <= 12; ++row) shown.push_back(paged.line(row));
+    pages.push_back(shown);
+  }
+  EXPECT_EQ(pages[0], (std::vector<std::string>{
+                          "INDICE LEZIONI", "", "lezione 1: a s d f l spazio", "lezione 2: g",
+                          "lezione 3: h", "lezione 4: i", "lezione 5: o", "lezione 6: e",
+                          "lezione 7: p", "", "SPAZIO: avanti, Z: torna al menu'", ""}));
+  EXPECT_EQ(pages[2][3], "lezione 16: v");
+  EXPECT_EQ(pages[2][8], "lezione 21: e accentata");
+  EXPECT_EQ(pages[3], (std::vector<std::string>{
+                          "INDICE LEZIONI", "", "lezione 22: i accentata", "lezione 23: virgola",
+                          "lezione 24: punto", "lezione 25: apostrofo", "lezione 26: maiusc.destro",
+                          "lezione 27: maiusc.sinistro", "lezione 28: invio (immiss)", "",
+                          "PREMI UN TASTO PER CONTINUARE", ""}));
+
+  // Z leaves at once, any key after the last page too; the menu comes on a cleared screen.
+  for (std::string_view keys : {"z", "    "}) {
+    DialogProgram leaving(Variant::speech);
+    leaving.device.type(keys);
+    EXPECT_EQ(showLessonIndex(leaving.state), Next::mainMenu) << keys;
+    EXPECT_EQ(leaving.screen().toText(), std::string(25, '\n')) << keys;
+    EXPECT_TRUE(leaving.device.scriptEmpty()) << keys;
   }
 }
 

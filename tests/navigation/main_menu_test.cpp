@@ -309,8 +309,11 @@ TEST(SpeechMainMenu, ShowsTheLessonKeysOfEveryKindOfLesson) {
   }
 }
 
+// The whole menu comes with the lesson announced (the start, a lesson change); every other
+// return to the menu gives the choices most used, and H the whole menu in their place.
 TEST(SpeechMainMenu, ListsTheChoicesInTwoPlainRedColumns) {
   MenuProgram program(Variant::speech, 5);
+  program.state.announceLesson = 1;
   program.drawMenu();
   EXPECT_EQ(program.line(20), " P Preliminare      T Tabella record");
   EXPECT_EQ(program.line(21), " F Frasi            M Modifica frasi");
@@ -319,6 +322,26 @@ TEST(SpeechMainMenu, ListsTheChoicesInTwoPlainRedColumns) {
   EXPECT_EQ(program.line(23), "             E. Esci al DOS");
   for (int row = 20; row <= 22; ++row) expectColours(program, row, 1, 36, kRed, kWhite);
   expectColours(program, 23, 1, 26, kRed, kWhite);
+
+  MenuProgram returned(Variant::speech, 5);
+  returned.drawMenu();
+  EXPECT_EQ(returned.line(20), " F Frasi, P Preliminare,");
+  EXPECT_EQ(returned.line(21), " E. Esci al DOS, H tutte le scelte");
+  EXPECT_EQ(returned.line(22), "");
+  expectColours(returned, 21, 1, 34, kRed, kWhite);
+
+  MenuProgram asked(Variant::speech, 5);
+  asked.device.type("h");
+  asked.drawMenu();
+  for (int row = 20; row <= 24; ++row) EXPECT_EQ(asked.line(row), program.line(row)) << row;
+
+  // H is no choice of the standard menu.
+  MenuProgram standard(Variant::standard, 5);
+  standard.drawMenu();
+  std::string before = standard.screen().toText();
+  standard.device.type("h");
+  standard.drawMenu();
+  EXPECT_EQ(standard.screen().toText(), before);
 }
 
 }  // namespace

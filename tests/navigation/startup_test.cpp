@@ -169,7 +169,8 @@ TEST(TitleScreen, SpeechVariantPausesThenAsksUntilANameIsGiven) {
   prepareProgram(p.state);
   double start = p.device.steadySeconds();
   runUntilTheKeysEnd([&] { showTitleScreen(p.state); });
-  EXPECT_DOUBLE_EQ(p.device.steadySeconds() - start, 4) << "the pause after the program's name";
+  // Time for the reader to say the whole title screen, up to its credit line.
+  EXPECT_DOUBLE_EQ(p.device.steadySeconds() - start, 7) << "the pause after the program's name";
 
   p.device.type("\r   \rUgo");
   runUntilTheKeysEnd([&] { showTitleScreen(p.state); });

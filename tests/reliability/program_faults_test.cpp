@@ -148,7 +148,7 @@ const Prompt kPrompts[] = {
     {"the result", "Marta", "F" + std::string(kPhrase), "F=Fine"},
     {"the lesson change", "Marta", "C", "I : indice delle lezioni", "1"},
     {"the editor's new phrase", "Marta", "m1\ra", "SCRIVI * PER TERMINARE", "as"},
-    {"the reconfiguration", "Marta", "r", "<INVIO> continua <ESC> esci"},
+    {"the reconfiguration", "Marta", "r", "<INVIO> continua <ESC> o Z esci"},
     {"the best scores", "Marta", "t", "PREMI UN TASTO PER CONTINUARE"},
     {"the drill", "Marta", "p", "╔╤╤╤╤╤╤╤╤╤╤╗"},
     {"the exit question", "Marta", "e", "Fine lavoro - confermi?(S/N)"},

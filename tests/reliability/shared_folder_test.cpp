@@ -74,7 +74,7 @@ TEST(SharedFolder, NamesThatShareAnArchiveDoNotWorkInItAtOnce) {
   TerminalSession francesca({.program = programPath("quarvento")});
   reachTheMenu(francesca, "Francesca");
   TerminalSession francesco({.program = programPath("quarventos")});
-  ASSERT_TRUE(francesco.waitForText("Come ti chiami? ")) << francesco.screenText();
+  ASSERT_TRUE(francesco.waitForText("Come ti chiami? ", seconds(15))) << francesco.screenText();
   typeAndWait(francesco, "Francesco\r", kAlreadyOpen);
   EXPECT_EQ(readFileBytes("Francesc.rec"), archiveAtLesson(3));
   tallyFaults(1);

@@ -12,14 +12,20 @@ namespace {
 constexpr const char* kFenrir = "/usr/bin/fenrir";
 
 std::filesystem::path readerFolder() { return QUARVENTO_SCREEN_READER_DIR; }
+std::filesystem::path shippedSettings() { return QUARVENTO_FENRIR_SETTINGS_DIR; }
 
+// The settings a school installs, with the program, the speech command (which logs each
+// utterance and takes as long as espeak-ng takes to say it) and the punctuation file of
+// this tree in place of the installed ones.
 e2e::TerminalSession::Options fenrirOptions(const std::filesystem::path& log) {
   std::string speak = (readerFolder() / "speak_utterance.sh").string();
   return {.program = kFenrir,
-          .arguments = {"-e", "-s", (readerFolder() / "fenrir.conf").string(), "-o",
+          .arguments = {"-e", "-s", (shippedSettings() / "quarventos.conf").string(), "-o",
                         "general#shell=" + e2e::programPath("quarventos") +
-                            ";speech#genericSpeechCommand=" + speak + " fenrirText"},
-          .environment = {"QUARVENTO_SPEECH_LOG=" + log.string()}};
+                            ";speech#genericSpeechCommand=" + speak + " fenrirText" +
+                            ";general#punctuationProfile=" +
+                            (shippedSettings() / "punteggiatura.conf").string()},
+          .environment = {"QUARVENTO_SPEECH_LOG=" + log.string(), "QUARVENTO_SPEECH_PACE=1"}};
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 // quarventos as a blind pupil hears it: the program runs under Fenrir, the terminal screen
-// reader, in its pseudo-terminal mode (fenrir.conf), itself on a pseudo-terminal of the
+// reader, in its pseudo-terminal mode with the settings shipped for schools
+// (packaging/fenrir), itself on a pseudo-terminal of the
 // test; every utterance Fenrir hands to its speech command lands as one line in a log,
 // which the test reads back. Waits give up after generous timeouts, so a loaded machine
 // only makes a test slower.

@@ -1,6 +1,8 @@
-// quarventos as a blind pupil hears it through Fenrir: the prompts of each screen are
-// spoken, every right key is heard as that key alone, every wrong key is told with the key
-// wanted, and nothing is said that is only a picture (box lines) or said twice for one key.
+// quarventos as a blind pupil hears it through Fenrir, with the settings shipped for schools
+// and each utterance taking as long as espeak-ng takes to say it: the prompts of each screen
+// are spoken, every right key is heard as that key (with its name where the reader's echo
+// cannot tell it apart), every wrong key is told at once with the key wanted, nothing waits
+// in silence, and nothing is said that is only a picture (box lines) or said twice for one key.
 
 #include <gtest/gtest.h>
 
@@ -23,6 +25,8 @@ using testing::writeFileBytes;
 // and a full stop (code page 437: 141 is ì).
 constexpr std::string_view kMarkedPhrase = "S\x8D, l'ala.";
 constexpr std::string_view kMarkedPhraseTyped = "Sì, l'ala.";
+// A phrase of every sign a synthesiser leaves out: à ì é, ? ! ; , . and capitals.
+constexpr std::string_view kManyMarks = "Citt\x85? S\x8D! L\x85, perch\x82 no; ciao.";
 
 #define SKIP_WITHOUT_FENRIR() \
   if (!fenrirInstalled()) GTEST_SKIP() << "fenrir is not installed (scripts/install-dependencies.sh)"
@@ -85,6 +89,34 @@ void typeAndHearAlone(ScreenReaderSession& reader, std::string_view key, bool la
   }
   for (std::size_t said = 1; said < heard.size(); ++said)
     EXPECT_FALSE(echoOf(heard[said], key)) << "key " << key << " said twice\n" << reader.transcript();
+}
+
+// Types one right key that the reader's echo cannot tell apart and checks that the program
+// names it after the echo (a blank has no echo), and nothing else is said for it.
+void typeAndHearNamed(ScreenReaderSession& reader, std::string_view key, std::string_view name,
+                      bool last = false) {
+  std::size_t mark = reader.heardCount();
+  reader.type(key);
+  ASSERT_TRUE(reader.hearMatching([&](const std::string& said) { return trimmed(said) == name; }, 10s))
+      << "key " << key << "\n" << reader.transcript();
+  reader.listen(300ms);
+  Utterances heard = reader.heardSince(mark);
+  std::size_t echoes = key == " " ? 0 : 1;
+  if (echoes) EXPECT_TRUE(echoOf(heard.front(), key)) << "key " << key << "\n" << reader.transcript();
+  EXPECT_EQ(trimmed(heard.at(echoes)), name) << "key " << key << "\n" << reader.transcript();
+  if (!last) {
+    EXPECT_EQ(heard.size(), echoes + 1) << "key " << key << "\n" << reader.transcript();
+  }
+}
+
+std::vector<std::string> utf8Characters(std::string_view text) {
+  std::vector<std::string> characters;
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t length = static_cast<unsigned char>(text[at]) >= 0xC0 ? 2 : 1;
+    characters.emplace_back(text.substr(at, length));
+    at += length;
+  }
+  return characters;
 }
 
 // A pupil whose archive exists: the start goes straight to the greeting and the menu.
@@ -196,56 +228,164 @@ TEST(ScreenReader, APhraseWithAWrongKeyItsResultAndTheBestScores) {
   startAtMenu(reader);
   reader.type("f");
   std::optional<std::string> missing = reader.hearInOrder(
-      {"Questa è la frase da riscrivere.", kMarkedPhraseTyped, "Ripeto", kMarkedPhraseTyped,
+      {"Questa è la frase da riscrivere.", kMarkedPhraseTyped, "Premi TAB per sentire il resto,",
+       "CANCELLA per il tasto da premere.", "Ripeto", kMarkedPhraseTyped,
        "Nella frase: S maiuscola, i accentata,", "virgola, apostrofo, punto"});
   ASSERT_FALSE(missing) << *missing << "\n" << reader.transcript();
   reader.listen(300ms);
 
-  typeAndHearAlone(reader, "S");
-  // A wrong key: the key wanted is named in words, and nothing else is said for it.
+  typeAndHearNamed(reader, "S", "S maiuscola");
+  // A wrong key: the key wanted, then the key typed, and nothing else is said for it.
   std::size_t mark = reader.heardCount();
   reader.type("x");
-  ASSERT_TRUE(reader.hear("errore: ci vuole la i accentata")) << reader.transcript();
+  ASSERT_TRUE(reader.hear("ci vuole la i accentata, non la x")) << reader.transcript();
   reader.listen(2500ms);
   Utterances told = reader.heardSince(mark);
   ASSERT_EQ(told.size(), 1u) << reader.transcript();
-  EXPECT_EQ(trimmed(told[0]), "errore: ci vuole la i accentata");
-  std::string typed(kMarkedPhraseTyped.substr(std::string_view("S").size()));
-  for (std::size_t at = 0; at < typed.size();) {
-    std::size_t length = static_cast<unsigned char>(typed[at]) >= 0xC0 ? 2 : 1;
-    std::string key = typed.substr(at, length);
-    at += length;
-    if (key == " ") {
-      // The reader says nothing for a blank typed; it must not read the line either.
-      std::size_t before = reader.heardCount();
-      reader.type(key);
-      reader.listen(600ms);
-      EXPECT_EQ(reader.heardSince(before), Utterances{}) << reader.transcript();
-      continue;
-    }
-    typeAndHearAlone(reader, key, at == typed.size());
+  EXPECT_EQ(trimmed(told[0]), "ci vuole la i accentata, non la x");
+  // Every key but a plain letter is named after the reader's echo, the blank in its place.
+  struct Typed {
+    std::string_view key;
+    std::string_view name;  // empty: the echo alone
+  };
+  const Typed rest[] = {{"ì", "i accentata"}, {",", "virgola"}, {" ", "spazio"}, {"l", ""},
+                        {"'", "apostrofo"},   {"a", ""},        {"l", ""},        {"a", ""},
+                        {".", "punto"}};
+  for (const Typed& typed : rest) {
+    bool last = &typed == &rest[std::size(rest) - 1];
+    if (typed.name.empty())
+      typeAndHearAlone(reader, typed.key, last);
+    else
+      typeAndHearNamed(reader, typed.key, typed.name, last);
   }
   missing = reader.hearInOrder({"Frase completa", "battute al minuto", "errori: 1", "INVIO Continua.. F Fine"});
   ASSERT_FALSE(missing) << *missing << "\n" << reader.transcript();
   reader.type("f");
-  ASSERT_TRUE(reader.hear("E. Esci al DOS")) << reader.transcript();
+  ASSERT_TRUE(reader.hear("E. Esci al DOS, H tutte le scelte")) << reader.transcript();
 
-  // The best scores: the one result, in words, and no empty rows.
+  // The best scores: the one result, in words, on a line of its own.
   mark = reader.heardCount();
   reader.type("t");
-  missing = reader.hearInOrder({"MIGLIORI PUNTEGGI DI Marco", "PREMI UN TASTO PER CONTINUARE"});
+  missing = reader.hearInOrder({"MIGLIORI PUNTEGGI DI Marco", "1: ", "battute al minuto", "lezione 2",
+                                "PREMI UN TASTO PER CONTINUARE"});
   ASSERT_FALSE(missing) << *missing << "\n" << reader.transcript();
-  Utterances scores = reader.heardSince(mark);
-  std::string all;
-  for (const std::string& said : scores) all += said + "\n";
-  EXPECT_NE(all.find("battute al minuto"), std::string::npos) << all;
-  EXPECT_NE(all.find("lezione 2"), std::string::npos) << all;
-  EXPECT_EQ(all.find(" 0 "), std::string::npos) << all;
-  EXPECT_EQ(all.find("  2 "), std::string::npos) << all;  // no second row
   expectNoNoise(reader.heardSince(0), reader.transcript());
   keepTranscript(reader, "phrase");
   reader.type(" ");
   EXPECT_TRUE(reader.hear("E. Esci al DOS")) << reader.transcript();
+}
+
+// The marks of a phrase full of them, every one named in order; Tab reads the rest of the
+// phrase with its marks, Backspace names the next key, neither is an error; a wrong key is
+// told at once, while the reader still says the key before it.
+TEST(ScreenReader, EveryMarkNamedTabReadsTheRestAndAWrongKeyIsToldAtOnce) {
+  SKIP_WITHOUT_FENRIR();
+  TemporaryDirectory folder;
+  writeFileBytes("Marco.rec", testing::newArchiveBytes(2));
+  writeFileBytes("LIV02.FRA", "\"" + std::string(kManyMarks) + "\"\r\n");
+  ScreenReaderSession reader(folder.path());
+  startAtMenu(reader);
+  reader.type("f");
+  std::optional<std::string> missing = reader.hearInOrder(
+      {"Ripeto", "Nella frase: C maiuscola, a accentata,", "punto interrogativo, S maiuscola,",
+       "i accentata, punto esclamativo,", "L maiuscola, a accentata, virgola,",
+       "e con accento acuto, punto e virgola,", "punto"});
+  ASSERT_FALSE(missing) << *missing << "\n" << reader.transcript();
+  reader.listen(300ms);
+
+  typeAndHearNamed(reader, "C", "C maiuscola");
+  std::size_t mark = reader.heardCount();
+  reader.type("\t");
+  missing = reader.hearInOrder({"Resto: ittà, a accentata,", "punto interrogativo.", "Sì, S maiuscola,",
+                                "punto esclamativo.", "perché, e con accento acuto.", "punto e virgola.",
+                                "ciao, punto."});
+  ASSERT_FALSE(missing) << *missing << "\n" << reader.transcript();
+  reader.type("\x7f");  // Backspace, as a terminal sends it
+  ASSERT_TRUE(reader.hear("prossimo tasto: i")) << reader.transcript();
+  reader.listen(300ms);
+  typeAndHearAlone(reader, "i");
+
+  // The wrong key comes while the echo of the right one before it is still being said.
+  reader.type("t");
+  ASSERT_TRUE(reader.hearMatching([&](const std::string& said) { return echoOf(said, "t"); }, 10s))
+      << reader.transcript();
+  reader.listen(150ms);
+  auto typedAt = std::chrono::steady_clock::now();
+  reader.type("k");
+  ASSERT_TRUE(reader.hear("ci vuole la t, non la k", 5s)) << reader.transcript();
+  auto toldAfter = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - typedAt);
+  EXPECT_LE(toldAfter.count(), 300) << reader.transcript();
+  RecordProperty("wrong_key_told_after_ms", static_cast<int>(toldAfter.count()));
+  for (const std::string& said : reader.heardSince(mark)) EXPECT_EQ(said.find("ci vuole la i"), std::string::npos) << said;
+
+  // One error in the copy: the k, and neither Tab nor Backspace. A key typed ahead of the
+  // one before is lost, so each waits a moment.
+  for (const std::string& key : utf8Characters("tà? Sì! Là, perché no; ciao.")) {
+    reader.type(key);
+    reader.listen(250ms);
+  }
+  missing = reader.hearInOrder({"Frase completa", "errori: 1"});
+  ASSERT_FALSE(missing) << *missing << "\n" << reader.transcript();
+  expectNoNoise(reader.heardSince(0), reader.transcript());
+  keepTranscript(reader, "marks");
+}
+
+// No silence: a lesson that does not exist is told with the lessons there are; the index is
+// heard from 1 to 28, in order, a page at a time; the editor's save is told.
+TEST(ScreenReader, ARefusedLessonTheIndexInOrderAndTheEditorsSaveAreTold) {
+  SKIP_WITHOUT_FENRIR();
+  TemporaryDirectory folder;
+  writeFileBytes("Marco.rec", testing::newArchiveBytes(1));
+  ScreenReaderSession reader(folder.path());
+  startAtMenu(reader);
+  reader.type("c");
+  ASSERT_TRUE(reader.hear("Nuova lezione")) << reader.transcript();
+  reader.type("40\r");
+  std::optional<std::string> missing =
+      reader.hearInOrder({"Lezione 40: non c'è, scegli da 1 a 28", "Nuova lezione"});
+  ASSERT_FALSE(missing) << *missing << "\n" << reader.transcript();
+
+  reader.type("i\r");
+  std::size_t mark = reader.heardCount();
+  ASSERT_TRUE(reader.hear("lezione 1: a s d f l spazio")) << reader.transcript();
+  for (std::string_view firstOfPage : {"lezione 8:", "lezione 15:"}) {
+    reader.type(" ");
+    ASSERT_TRUE(reader.hear(firstOfPage)) << reader.transcript();
+  }
+  reader.type(" ");
+  missing = reader.hearInOrder({"lezione 22:", "lezione 28:", "PREMI UN TASTO PER CONTINUARE"});
+  ASSERT_FALSE(missing) << *missing << "\n" << reader.transcript();
+  std::string index;
+  for (const std::string& said : reader.heardSince(mark)) index += said + "\n";
+  std::size_t at = 0;
+  for (int lesson = 1; lesson <= 28; ++lesson) {
+    std::size_t found = index.find("lezione " + std::to_string(lesson) + ":", at);
+    ASSERT_NE(found, std::string::npos) << "lesson " << lesson << " in order\n" << index;
+    at = found + 1;
+  }
+  EXPECT_NE(index.find("lezione 28: invio"), std::string::npos) << index;
+  reader.type(" ");
+  ASSERT_TRUE(reader.hear("D. Ripasso mirato")) << reader.transcript();  // after a lesson answer
+
+  reader.type("m");
+  ASSERT_TRUE(reader.hear("LEZIONE NUMERO")) << reader.transcript();
+  reader.type("1\r");
+  ASSERT_TRUE(reader.hear("AGGIUNGI")) << reader.transcript();
+  reader.type("a");
+  ASSERT_TRUE(reader.hear("INSERISCI LE FRASI")) << reader.transcript();
+  reader.type("la sala\r");
+  reader.listen(500ms);
+  reader.type("*\r");
+  ASSERT_TRUE(reader.hear("Frasi salvate: lezione 1")) << reader.transcript();
+  EXPECT_NE(testing::readFileBytes("LIV01.FRA").find("\"la sala\"\r\n"), std::string::npos);
+
+  // Back from the editor the menu is short; H says the whole of it.
+  reader.type("z");
+  ASSERT_TRUE(reader.hear("E. Esci al DOS, H tutte le scelte")) << reader.transcript();
+  reader.type("h");
+  ASSERT_TRUE(reader.hear("C Cambio lezione R Riconfigura")) << reader.transcript();
+  expectNoNoise(reader.heardSince(0), reader.transcript());
+  keepTranscript(reader, "index");
 }
 
 TEST(ScreenReader, TheSettingsAreReadScreenByScreen) {
@@ -254,6 +394,12 @@ TEST(ScreenReader, TheSettingsAreReadScreenByScreen) {
   writeFileBytes("Marco.rec", testing::newArchiveBytes(1));
   ScreenReaderSession reader(folder.path());
   startAtMenu(reader);
+  // Fenrir takes a bare Esc to stop its speech: Z leaves as well, and the screen says so.
+  reader.type("r");
+  std::optional<std::string> heard = reader.hearInOrder({"Riconfigurazione del programma", "o Z esci"});
+  ASSERT_FALSE(heard) << *heard << "\n" << reader.transcript();
+  reader.type("z");
+  ASSERT_TRUE(reader.hear("E. Esci al DOS, H tutte le scelte")) << reader.transcript();
   reader.type("r");
   ASSERT_TRUE(reader.hear("Riconfigurazione del programma")) << reader.transcript();
   reader.type("\r");

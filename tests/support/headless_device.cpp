@@ -15,7 +15,13 @@ void HeadlessDevice::elapse(double seconds) { script_.emplace_back(Elapse{std::m
 
 void HeadlessDevice::stepWallClock(double seconds) { script_.emplace_back(WallClockStep{seconds}); }
 
-void HeadlessDevice::show(const Screen& screen) { shown_ = screen; }
+void HeadlessDevice::show(const Screen& screen) {
+  shown_ = screen;
+  if (watchedRow_ == 0) return;
+  std::string text = screen.rowText(watchedRow_);
+  text.erase(text.find_last_not_of(' ') + 1);
+  if (rowTexts_.empty() || rowTexts_.back() != text) rowTexts_.push_back(text);
+}
 
 void HeadlessDevice::advance(double seconds) {
   steady_ += seconds;

@@ -49,6 +49,10 @@ class HeadlessDevice : public Device, public SoundOutput {
   bool endsInput(double deadline) const;
 
   const Screen& shown() const { return shown_; }
+  // Keeps every text one row shows from now on (code page 437, trailing blanks removed), for
+  // what stays only for a while.
+  void watchRow(int row) { watchedRow_ = row; }
+  const std::vector<std::string>& rowTexts() const { return rowTexts_; }
   // How many times the program has waited on the device: each wait is a wake-up.
   int waits() const { return waits_; }
   const std::vector<PlayedNote>& played() const { return played_; }
@@ -61,6 +65,8 @@ class HeadlessDevice : public Device, public SoundOutput {
   double wallClockSeconds() override { return wallClock_; }
   std::string todayDate() override { return date_; }
   bool blinksByRedraw() const override { return blinksByRedraw_; }
+  void setTabTaken(bool taken) override { tabTaken_ = taken; }
+  bool tabTaken() const { return tabTaken_; }
 
   // SoundOutput
   void queueNotes(Voice voice, const std::vector<Note>& notes) override;
@@ -83,10 +89,13 @@ class HeadlessDevice : public Device, public SoundOutput {
   double wallClock_ = 10 * 3600;
   std::string date_ = "12-23-2026";
   bool blinksByRedraw_ = false;
+  bool tabTaken_ = false;
   double& soundEnd(Voice voice) { return soundEnd_[static_cast<std::size_t>(voice)]; }
 
   double soundEnd_[kVoiceCount] = {};
   Screen shown_;
+  int watchedRow_ = 0;
+  std::vector<std::string> rowTexts_;
   std::vector<PlayedNote> played_;
   int waits_ = 0;
 };

@@ -58,7 +58,7 @@ TEST(PhraseEditor, LessonQuestionAsksAgainUntilALessonFrom1To28) {
 
   EXPECT_EQ(e.shown(1), "");
   EXPECT_EQ(e.shown(2), "   CORREZIONE/AGGIUNTA  ARCHIVIO FRASI");
-  EXPECT_EQ(e.shown(3), "");
+  EXPECT_EQ(e.shown(3), "Lezione -3: non c'è, scegli da 1 a 28") << "the last refusal told";
   EXPECT_EQ(e.shown(4), "LEZIONE NUMERO (max.28)?");  // each refused answer is cleared away
   EXPECT_EQ(e.shown(5), "");
   EXPECT_EQ(e.state.lessonNumber, 5) << "no refused answer reaches the lesson";

@@ -81,22 +81,25 @@ TEST(Reconfigure, OpeningScreenNamesThePupilAndWaitsForEnterOrEsc) {
   EXPECT_EQ(p.shownRows(), (std::vector<std::string>{
                                "", "", "", "Riconfigurazione del programma in",
                                "base alle preferenze di Franca", "",
-                               "<INVIO> continua <ESC> esci", "", "", ""}));
+                               "<INVIO> continua <ESC> o Z esci", "", "", ""}));
   const Cell& cell = p.device.shown().at(4, 1);
   EXPECT_EQ(cell.foreground, 7);
   EXPECT_EQ(cell.background, 0);
   EXPECT_EQ(p.device.shown().border, 7);
 }
 
-TEST(Reconfigure, EscAtTheOpeningLeavesSettingsAndFileUntouched) {
-  TemporaryDirectory directory;
-  Pupil p;
-  testing::writeFileBytes("Franca.rec", "left as it was\r\n");
-  p.device.type(" x\x1b");
-  reconfigure(p.state);
+// Z leaves as Esc does: a screen reader's keyboard may take a bare Esc for itself.
+TEST(Reconfigure, EscOrZAtTheOpeningLeavesSettingsAndFileUntouched) {
+  for (std::string_view leave : {"\x1b", "z", "Z"}) {
+    TemporaryDirectory directory;
+    Pupil p;
+    testing::writeFileBytes("Franca.rec", "left as it was\r\n");
+    p.device.type(" x" + std::string(leave));
+    reconfigure(p.state);
 
-  EXPECT_EQ(p.state.settings, newArchiveSettings());
-  EXPECT_EQ(readFileBytes("Franca.rec"), "left as it was\r\n");
+    EXPECT_EQ(p.state.settings, newArchiveSettings()) << leave;
+    EXPECT_EQ(readFileBytes("Franca.rec"), "left as it was\r\n") << leave;
+  }
 }
 
 struct ScreenCase {

@@ -55,8 +55,10 @@ TEST(MenuScreens, TShowsTheTableAndAnyKeyBringsTheMenuBackOnAClearedScreen) {
     EXPECT_EQ(back.console.width(), 40);
     EXPECT_EQ(back.line(2), "           MENU' PRINCIPALE");
     for (int row : {19, 25}) EXPECT_EQ(back.line(row), "") << row;
-    EXPECT_EQ(back.line(24), variant == Variant::speech ? "             D. Ripasso mirato"
-                                                         : "             D-Ripasso mirato");
+    // Read aloud, a return gives the short menu.
+    EXPECT_EQ(back.line(20), variant == Variant::speech ? " F Frasi, P Preliminare,"
+                                                         : " P-es.Preliminare   T-Tabella record");
+    EXPECT_EQ(back.line(24), variant == Variant::speech ? "" : "             D-Ripasso mirato");
     EXPECT_EQ(back.cell(25, 40).background, 7) << "cleared in the menu's white";
   }
 }

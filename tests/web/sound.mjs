@@ -351,7 +351,7 @@ async function newPupilWithEverySound(page) {
   await page.waitForText('Esci al DOS');
   await sleep(200);
   await page.keyboard.type('R');
-  await page.waitForText('<INVIO> continua <ESC> esci');
+  await page.waitForText('<INVIO> continua <ESC> o Z esci');
   const settings = [['Monitor a colori', null], ['Schermo intero', null],
     ['Regola il segnale acustico', 'ora suona sempre'], ['musichetta', null],
     ['far sentire i punteggi', 'ora si sentono'], ['lampeggio dei tasti', null]];
