@@ -38,6 +38,8 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # SDL is loaded only when a sound plays (without it the programs run silent): not seen by
 # shlibdeps, so named here.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libsdl2-2.0-0")
+# quarventos is heard through a screen reader; the package brings its settings for Fenrir.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "fenrir, espeak-ng")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)

@@ -19,6 +19,7 @@
 #include <utility>
 
 #include "console/cp437.h"
+#include "console/local_clock.h"
 
 namespace quarvento {
 namespace {
@@ -221,8 +222,6 @@ std::vector<std::u32string> wrapWords(const std::u32string& text, int columns) {
   if (!line.empty()) lines.push_back(line);
   return lines;
 }
-
-std::string twoDigits(int n) { return {static_cast<char>('0' + n / 10 % 10), static_cast<char>('0' + n % 10)}; }
 
 double secondsOf(std::chrono::steady_clock::time_point time) {
   return std::chrono::duration<double>(time.time_since_epoch()).count();
@@ -613,21 +612,8 @@ DeviceEvent TerminalDevice::waitForEvent(double deadline) {
 
 double TerminalDevice::steadySeconds() { return secondsOf(Clock::now()); }
 
-double TerminalDevice::wallClockSeconds() {
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
-  tm local{};
-  localtime_r(&now.tv_sec, &local);
-  return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + now.tv_nsec / 1e9;
-}
+double TerminalDevice::wallClockSeconds() { return localSecondsSinceMidnight(); }
 
-std::string TerminalDevice::todayDate() {
-  std::time_t now = std::time(nullptr);
-  tm local{};
-  localtime_r(&now, &local);
-  int year = local.tm_year + 1900;
-  return twoDigits(local.tm_mon + 1) + "-" + twoDigits(local.tm_mday) + "-" + twoDigits(year / 100) +
-         twoDigits(year % 100);
-}
+std::string TerminalDevice::todayDate() { return localDateText(); }
 
 }  // namespace quarvento

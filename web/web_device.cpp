@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "console/cp437.h"
+#include "console/local_clock.h"
 
 namespace quarvento {
 namespace {
@@ -37,17 +38,6 @@ EM_ASYNC_JS(void, quarvento_js_wait, (double timeoutMs), { await Quarvento.keys.
 EM_JS(double, quarvento_js_now_ms, (), { return performance.now(); });
 EM_JS(void, quarvento_js_take_tab, (int taken), { Quarvento.keys.takeTab(taken !== 0); });
 // clang-format on
-
-std::string twoDigits(int n) {
-  return {static_cast<char>('0' + n / 10 % 10), static_cast<char>('0' + n % 10)};
-}
-
-std::tm localNow() {
-  std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  return local;
-}
 
 // A key from the page: a character code page 437 lacks gives none.
 Key keyOf(int kind, int value) {
@@ -119,19 +109,8 @@ DeviceEvent WebDevice::waitForEvent(double deadline) {
 
 double WebDevice::steadySeconds() { return quarvento_js_now_ms() / 1000; }
 
-double WebDevice::wallClockSeconds() {
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
-  std::tm local{};
-  localtime_r(&now.tv_sec, &local);
-  return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + now.tv_nsec / 1e9;
-}
+double WebDevice::wallClockSeconds() { return localSecondsSinceMidnight(); }
 
-std::string WebDevice::todayDate() {
-  std::tm local = localNow();
-  int year = local.tm_year + 1900;
-  return twoDigits(local.tm_mon + 1) + "-" + twoDigits(local.tm_mday) + "-" +
-         twoDigits(year / 100) + twoDigits(year % 100);
-}
+std::string WebDevice::todayDate() { return localDateText(); }
 
 }  // namespace quarvento

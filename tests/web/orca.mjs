@@ -10,7 +10,7 @@
 //   of the Chromium walk, in Italian, as orca-trascrizione.md (or FILE).
 // QUARVENTO_ORCA_BROWSERS=chromium (or firefox) walks one browser only.
 
-import { mkdirSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 
@@ -24,6 +24,9 @@ const kWrongKey = 'k';  // in no phrase of lesson 1
 const kMenuInOrder = ['Quarvento', "MENU' PRINCIPALE", 'lezione numero 1', 'si introducono i tasti', 'P Preliminare',
   'T Tabella record', 'F Frasi', 'M Modifica frasi', 'C Cambio lezione', 'R Riconfigura', 'E. Esci al DOS',
   'D. Ripasso mirato'];
+
+// How Orca names a control it lands on.
+const kControl = /push button|combo box/u;
 
 class StepFailure extends Error {}
 
@@ -48,6 +51,9 @@ const kBrowsers = {
       mkdirSync(path.join(profile, 'Default'), { recursive: true });
       writeFileSync(path.join(profile, 'Default', 'Preferences'), JSON.stringify({ translate: { enabled: false } }));
     },
+    // Under Xvfb Chromium's dialog for where to save does not open: it answers as if the
+    // teacher had said no, which the page then tells.
+    exportAnswer: /^(Esportato in .*Nicolò|Esportazione annullata)/u,
     arguments: (profile, url) => [
       `--user-data-dir=${profile}`, '--no-first-run', '--no-default-browser-check', '--disable-gpu',
       '--disable-quic', '--disable-background-networking', '--disable-component-update', '--disable-sync',
@@ -61,6 +67,18 @@ const kBrowsers = {
       mkdirSync(profile, { recursive: true });
       writeFileSync(path.join(profile, 'user.js'), Object.entries(kFirefoxPreferences)
         .map(([name, value]) => `user_pref(${JSON.stringify(name)}, ${JSON.stringify(value)});`).join('\n') + '\n');
+    },
+    exportAnswer: /^Il browser scarica Nicolò.zip/u,
+    // Firefox then opens its downloads panel, which takes the focus: Escape closes it and
+    // gives the focus back to the screen. The file is in its downloads folder.
+    async afterExport(walk) {
+      const from = walk.moment('il pannello dei download di Firefox: Esc lo chiude');
+      await walk.desktop.waitForSpeech(/List with \d+ item|Nicolò dot zip/u, 15000, from)
+        .catch((error) => walk.fail(`il pannello dei download non si apre: ${error.message}`));
+      walk.key('Escape');
+      await walk.quiet();
+      const saved = path.join(walk.desktop.home, 'Downloads', `${kPupil}.zip`);
+      walk.expect(existsSync(saved), `il file esportato non c'è: ${saved}`);
     },
     arguments: (profile, url) => ['--no-remote', '--profile', profile, '--width', '1000', '--height', '700', url],
   },
@@ -213,7 +231,7 @@ class OrcaWalk {
     const from = this.desktop.utterances().length;
     this.type(character);
     await this.desktop.waitForSpeech(/./u, 10000, from).catch(() => {});
-    await this.quiet(400);
+    await this.quiet(300);
     return this.heard(from).map((utterance) => words(utterance.text));
   }
 
@@ -254,19 +272,39 @@ class OrcaWalk {
   async tabAndBack() {
     let from = this.moment('Tab: il primo controllo sotto lo schermo, nella regione «Archivi degli alunni»');
     this.key('Tab');
-    await this.hear(/./u, { from });
-    await this.quiet(800);
-    const out = this.heard(from).map((utterance) => words(utterance.text)).join(' \n');
-    this.expect(/Archivi degli alunni|push button|combo box/u.test(out) && !/Schermo di Quarvento/u.test(out),
+    const control = await this.hear(kControl, { from });
+    const out = this.heard(from, control + 1).map((utterance) => words(utterance.text)).join(' \n');
+    this.expect(/Archivi degli alunni/u.test(out) && !/Schermo di Quarvento/u.test(out),
       `Tab non porta ai controlli sotto lo schermo; Orca dice:\n${this.heardText(from)}`);
     from = this.moment('Maiuscolo+Tab: di nuovo sullo schermo');
     this.key('shift+Tab');
     await this.hear(/Schermo di Quarvento/u, { from });
     await this.hear(/I tasti che premi qui vanno a Quarvento/u, { from });
-    await this.quiet(800);
     from = this.moment("l'alunno preme F (Fine): il menu");
     this.type('F');
     await this.hear(/MENU' PRINCIPALE/u, { from, ms: 20000 });
+    // Its last line: Tab then cuts its speech short, as a pupil's key does.
+    await this.desktop.waitForSpeech(/D\. Ripasso mirato/u, 20000, from).catch((error) => this.fail(error.message));
+  }
+
+  // Export from the controls under the screen: Tab up to its button, then space. Its
+  // message comes once the browser has answered; then the keys reach the program again.
+  async exportAndBack() {
+    let from = this.moment("Tab fino a «Esporta l'archivio», poi spazio");
+    for (let tabs = 0; ; ++tabs) {
+      this.expect(tabs < 6, `«Esporta l'archivio» non si raggiunge con Tab:\n${this.heardText(from)}`);
+      const before = this.desktop.utterances().length;
+      this.key('Tab');
+      const control = await this.desktop.waitForSpeech(kControl, 15000, before).catch((error) => this.fail(error.message));
+      if (/Esporta l'archivio push button/u.test(this.heard()[control].text)) break;
+    }
+    from = this.desktop.utterances().length;
+    this.key('space');
+    await this.hear(this.browser.exportAnswer, { from });
+    await this.browser.afterExport?.(this);
+    from = this.moment("l'alunno preme t: la tabella dei migliori");
+    this.type('t');
+    await this.hear(new RegExp(`MIGLIORI PUNTEGGI DI ${kPupil}`, 'u'), { from });
   }
 }
 
@@ -278,6 +316,7 @@ const kSteps = [
   ['ogni tasto giusto si sente una volta, tre tasti sbagliati tre volte', 'typing'],
   ['si sentono velocità ed errori', 'result'],
   ['Tab al primo pulsante e ritorno: lo schermo è nominato e la lettera arriva al programma', 'tabAndBack'],
+  ['l\'esportazione detta quando il browser ha risposto, poi i tasti arrivano al programma', 'exportAndBack'],
 ];
 
 async function walkBrowser(browserName, origin, artifacts) {
