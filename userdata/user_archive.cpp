@@ -94,6 +94,30 @@ void readOpenArchive(ProgramState& state) {
   state.console.clearScreen();
 }
 
+// A result of the history as the table holds it.
+ScoreEntry scoreEntryOf(const HistoryEntry& entry) {
+  return ScoreEntry{.speed = static_cast<float>(entry.speed),
+                    .date = entry.date,
+                    .errors = static_cast<float>(entry.errors),
+                    .lesson = static_cast<std::int16_t>(entry.lesson)};
+}
+
+// An equal result in the table may be an earlier one of the same speed, day, errors and
+// lesson. Every earlier equal result that entered the table is still in it (a result only
+// enters over a slower one, so none of them can have been pushed out before the last came),
+// so the last is missing when the table holds fewer of them than the history.
+bool tableHoldsLastResult(ProgramState& state, const ScoreEntry& result) {
+  const ScoreTable& table = state.scoreTable;
+  auto inTable = std::count(table.begin(), table.end(), result);
+  if (inTable == 0) return false;
+  std::ptrdiff_t entered = 0;
+  for (const HistoryEntry& entry : readPupilHistory(state)) {
+    if (!entry.enteredTable || !entry.valid || entry.review) continue;
+    entered += scoreEntryOf(entry) == result;
+  }
+  return inTable >= entered;
+}
+
 // The history's line is written before the archive (saveUserArchive): a program stopped
 // between the two leaves a result that entered the table in the history alone. It goes into
 // the table now, as the pupil saw it saved; one already there, or pushed out since by
@@ -101,13 +125,9 @@ void readOpenArchive(ProgramState& state) {
 void restoreLastResult(ProgramState& state) {
   std::optional<HistoryEntry> last = lastHistoryEntry(state.console.storage(), state.archiveFileName);
   if (!last || !last->enteredTable || !last->valid || last->review) return;
-  ScoreEntry result{.speed = static_cast<float>(last->speed),
-                    .date = last->date,
-                    .errors = static_cast<float>(last->errors),
-                    .lesson = static_cast<std::int16_t>(last->lesson)};
+  ScoreEntry result = scoreEntryOf(*last);
   ScoreTable& table = state.scoreTable;
-  if (result.speed <= table.back().speed || std::find(table.begin(), table.end(), result) != table.end())
-    return;
+  if (result.speed <= table.back().speed || tableHoldsLastResult(state, result)) return;
   table.back() = result;
   std::stable_sort(table.begin(), table.end(),
                    [](const ScoreEntry& a, const ScoreEntry& b) { return a.speed > b.speed; });

@@ -303,6 +303,26 @@ TEST_F(Archive, AResultOnlyTheHistoryKeptEntersTheTableAtTheStart) {
   }
 }
 
+// Two equal results, the second stopped before the archive: the one already in the table
+// is the first, so the second still enters it, once.
+TEST_F(Archive, ASecondEqualResultOnlyTheHistoryKeptEntersTheTableToo) {
+  HistoryEntry result{.date = "20/12/2026", .time = "10:00:00", .lesson = 3, .length = 4,
+                      .seconds = 2, .speed = 120, .errors = 1, .enteredTable = true,
+                      .pupilName = "Franca", .wrongKeys = {}, .phrase = "asdf"};
+  writeFileBytes("Franca.rec", testing::newArchiveBytes(3));
+  writeFileBytes("Franca.sto", encodeHistoryLine(result));
+  const ScoreEntry expected{.speed = 120, .date = "20/12/2026", .errors = 1, .lesson = 3};
+  for (int start = 1; start <= 3; ++start) {
+    if (start == 2) writeFileBytes("Franca.sto", encodeHistoryLine(result) + encodeHistoryLine(result));
+    HeadlessProgram program;
+    program.state.pupilName = "Franca";
+    program.state.archiveFileName = "Franca.rec";
+    ASSERT_TRUE(readUserArchive(program.state)) << start;
+    const ScoreTable& table = program.state.scoreTable;
+    EXPECT_EQ(std::count(table.begin(), table.end(), expected), start == 1 ? 1 : 2) << start;
+  }
+}
+
 TEST(ArchiveOnAFullDisk, KeepsTheOldArchiveUntilAWriteSucceeds) {
   MemoryStorage files;
   const std::string before = testing::newArchiveBytes(3);

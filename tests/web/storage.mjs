@@ -415,7 +415,8 @@ check("export: one zip file with the archive and its history, told once the brow
   same(await choose({ "Lucìa.rec": bytes("Lucia\r\n") }), "Importato Lucìa.rec.", "a name with an accented letter");
   same((await run(page, "read", cp437("Luc\x8da.rec"))).error, 0, "found under its code page name");
 
-  const held = text(await run(page, "lock", cp437(".Marco.rec.lck")));
+  // The lock as a session of Marco (or MARCO) names it: in small letters.
+  const held = text(await run(page, "lock", cp437(".marco.rec.lck")));
   same(await choose({ "Marco.rec": bytes("altro\r\n") }),
     "Non importo Marco.rec: è aperto in una sessione. Chiudi la sessione, poi importalo di nuovo.", "import of an open archive");
   same(await run(page, "read", cp437("Marco.rec")), { error: 0, bytes: newer }, "open archive untouched");

@@ -398,7 +398,9 @@
 
   const archiveExtension = ".rec";
   const historyOf = (archive) => archive.slice(0, -archiveExtension.length) + names.historyExtension;
-  const lockOf = (archive) => "." + archive + ".lck";
+  // As the program names it: in small letters (accented capitals of the code page too), so
+  // that "Marco" and "MARCO" share one lock.
+  const lockOf = (archive) => "." + archive.replace(/[A-ZÇÜÉÄÅÆÖÑ]/g, (c) => c.toLowerCase()) + ".lck";
 
   // ---- One file for an archive and its history: a zip archive whose files are stored as
   // they are, which the import takes back and every system opens.
