@@ -20,9 +20,13 @@ zipped=$(( $(gzip -9c "$site/quarvento.wasm" | wc -c) + $(gzip -9c "$site/quarve
 figure web "wasm + js, gzip -9 (as a compressing server sends)" "$(kilobytes "$zipped")" KB
 others=0
 for file in "$site"/*; do
-  case $file in *quarvento.wasm|*quarvento.js) ;; *) others=$((others + $(stat -c %s "$file")));; esac
+  case $file in
+    *quarvento.wasm|*quarvento.js|*.gz|*.br|*-chiavetta.html) ;;
+    *) others=$((others + $(stat -c %s "$file")));;
+  esac
 done
 figure web "the rest of the site (pages, scripts, style)" "$(kilobytes "$others")" KB
+figure web "quarvento-chiavetta.html (one page, program inside)" "$(kilobytes "$(stat -c %s "$site/quarvento-chiavetta.html")")" KB
 node tests/web/walk.mjs "$site" "$walk" >"$walk/walk.log" || { cat "$walk/walk.log"; exit 1; }
 cat "$walk/figures.txt"
 node tests/web/walk.mjs --title-starts 10 "$site" "$walk"

@@ -152,6 +152,7 @@ class Console {
   Key takeKey();
   double deadlineAfter(double seconds);
   bool blinkHiddenAt(double seconds) const;
+  bool restingAt(double seconds) const;  // long enough without a key or a change to stop blinking
   double nextBlinkChange(double seconds) const;
 
   Device& device_;

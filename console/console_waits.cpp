@@ -18,6 +18,9 @@ constexpr double kIdleKeyWait = 0.5;
 constexpr double kIdleAfter = 2;
 // Blinking cells show and hide in turn, each phase this long: about two blinks a second.
 constexpr double kBlinkPhase = 0.25;
+// At rest nothing animates: this long without a key or a change of the screen, blinking
+// cells stay lit until the next one, and nothing wakes the program to blink them.
+constexpr double kBlinkRestAfter = 30;
 constexpr double kLongestWait = 24 * 3600;
 constexpr double kNoDeadline = std::numeric_limits<double>::infinity();
 constexpr double kAlreadyPast = -std::numeric_limits<double>::infinity();
@@ -35,15 +38,17 @@ bool Console::blinkHiddenAt(double seconds) const {
   return static_cast<long long>(std::floor((seconds - blinkEpoch_) / kBlinkPhase)) % 2 == 1;
 }
 
+bool Console::restingAt(double seconds) const { return seconds - lastActivity_ >= kBlinkRestAfter; }
+
 double Console::nextBlinkChange(double seconds) const {
   return blinkEpoch_ + (std::floor((seconds - blinkEpoch_) / kBlinkPhase) + 1) * kBlinkPhase;
 }
 
 void Console::show() {
   double now = device_.steadySeconds();
-  blinking_ = device_.blinksByRedraw() && screen_.hasBlinkingCells();
-  screen_.blinkHidden = blinking_ && blinkHiddenAt(now);
   if (!haveShown_ || !sameExceptBlinkPhase(screen_, shown_)) lastActivity_ = now;
+  blinking_ = device_.blinksByRedraw() && screen_.hasBlinkingCells() && !restingAt(now);
+  screen_.blinkHidden = blinking_ && blinkHiddenAt(now);
   if (haveShown_ && screen_ == shown_) return;
   shown_ = screen_;
   haveShown_ = true;
@@ -76,7 +81,7 @@ void Console::waitUntil(double deadline, bool endOnKey) {
     if (blinking_) wake = std::min(wake, nextBlinkChange(device_.steadySeconds()));
     takeEvent(device_.waitForEvent(wake));
     double now = device_.steadySeconds();
-    if (blinking_ && blinkHiddenAt(now) != shown_.blinkHidden) show();
+    if (blinking_ && (blinkHiddenAt(now) != shown_.blinkHidden || restingAt(now))) show();
     if (now >= deadline) return;
   }
 }

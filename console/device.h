@@ -46,7 +46,9 @@ class Device {
   // deadline already past the call only looks. A device whose screen cannot be seen (a
   // window too small) may hold the program there past the deadline.
   virtual DeviceEvent waitForEvent(double deadline) = 0;
-  // Seconds on a clock that only moves forward, for intervals; its zero means nothing.
+  // Seconds on a clock that only moves forward, for intervals; its zero means nothing. A
+  // device may hold it still while the pupil cannot see the screen (a hidden tab), so that
+  // no timed interval counts that time.
   virtual double steadySeconds() = 0;
   // The local wall clock, for dates and the random seed: seconds since midnight...
   virtual double wallClockSeconds() = 0;

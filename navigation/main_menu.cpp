@@ -98,7 +98,12 @@ void printChoice(Console& console, std::string_view letter, std::string_view res
   console.print(rest);
 }
 
-void drawStandardChoices(Console& console) {
+// The way out: a browser tab has no DOS to go back to.
+std::string_view exitChoice(const ProgramState& state) {
+  return state.inBrowser() ? "Fine lavoro" : "Esci al DOS";
+}
+
+void drawStandardChoices(Console& console, std::string_view exitText) {
   console.print(" ");
   printChoice(console, "P", "-es.Preliminare   ");
   printChoice(console, "T", "-Tabella record");
@@ -112,7 +117,7 @@ void drawStandardChoices(Console& console) {
   printChoice(console, "R", "-Riconfiguraz. ");
   console.printLine();
   console.print("             ");
-  printChoice(console, "E", "-Esci al DOS");
+  printChoice(console, "E", "-" + std::string(exitText));
   console.printLine();
   console.print("             ");
   printChoice(console, "D", "-Ripasso mirato");
@@ -132,13 +137,13 @@ void clearChoices(Console& console) {
 }
 
 // Speech variant: on a return to the menu only the choices most used, and the key for all.
-void drawShortSpeechChoices(Console& console) {
+void drawShortSpeechChoices(Console& console, std::string_view exitText) {
   console.printLine(" F Frasi, P Preliminare,");
-  console.print(" E. Esci al DOS, H tutte le scelte");
+  console.print(" E. " + std::string(exitText) + ", H tutte le scelte");
 }
 
 // Two columns of plain red text, each part written from its own column.
-void drawSpeechChoices(Console& console) {
+void drawSpeechChoices(Console& console, std::string_view exitText) {
   struct Row {
     std::string_view left;
     std::string_view right;
@@ -154,7 +159,7 @@ void drawSpeechChoices(Console& console) {
     console.locate(row++, 21);
     console.printLine(choice.right);
   }
-  console.printLine("             E. Esci al DOS");
+  console.printLine("             E. " + std::string(exitText));
   console.print("             D. Ripasso mirato");
 }
 
@@ -210,21 +215,22 @@ void drawMenuFromBanner(ProgramState& state) {
     // The whole menu with the lesson announced (at the start, after a lesson change).
     clearChoices(console);
     if (state.announceLesson == 1)
-      drawSpeechChoices(console);
+      drawSpeechChoices(console, exitChoice(state));
     else
-      drawShortSpeechChoices(console);
+      drawShortSpeechChoices(console, exitChoice(state));
     state.announceLesson = 0;
   } else {
-    drawStandardChoices(console);
+    drawStandardChoices(console, exitChoice(state));
   }
   drawClassGoal(state);
 }
 
 // Speech variant: every choice in place of the short menu, read as the only change.
-void showWholeSpeechMenu(Console& console) {
+void showWholeSpeechMenu(ProgramState& state) {
+  Console& console = state.console;
   console.setColour(kRed, kWhite, kBlue);
   clearChoices(console);
-  drawSpeechChoices(console);
+  drawSpeechChoices(console, exitChoice(state));
 }
 
 std::vector<Key> menuLetters(bool speech) {
@@ -240,7 +246,7 @@ Next serveMenuKeys(ProgramState& state) {
   for (;;) {
     Key key = state.console.awaitChoice(state.speech() ? speechLetters : standardLetters);
     if (key == kWholeMenuKey) {
-      showWholeSpeechMenu(state.console);
+      showWholeSpeechMenu(state);
       continue;
     }
     for (const MenuChoice& choice : kChoices)

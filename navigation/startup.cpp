@@ -30,6 +30,8 @@ constexpr std::string_view kNamePrompt = "Come ti chiami";
 // The speech variant's credit line: 15 characters, row 25 from column 23.
 constexpr std::string_view kSpeechCredit = "Quarvento  2026";
 constexpr std::string_view kSpeechProgramHint = "Per la sintesi vocale: quarventos";
+// In the browser the other program is a page beside this one.
+constexpr std::string_view kSpeechPageHint = "Sintesi vocale: quarventos.html";
 // Long enough for a screen reader to read the whole title screen up to the program's
 // name; a key ends it early and is taken as typed.
 constexpr double kSpeechTitleSeconds = 7;
@@ -69,7 +71,7 @@ std::string askNameStandard(ProgramState& state) {
   console.print("Selvarda");
   // For a teacher who sees the screen: this program is not the one for a screen reader.
   console.locate(25, 3);
-  console.print(kSpeechProgramHint);
+  console.print(state.inBrowser() ? kSpeechPageHint : kSpeechProgramHint);
   // An empty answer would open the one archive every nameless pupil shares: asked again.
   std::string name;
   while (name.empty()) {

@@ -20,6 +20,8 @@ packages+=(python3)
 packages+=(exfat-fuse exfatprogs fusefat dosfstools)
 # The speech page under Orca in Chromium and Firefox, on a desktop of its own (tests/web/orca.mjs).
 packages+=(orca at-spi2-core speech-dispatcher speech-dispatcher-audio-plugins xvfb xdotool x11-xkb-utils dbus firefox-esr)
+# The site's files precompressed for servers that send them (scripts/web.sh).
+packages+=(brotli)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")

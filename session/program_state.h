@@ -25,6 +25,7 @@ struct Session {
 
   Console& console;
   Variant variant;
+  Edition edition = Edition::terminal;
 
   std::array<std::string, kLessonCount> lessonKeyNames;  // lesson n at n - 1
   KeyTable keyTable{};
@@ -42,6 +43,7 @@ struct Session {
   bool historyNotKeptTold = false;
 
   bool speech() const { return variant == Variant::speech; }
+  bool inBrowser() const { return edition == Edition::browser; }
 };
 
 // The pupil's fields and the session's side by side, so a screen reads state.settings and

@@ -6,4 +6,7 @@ namespace quarvento {
 
 enum class Variant { standard, speech };
 
+// Where the program runs: a few texts name the place (a terminal command, the way out).
+enum class Edition { terminal, browser };
+
 }  // namespace quarvento

@@ -12,9 +12,16 @@ using namespace colour;
 
 namespace {
 
-// Every value in its print zone: row number, date, lesson, speed, errors.
+bool filled(const ScoreEntry& entry) { return entry.speed > 0; }
+
+// Every value in its print zone: row number, date, lesson, speed, errors. A place not yet
+// taken shows its number only: noughts there read as a result of nought.
 void printScoreRow(Console& console, int rowNumber, const ScoreEntry& entry) {
   console.print(formatNumber(rowNumber));
+  if (!filled(entry)) {
+    console.printLine();
+    return;
+  }
   console.nextZone();
   console.print(entry.date);
   console.nextZone();
@@ -35,8 +42,6 @@ void printHeading(Console& console) {
   console.nextZone();
   console.printLine("ERRORI");
 }
-
-bool filled(const ScoreEntry& entry) { return entry.speed > 0; }
 
 // "23/12/2026" as "23 dicembre 2026": read as it is, the slashes are said aloud.
 std::string dateInWords(const std::string& date) {

@@ -69,7 +69,7 @@ constexpr std::array<SettingScreen, 6> kSettingScreens{{
      .valueCount = 2},
     {.field = &Settings::keyBlink,
      .heading = {"Scegli se attivare o disattivare", "il lampeggio dei tasti",
-                 "durantre gli esercizi sulle frasi", ""},
+                 "durante gli esercizi sulle frasi", ""},
      .headingLines = 4,
      .valueLines = {{{1, "    ora \x8a attivato"}, {0, "    ora \x8a disattivato"}}},
      .valueCount = 2},

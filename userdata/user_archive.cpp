@@ -55,6 +55,8 @@ bool pupilWantsNewArchive(ProgramState& state) {
     console.printLine("intestato a " + state.pupilName);
     console.locate(14, 6);
     console.printLine("Vuoi aprirne uno nuovo? (s/n)");
+    // The cursor waits for the answer inside the frame, under the question.
+    console.locate(15, 6);
   }
   return answeredYes(console);
 }

@@ -32,10 +32,13 @@ EM_JS(void, quarvento_js_show, (const int* cells, int count, int width, int bord
 EM_JS(int, quarvento_js_take_event, (), { return Quarvento.keys.take(); });
 EM_JS(int, quarvento_js_event_value, (), { return Quarvento.keys.taken.value; });
 EM_JS(double, quarvento_js_event_seconds, (), { return Quarvento.keys.taken.seconds; });
-EM_JS(int, quarvento_js_too_small, (), { return Quarvento.screen.tooSmall ? 1 : 0; });
-// Resolves at the first event, or after timeoutMs (negative: never).
+// The screen cannot be seen: the tab hidden or too small, or a message over it.
+EM_JS(int, quarvento_js_unseen, (), { return Quarvento.sight.unseen ? 1 : 0; });
+// Resolves at the first event, when the screen can be seen again, or after timeoutMs
+// (negative: never).
 EM_ASYNC_JS(void, quarvento_js_wait, (double timeoutMs), { await Quarvento.keys.wait(timeoutMs); });
-EM_JS(double, quarvento_js_now_ms, (), { return performance.now(); });
+// The program's clock, which stands still while the screen cannot be seen.
+EM_JS(double, quarvento_js_now_ms, (), { return Quarvento.sight.programMs(); });
 EM_JS(void, quarvento_js_take_tab, (int taken), { Quarvento.keys.takeTab(taken !== 0); });
 // clang-format on
 
@@ -84,8 +87,8 @@ void WebDevice::show(const Screen& screen) {
                     blinkHidden ? 1 : 0);
 }
 
-// While the tab is too small to show the screen the program stands still, as in a
-// terminal: only a resize wakes it (the page drops the keys typed meanwhile).
+// While the screen cannot be seen the program stands still, as in a terminal too small for
+// it: its clock too (the page drops the keys typed meanwhile).
 DeviceEvent WebDevice::waitForEvent(double deadline) {
   for (;;) {
     int kind = quarvento_js_take_event();
@@ -99,10 +102,10 @@ DeviceEvent WebDevice::waitForEvent(double deadline) {
       case kResized: return DeviceEvent::resize();
       default: break;
     }
-    bool tooSmall = quarvento_js_too_small() != 0;
+    bool unseen = quarvento_js_unseen() != 0;
     double now = steadySeconds();
-    if (!tooSmall && now >= deadline) return DeviceEvent::timedOut();
-    bool endless = tooSmall || (std::isinf(deadline) && deadline > 0);
+    if (!unseen && now >= deadline) return DeviceEvent::timedOut();
+    bool endless = unseen || (std::isinf(deadline) && deadline > 0);
     quarvento_js_wait(endless ? -1.0 : std::ceil((deadline - now) * 1000));
   }
 }

@@ -15,7 +15,8 @@ namespace {
 // The same limit as the terminal programs': an archive is a few kilobytes.
 constexpr int kMaxFileBytes = 16 * 1024 * 1024;
 
-// What storage.js answers, negated, when an operation fails (its `failure` table).
+// What storage.js answers, negated, when an operation fails: the page is handed these
+// numbers at start-up, by name (jsAttach), and knows no others.
 enum Failure : int {
   kMissing = 1,
   kQuotaFull = 2,
@@ -29,11 +30,15 @@ enum Failure : int {
 // clang-format off
 // The page's JavaScript gets UTF-8 names (the file names the terminal programs give) and
 // copies of the bytes, taken before it waits: the wasm memory may move meanwhile.
-EM_JS(void, jsAttach, (const std::uint32_t* glyphs, const std::uint8_t* unsafe, const char* history, int historyLength), {
+EM_JS(void, jsAttach, (const std::uint32_t* glyphs, const std::uint8_t* unsafe, const char* history, int historyLength,
+                       const int* failures), {
+  const codes = HEAP32.subarray(failures >> 2, (failures >> 2) + 7);
   Quarvento.storage.attach({
     glyphs: Array.from(HEAPU32.subarray(glyphs >> 2, (glyphs >> 2) + 256)),
     unsafe: Array.from(HEAPU8.subarray(unsafe, unsafe + 256), Boolean),
     historyExtension: new TextDecoder().decode(HEAPU8.subarray(history, history + historyLength)),
+    failure: { missing: codes[0], quotaFull: codes[1], notAllowed: codes[2], notPlainFile: codes[3],
+               nameRefused: codes[4], other: codes[5], pageFault: codes[6] },
   });
 });
 
@@ -125,7 +130,9 @@ WebStorage::WebStorage() {
     glyphs[code] = cp437::toUnicode(static_cast<std::uint8_t>(code));
     unsafe[code] = isUnsafeInFileName(static_cast<unsigned char>(code));
   }
-  jsAttach(glyphs, unsafe, kHistoryExtension.data(), sizeOf(kHistoryExtension));
+  // In the order jsAttach names them.
+  const int failures[] = {kMissing, kQuotaFull, kNotAllowed, kNotPlainFile, kNameRefused, kOther, kPageFault};
+  jsAttach(glyphs, unsafe, kHistoryExtension.data(), sizeOf(kHistoryExtension), failures);
 }
 
 std::string WebStorage::readWhole(std::string_view name) {

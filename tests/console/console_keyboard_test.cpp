@@ -115,6 +115,31 @@ TEST(ConsoleKeyboard, AWaitForAKeyWakesOnlyToBlink) {
   }
 }
 
+// At rest nothing animates: 30 s without a key or a change, the blinking cells stay lit and
+// nothing wakes the wait any more; the next key brings the blinking back.
+TEST(ConsoleKeyboard, BlinkingRestsAfterHalfAMinuteWithoutKeysAndComesBackWithOne) {
+  WaitCountingDevice device;
+  device.setBlinksByRedraw(true);
+  MemoryStorage files;
+  Console console(device, device, files);
+  console.setColour(16 + 14, 1);
+  console.print("BLINK");
+  double start = device.steadySeconds();
+  device.elapse(600);
+  device.type("q");
+  EXPECT_EQ(console.awaitKey(), Key('q'));
+  ASSERT_FALSE(device.phases.empty());
+  EXPECT_LE(device.phases.back().first - start, 30.25) << "no phase after the rest began";
+  EXPECT_FALSE(device.phases.back().second) << "at rest the blinking cells show";
+  EXPECT_LE(device.waits, 2 + 30 * 4 + 2);
+
+  std::size_t before = device.phases.size();
+  device.elapse(1.1);
+  device.type("x");
+  EXPECT_EQ(console.awaitKey(), Key('x'));
+  EXPECT_GE(device.phases.size(), before + 4) << "blinking again after the key";
+}
+
 TEST(ConsoleKeyboard, AChoiceIgnoresOtherKeysAndTakesALetterInEitherCase) {
   HeadlessProgram p;
   p.device.type("xS");

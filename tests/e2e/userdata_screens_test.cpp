@@ -103,7 +103,7 @@ TEST(UserdataScreens, RWalksTheSixScreensAndTheArchiveChangesAsChosen) {
     typeAndWait(session, kEnter, "dopo ogni punteggio significativo");
     typeAndWait(session, " ", "ora suona");
     typeAndWait(session, kEnter, "con dei segnali sonori");
-    typeAndWait(session, kEnter, "durantre gli esercizi sulle frasi");
+    typeAndWait(session, kEnter, "durante gli esercizi sulle frasi");
     ConsoleView last = session.console(40);
     EXPECT_EQ(last.line(8), "    ora è attivato");
     EXPECT_EQ(last.line(10), "    SPAZIO : cambia     INVIO : conferma");

@@ -174,6 +174,32 @@ TEST(MainMenu, ServesLetterKeysInEitherCaseAndIgnoresTheRest) {
   }
 }
 
+// A browser tab has no DOS: the way out is named as the end of the work, in the whole menu
+// and in the speech variant's short one.
+TEST(MainMenu, TheWayOutNamesThePlaceTheProgramRunsIn) {
+  const struct {
+    Variant variant;
+    Edition edition;
+    int announceLesson;
+    int row;
+    const char* line;
+  } cases[] = {
+      {Variant::standard, Edition::terminal, 0, 23, "             E-Esci al DOS"},
+      {Variant::standard, Edition::browser, 0, 23, "             E-Fine lavoro"},
+      {Variant::speech, Edition::terminal, 1, 23, "             E. Esci al DOS"},
+      {Variant::speech, Edition::browser, 1, 23, "             E. Fine lavoro"},
+      {Variant::speech, Edition::terminal, 0, 21, " E. Esci al DOS, H tutte le scelte"},
+      {Variant::speech, Edition::browser, 0, 21, " E. Fine lavoro, H tutte le scelte"},
+  };
+  for (const auto& c : cases) {
+    MenuProgram program(c.variant, 5);
+    program.state.edition = c.edition;
+    program.state.announceLesson = c.announceLesson;
+    program.drawMenu();
+    EXPECT_EQ(program.line(c.row), c.line);
+  }
+}
+
 TEST(MainMenu, ServesAKeyPressedWhileItWasBeingDrawn) {
   MenuProgram program(Variant::speech, 5);
   program.state.announceLesson = 1;

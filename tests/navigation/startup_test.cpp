@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "navigation/navigation.h"
@@ -101,6 +103,19 @@ TEST(ArchiveFileName, TheFirstEightCharactersInTheCurrentDirectory) {
       {"x\x01y\x7F", "x_y_.rec"},
   };
   for (const auto& c : cases) EXPECT_EQ(archiveFileNameFor(c.name), c.file) << c.name;
+}
+
+// The hint for a teacher names the other program as it is found where this one runs.
+TEST(TitleScreen, TheSpeechHintNamesTheCommandOrThePage) {
+  for (auto [edition, hint] : {std::pair{Edition::terminal, "  Per la sintesi vocale: quarventos"},
+                               std::pair{Edition::browser, "  Sintesi vocale: quarventos.html"}}) {
+    HeadlessProgram p;
+    p.state.edition = edition;
+    prepareProgram(p.state);
+    p.device.type("Franca");
+    runUntilTheKeysEnd([&] { showTitleScreen(p.state); });
+    EXPECT_EQ(p.screen().rowText(25).substr(0, 40), std::string(hint) + std::string(40 - std::string(hint).size(), ' '));
+  }
 }
 
 TEST(TitleScreen, StandardVariantInBlackTextWithTheFrameAndTheNamePrompt) {

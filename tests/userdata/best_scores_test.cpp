@@ -27,7 +27,7 @@ std::string rowOf(const std::vector<Placed>& texts) {
 // The table as the pupil saw it while the program waited for the key.
 std::string shownRow(const HeadlessProgram& p, int row) { return p.device.shown().rowText(row); }
 
-TEST(BestScores, NewArchiveShowsTenEmptyRowsInTheirZones) {
+TEST(BestScores, NewArchiveShowsTenNumberedEmptyPlaces) {
   HeadlessProgram p;
   p.state.pupilName = "Franca";
   p.device.type("x");
@@ -38,14 +38,10 @@ TEST(BestScores, NewArchiveShowsTenEmptyRowsInTheirZones) {
   EXPECT_EQ(shownRow(p, 1), rowOf({{1, "MIGLIORI PUNTEGGI DI Franca"}}));
   EXPECT_EQ(shownRow(p, 2), rowOf({}));
   EXPECT_EQ(shownRow(p, 3), rowOf({{15, "DATA"}, {29, "LEZIONE"}, {43, "VELOCITA'"}, {57, "ERRORI"}}));
+  // Places not yet taken show their number only, no noughts.
   for (int n = 1; n <= 9; ++n)
-    EXPECT_EQ(shownRow(p, 3 + n), rowOf({{1, " " + std::to_string(n) + " "},
-                                         {15, "        "},
-                                         {29, " 0 "},
-                                         {43, " 0 "},
-                                         {57, " 0 "}}))
-        << "row " << n;
-  EXPECT_EQ(shownRow(p, 13), rowOf({{1, " 10 "}, {29, " 0 "}, {43, " 0 "}, {57, " 0 "}}));
+    EXPECT_EQ(shownRow(p, 3 + n), rowOf({{1, " " + std::to_string(n) + " "}})) << "row " << n;
+  EXPECT_EQ(shownRow(p, 13), rowOf({{1, " 10 "}}));
   EXPECT_EQ(shownRow(p, 14), rowOf({}));
   EXPECT_EQ(shownRow(p, 15), rowOf({{1, "PREMI UN TASTO PER CONTINUARE"}}));
   for (int column : {1, 40, 80}) {

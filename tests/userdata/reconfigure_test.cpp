@@ -159,10 +159,10 @@ TEST(Reconfigure, EachSettingScreenShowsItsQuestionAndTheValueAsItIs) {
         "", kKeyLine}},
       {6, newArchiveSettings(),
        {"Scegli se attivare o disattivare", "il lampeggio dei tasti",
-        "durantre gli esercizi sulle frasi", "", "    ora è attivato", "", kKeyLine}},
+        "durante gli esercizi sulle frasi", "", "    ora è attivato", "", kKeyLine}},
       {6, monochromeHalfSilent,
        {"Scegli se attivare o disattivare", "il lampeggio dei tasti",
-        "durantre gli esercizi sulle frasi", "", "    ora è disattivato", "", kKeyLine}},
+        "durante gli esercizi sulle frasi", "", "    ora è disattivato", "", kKeyLine}},
   };
   for (const ScreenCase& c : cases) {
     TemporaryDirectory directory;

@@ -66,6 +66,7 @@ TEST_F(Archive, TheCreationDialogIgnoresOtherKeysAndWritesANewArchiveOnS) {
   EXPECT_EQ(dialog.rowText(11).substr(5, 23), "Non esiste un archivio ");
   EXPECT_EQ(dialog.rowText(12).substr(5, 19), "intestato a Franca ");
   EXPECT_EQ(dialog.rowText(14).substr(5, 30), "Vuoi aprirne uno nuovo? (s/n) ");
+  EXPECT_EQ(std::pair(dialog.cursorRow, dialog.cursorColumn), std::pair(15, 6)) << "inside the frame";
   EXPECT_EQ(dialog.at(11, 6).foreground, 0);
   EXPECT_EQ(dialog.at(11, 6).background, 7);
 

@@ -39,8 +39,7 @@ TEST(MenuScreens, TShowsTheTableAndAnyKeyBringsTheMenuBackOnAClearedScreen) {
       EXPECT_EQ(atTable.device.shown().width, 80);
       EXPECT_EQ(shownLine(atTable, 1), "MIGLIORI PUNTEGGI DI Franca");
       if (variant == Variant::standard) {
-        EXPECT_EQ(shownLine(atTable, 13), " 10" + std::string(26, ' ') + "0" + std::string(13, ' ') +
-                                              "0" + std::string(13, ' ') + "0");
+        EXPECT_EQ(shownLine(atTable, 13), " 10") << "a place not yet taken shows no noughts";
       } else {
         // Read aloud, only filled rows are said; a new pupil has none.
         EXPECT_EQ(shownLine(atTable, 3), "Nessun risultato per ora.");

@@ -29,15 +29,38 @@ function chromiumArguments(extra) {
   return args;
 }
 
+// Headless chromium tells every page that the keyboard is set to US, and the page would say
+// so: the suites' computer is an Italian school's, whose five keys of the accented letters
+// give them. Only these five are told; the rest of the map is chromium's.
+function italianKeyboardLayout() {
+  if (!navigator.keyboard || typeof navigator.keyboard.getLayoutMap !== 'function') return;
+  const italian = { Semicolon: 'ò', Quote: 'à', BracketLeft: 'è', Backslash: 'ù', Equal: 'ì' };
+  const layoutMap = navigator.keyboard.getLayoutMap.bind(navigator.keyboard);
+  navigator.keyboard.getLayoutMap = async () => new Map([...(await layoutMap()), ...Object.entries(italian)]);
+}
+
+// Every tab of the browser, the first and those opened later, on an Italian keyboard
+// (italianKeyboard: false leaves chromium's layout as it is).
+async function onItalianKeyboard(browser, page) {
+  await page.evaluateOnNewDocument(italianKeyboardLayout);
+  const newPage = browser.newPage.bind(browser);
+  browser.newPage = async (...args) => {
+    const opened = await newPage(...args);
+    await opened.evaluateOnNewDocument(italianKeyboardLayout);
+    return opened;
+  };
+}
+
 // Resolves to { browser, page, close }: `page` is the browser's first tab; close() also
 // removes the profile.
-export async function launchChromium({ profilePrefix, extraArguments = [], options = {} }) {
+export async function launchChromium({ profilePrefix, extraArguments = [], options = {}, italianKeyboard = true }) {
   const profile = mkdtempSync(path.join(os.tmpdir(), profilePrefix));
   const browser = await puppeteer.launch({
     executablePath: findChromium(), headless: true, userDataDir: profile,
     args: chromiumArguments(extraArguments), defaultViewport: kViewport, ...options,
   });
   const page = (await browser.pages())[0] ?? await browser.newPage();
+  if (italianKeyboard) await onItalianKeyboard(browser, page);
   const close = async () => {
     await browser.close().catch(() => {});
     rmSync(profile, { recursive: true, force: true });

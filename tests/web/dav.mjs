@@ -48,6 +48,9 @@ async function poll(what, probe, timeout = kTimeout) {
 
 // The program's screen read the same way from a browser and from the terminal.
 class ScreenDriver {
+  // The menu's way out, as it names the place the program runs in.
+  menuText = 'Esci al DOS';
+
   // `width`: the console's, 40 or 80 (the terminal shows a 40-column screen centred).
   async waitFor(what, condition, { timeout = kTimeout, forbidden, width = 40 } = {}) {
     const end = Date.now() + timeout;
@@ -106,7 +109,7 @@ class ScreenDriver {
     const phrase = await this.awaitPhrase();
     const result = await this.typePhrase(phrase, options);
     await this.key('F');
-    await this.waitForText('Esci al DOS');
+    await this.waitForText(this.menuText);
     await this.waitForQuiet();
     return result;
   }
@@ -119,7 +122,7 @@ class ScreenDriver {
     for (let row = 4; row <= 13; ++row)
       if (table.line(row).includes(todayText())) speeds.push(Number(table.text(row, 43, 5).trim()));
     await this.key(' ');
-    await this.waitForText('Esci al DOS');
+    await this.waitForText(this.menuText);
     await this.waitForQuiet();
     return { speeds, table };
   }
@@ -132,6 +135,7 @@ class Browser extends ScreenDriver {
     this.url = `${server.origin}${server.sitePath}${page}` + (folder === null ? '' : `?cartella=${folder}`);
     this.login = login;
     this.errors = [];
+    this.menuText = 'E-Fine lavoro';
   }
 
   async open() {
@@ -160,7 +164,7 @@ class Browser extends ScreenDriver {
     await this.waitForQuiet();
     await this.keyboard.type(`${name}\r`);
     const screen = await this.waitFor('la risposta al nome', (shown) =>
-      shown.includes('Non esiste un archivio') || shown.includes('Esci al DOS') || shown.includes("aperto in un'altra"));
+      shown.includes('Non esiste un archivio') || shown.includes(this.menuText) || shown.includes("aperto in un'altra"));
     if (screen.includes('Non esiste un archivio')) return 'dialog';
     if (screen.includes("aperto in un'altra")) return 'refused';
     await this.waitForQuiet();
@@ -169,7 +173,7 @@ class Browser extends ScreenDriver {
 
   async newPupil(name) {
     await this.newPupilAsked(name);
-    await this.waitForText('Esci al DOS');
+    await this.waitForText(this.menuText);
     await this.waitForQuiet();
   }
 
@@ -240,7 +244,7 @@ class Terminal extends ScreenDriver {
     await this.waitForQuiet();
     this.tmux('send-keys', '-t', '0', '-l', name);
     this.tmux('send-keys', '-t', '0', 'Enter');
-    await this.waitForText('Esci al DOS', { forbidden: (screen) => screen.includes('Non esiste un archivio') });
+    await this.waitForText(this.menuText, { forbidden: (screen) => screen.includes('Non esiste un archivio') });
     await this.waitForQuiet();
   }
 
@@ -431,7 +435,7 @@ class ServerWalk {
     expect(this.stateWhileAway === 'running', `la pagina è "${this.stateWhileAway}" mentre il server è fermo`);
     await poll('il messaggio del ritorno', async () => (await giulia.message()).includes('risponde di nuovo'));
     await giulia.key('F');
-    await giulia.waitForText('Esci al DOS');
+    await giulia.waitForText(giulia.menuText);
     const history = historyLines(this.server, 'Giulia');
     expect(history.length === this.giuliaSpeeds.length,
       `la storia di Giulia ha ${history.length} righe per ${this.giuliaSpeeds.length} risultati`);

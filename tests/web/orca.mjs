@@ -22,7 +22,7 @@ const kPupil = 'Nicolò';
 const kWrongKey = 'k';  // in no phrase of lesson 1
 // The menu's rows, top to bottom, as the speech variant writes them.
 const kMenuInOrder = ['Quarvento', "MENU' PRINCIPALE", 'lezione numero 1', 'si introducono i tasti', 'P Preliminare',
-  'T Tabella record', 'F Frasi', 'M Modifica frasi', 'C Cambio lezione', 'R Riconfigura', 'E. Esci al DOS',
+  'T Tabella record', 'F Frasi', 'M Modifica frasi', 'C Cambio lezione', 'R Riconfigura', 'E. Fine lavoro',
   'D. Ripasso mirato'];
 
 // How Orca names a control it lands on.

@@ -348,7 +348,7 @@ async function newPupilWithEverySound(page) {
   await page.keyboard.type('Suono\r');
   await page.waitForText('(s/n)');
   await page.keyboard.type('s');
-  await page.waitForText('Esci al DOS');
+  await page.waitForText('E-Fine lavoro');
   await sleep(200);
   await page.keyboard.type('R');
   await page.waitForText('<INVIO> continua <ESC> o Z esci');
@@ -365,7 +365,7 @@ async function newPupilWithEverySound(page) {
     }
   }
   await page.keyboard.press('Enter');
-  await page.waitForText('Esci al DOS');
+  await page.waitForText('E-Fine lavoro');
   await sleep(200);
 }
 

@@ -527,7 +527,7 @@ check("the program: an archive made in one tab is found after a reload, and anot
   await typeName(first, "Giulia");
   await waitForScreen(first, "Vuoi aprirne uno nuovo? (s/n)");
   await first.keyboard.type("s");
-  await waitForScreen(first, "Esci al DOS");
+  await waitForScreen(first, "E-Fine lavoro");
   same(Object.keys(await databaseFiles(first)).includes("Giulia.rec"), true, "the archive in the store");
 
   const second = await openProgram();
@@ -536,10 +536,12 @@ check("the program: an archive made in one tab is found after a reload, and anot
   await second.keyboard.press("Enter");
   await waitForScreen(second, "Come ti chiami?");
 
+  // A pupil types in the tab in front: a hidden tab's program stands still.
+  await first.bringToFront();
   await first.reload();
   await waitForScreen(first, "Come ti chiami?");
   await typeName(first, "Giulia");
-  await waitForScreen(first, "Esci al DOS");
+  await waitForScreen(first, "E-Fine lavoro");
   const rows = await first.$$eval("[data-row]", (all) => all.map((row) => row.textContent).join("\n"));
   same(rows.includes("Non esiste un archivio"), false, "no new-archive question after the reload");
   await first.close();
@@ -560,7 +562,7 @@ check("the program in a folder: the archive of Nicolò is the real file Nicolò.
   await keyboard.press("Enter");
   await waitForScreen(page, "Vuoi aprirne uno nuovo? (s/n)");
   await keyboard.type("s");
-  await waitForScreen(page, "Esci al DOS");
+  await waitForScreen(page, "E-Fine lavoro");
   const archive = await folderFile(page, "classe-vera", "Nicolò.rec");
   if (!archive) throw new Error("no Nicolò.rec in the folder");
   same(String.fromCharCode(...archive).split("\r\n")[0], '0,"        ",0,0', "the new archive's first line");

@@ -30,14 +30,14 @@ const kPrograms = [
   {
     name: 'quarvento', page: 'index.html', speech: false, timeout: 15000,
     firstText: 'Come ti chiami? ', titleText: 'Come ti chiami? ', dialogQuestion: '(s/n)', fine: '<INVIO>=Continua      F=Fine',
-    lessonLine: 'lezione numero: 1', exitQuestion: 'Fine lavoro - confermi?(S/N)',
+    lessonLine: 'lezione numero: 1', exitQuestion: 'Fine lavoro - confermi?(S/N)', menuText: 'E-Fine lavoro',
   },
   {
     // The speech variant pauses for the synthesiser (its title 2 s before the name's prompt),
     // so its waits are longer.
     name: 'quarventos', page: 'quarventos.html', speech: true, timeout: 40000,
     firstText: 'programma Quarvento', titleText: 'Come ti chiami? ', dialogQuestion: '(si / no)', fine: 'INVIO Continua..      F Fine',
-    lessonLine: 'lezione numero  1', exitQuestion: 'Fine lavoro. Confermi? (Si/No)',
+    lessonLine: 'lezione numero  1', exitQuestion: 'Fine lavoro. Confermi? (Si/No)', menuText: 'E. Fine lavoro',
   },
 ];
 
@@ -234,6 +234,8 @@ class Walk {
       this.expectText(screen, 7, 4, '╔' + '═'.repeat(30) + '╗');
       this.expectText(screen, 23, 3, 'Marvisco');
       this.expectText(screen, 9, 6, 'Come ti chiami? ');
+      // The other page, named as a page: there is no command to type in a browser.
+      this.expectLine(screen, 25, '  Sintesi vocale: quarventos.html');
     }
     await this.waitForQuiet();
     await this.screenshot('titolo');
@@ -284,12 +286,13 @@ class Walk {
 
   async menu() {
     const { program } = this;
-    await this.waitForText('Esci al DOS');
+    await this.waitForText(this.program.menuText);
     await this.waitForQuiet();
     const screen = await this.screen();
     this.expectText(screen, 1, 12, '   Quarvento    ');
     this.expectLine(screen, 2, "           MENU' PRINCIPALE");
     this.expectLine(screen, 3, program.lessonLine);
+    this.expect(!screen.includes('DOS'), 'il menu nomina il DOS', screen);
     await this.screenshot('menu');
   }
 
@@ -392,7 +395,7 @@ class Walk {
     if (program.speech) this.expectLine(record, 6, ` Complimenti, ${kPupil}!`);
     await this.screenshot('risultato');
     await this.keyboard.typeCharacter('F');
-    await this.waitForText('Esci al DOS');
+    await this.waitForText(this.program.menuText);
   }
 
   // The same name after a reload opens the archive without the creation dialog, and its
@@ -404,7 +407,7 @@ class Walk {
     await this.keyboard.type(`${kPupil}\r`);
     if (program.speech) await this.keyboard.typeCharacter('x');
     const menu = await this.waitFor('il menu senza la domanda di un archivio nuovo',
-      (screen) => screen.includes('Esci al DOS'),
+      (screen) => screen.includes(program.menuText),
       { forbidden: (screen) => screen.includes('Non esiste un archivio') });
     this.expectLine(menu, 3, program.lessonLine);
     await this.waitForQuiet();
@@ -419,7 +422,7 @@ class Walk {
         `la prima riga dei migliori non è ${this.speed} battute, 1 errore`, table);
     }
     await this.keyboard.typeCharacter(' ');
-    await this.waitForText('Esci al DOS');
+    await this.waitForText(this.program.menuText);
   }
 
   // Leaving through the menu ends the program; the page says so and offers to start again.

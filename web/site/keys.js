@@ -1,9 +1,10 @@
 // The keyboard: keydown events become the program's keys, queued until the program takes
-// them (web_device.cpp), each stamped with when it was pressed. The program waits on
-// wait(), a promise that settles at the next event or at its deadline: no polling.
-// The keys are typed into a text field over the screen (#keys): a screen reader puts a
-// text field in its forms mode by itself and passes the letters on, and its own key echo
-// says each key. The field never holds text.
+// them (web_device.cpp), each stamped with when it was pressed on the program's clock
+// (notices.js). The program waits on wait(), a promise that settles at the next event or at
+// its deadline: no polling. The keys are typed into a text field over the screen (#keys): a
+// screen reader puts a text field in its forms mode by itself and passes the letters on, and
+// its own key echo says each key. The field never holds text. Also the check that the
+// keyboard is set to Italian.
 "use strict";
 window.Quarvento = window.Quarvento || {};
 
@@ -32,6 +33,42 @@ window.Quarvento = window.Quarvento || {};
   // nobody is held in the screen.
   let tabTaken = false;
 
+  // Where the Italian keyboard has ò à è ù ì (by KeyboardEvent.code), and what each of those
+  // keys gives there, without and with Shift. Another character from one of them (";" "'"
+  // "[" "\\" "=" on a keyboard set to US) means the computer's layout is not Italian.
+  const ITALIAN_PLACES = { Semicolon: "òç", Quote: "à°", BracketLeft: "èé", Backslash: "ù§", Equal: "ì^" };
+  let layoutTold = false;
+
+  // The letter whose key gave another character, with that character; or null.
+  function notItalian(event) {
+    const italian = ITALIAN_PLACES[event.code];
+    if (!italian || event.ctrlKey || event.altKey || event.metaKey || event.getModifierState("AltGraph")) return null;
+    if (Array.from(event.key).length !== 1 || italian.includes(event.key)) return null;
+    return { letter: italian[0], typed: event.key };
+  }
+
+  // Said once a page; the key that showed it is no error of the pupil's and reaches nothing.
+  function tellLayout({ letter, typed }) {
+    if (layoutTold) return;
+    layoutTold = true;
+    Quarvento.notices.show("layout",
+      "La tastiera di questo computer non è impostata in italiano: il tasto della " + letter +
+      " scrive «" + typed + "». Chiedi all'insegnante di scegliere la tastiera italiana " +
+      "(in Windows: Impostazioni, Ora e lingua, Lingua; il tasto Windows con la barra " +
+      "spaziatrice passa da una tastiera all'altra). Quel tasto non conta come errore. " +
+      "Premi un tasto per continuare.");
+  }
+
+  // Where the browser tells the keyboard's layout (Chromium), it is checked before any key.
+  if (navigator.keyboard && typeof navigator.keyboard.getLayoutMap === "function") {
+    navigator.keyboard.getLayoutMap().then((layout) => {
+      for (const [code, italian] of Object.entries(ITALIAN_PLACES)) {
+        const given = layout.get(code);
+        if (given && !italian.includes(given)) return tellLayout({ letter: italian[0], typed: given });
+      }
+    }).catch(() => {});
+  }
+
   function push(kind, value, seconds) {
     queue.push({ kind, value, seconds });
     if (wake) wake();
@@ -59,10 +96,15 @@ window.Quarvento = window.Quarvento || {};
     return { kind: CHARACTER, value: characters[0].codePointAt(0) };
   }
 
-  // Keys typed into the page's own controls (the files, the restart button) are theirs.
+  // Keys typed into the page's own controls (the teacher's, the messages' buttons) are theirs.
   function forAControl(event) {
-    return event.target instanceof Element && event.target.closest("#files, #ending") !== null;
+    return event.target instanceof Element && event.target.closest("#teacher, #ending, #notice") !== null;
   }
+
+  // In the standard page the field is read-only: without a caret, whose blinking (unseen as
+  // it is) would wake the page twice a second at rest. The speech page keeps it editable,
+  // which is what puts a screen reader in its forms mode.
+  if (field && document.body.classList.contains("standard")) field.readOnly = true;
 
   // Text that reaches the field all the same (a paste, an input method) is no key.
   if (field) field.addEventListener("input", () => { field.value = ""; });
@@ -72,9 +114,13 @@ window.Quarvento = window.Quarvento || {};
     if (!key) return;
     event.preventDefault();
     Quarvento.sound.unlock();
+    // A message over the screen goes at the first key, which does nothing more.
+    if (Quarvento.notices.shown) return Quarvento.notices.dismiss();
+    const wrongLayout = notItalian(event);
+    if (wrongLayout) return tellLayout(wrongLayout);
     // Keys typed while the screen cannot be seen are dropped, as in a terminal.
-    if (Quarvento.page.state !== "running" || Quarvento.screen.tooSmall) return;
-    push(key.kind, key.value, event.timeStamp / 1000);
+    if (Quarvento.page.state !== "running" || Quarvento.sight.unseen) return;
+    push(key.kind, key.value, Quarvento.sight.programMs(event.timeStamp) / 1000);
   });
 
   Quarvento.keys = {
@@ -121,7 +167,12 @@ window.Quarvento = window.Quarvento || {};
 
     // The screen was laid out anew (screen.js has drawn it); one report is enough.
     resized() {
-      if (!queue.some((event) => event.kind === RESIZED)) push(RESIZED, 0, performance.now() / 1000);
+      if (!queue.some((event) => event.kind === RESIZED)) push(RESIZED, 0, Quarvento.sight.programMs() / 1000);
+    },
+
+    // The screen can be seen again: the program's wait looks at its clock anew.
+    wakeUp() {
+      if (wake) wake();
     },
   };
 })();

@@ -1,5 +1,6 @@
 // The page around the program: its state for whoever watches (tests, benchmarks), the
-// end or failure of the program with a way to start again, and the emscripten module.
+// end or failure of the program with a way to start again, the emscripten module, and the
+// site kept by the browser for the visits without a network (sw.js).
 "use strict";
 window.Quarvento = window.Quarvento || {};
 
@@ -37,15 +38,26 @@ Quarvento.page = {
 
 document.getElementById("restart").addEventListener("click", () => location.reload());
 
+// The page for a USB stick (quarvento-chiavetta.html) holds the program itself, and runs
+// from the file; the site's other pages need a web server.
+const selfContained = !!(window.QuarventoPage && window.QuarventoPage.selfContained);
+const openedAsFile = location.protocol === "file:" && !selfContained;
+
 // Until the first screen, any error means the program could not start: said on the page
-// rather than a page that stays at "loading" for ever.
+// rather than a page that stays at "loading" for ever. Starting again would only fail the
+// same way, and the teacher's files have no program to work with.
 function failedToStart(what) {
   if (Quarvento.page.state !== "loading") return;
   Quarvento.page.programEnded("failed", openedAsFile
-    ? "Quarvento non parte da una pagina aperta come file: il browser non gli lascia caricare " +
-      "il programma. Va aperto da un server web, anche uno piccolo sul computer stesso " +
-      "(per esempio, dalla cartella del sito: python3 -m http.server 8000, poi http://localhost:8000/)."
+    ? "Questa pagina non parte aperta come file: il browser non le lascia caricare il programma. " +
+      "Per usare Quarvento da una chiavetta USB, senza server, apri invece il file " +
+      (window.QuarventoPage && window.QuarventoPage.variant === "speech" ? "quarventos-chiavetta.html" : "quarvento-chiavetta.html") +
+      ", che contiene tutto il programma: l'insegnante lo scarica dal pannello della pagina " +
+      "quando la apre dal sito."
     : "Quarvento non è riuscito a partire in questo browser (" + what + ").");
+  document.getElementById("restart").hidden = openedAsFile;
+  const teacher = document.getElementById("teacher");
+  if (teacher) teacher.hidden = true;
 }
 // Later, an error the page did not handle leaves the program in a state nobody knows: the
 // pupil is told so and offered to start again, rather than a screen that no longer answers.
@@ -61,8 +73,19 @@ window.addEventListener("error", (event) => {
 window.addEventListener("unhandledrejection", (event) => failed(String(event.reason)));
 // A page opened as a file cannot fetch the wasm in most browsers, and they do not always
 // say so: it is said at once, and the program is not started under the message.
-const openedAsFile = location.protocol === "file:";
 if (openedAsFile) failedToStart("file");
+
+// The links to the site's other pages lead nowhere from a USB stick.
+if (selfContained) {
+  for (const id of ["pages", "other-page"]) document.getElementById(id)?.remove();
+}
+
+// After a first visit the browser keeps the site, and the page opens without the network.
+if ("serviceWorker" in navigator && !selfContained && location.protocol !== "file:") {
+  window.addEventListener("load", () => {
+    navigator.serviceWorker.register("sw.js").catch((problem) => console.warn("sw.js: " + problem));
+  });
+}
 
 // The emscripten module (quarvento.js reads this global). A failure of the runtime itself
 // (the wasm missing, out of memory) ends on the page like the program's own failures.

@@ -1,9 +1,10 @@
 // The console's screen in the page: 25 rows of 40 or 80 cells drawn on the canvas, scaled
-// to the tab with the shape of a PC text screen kept, and the same rows as text in
-// [data-row] elements (without their trailing blanks), a static list for a screen reader's
-// own reading keys and for tests. In the speech page what changes is also told, row by
-// row, in its live region (#speech). The program sends only the cells that changed
-// (web_device.cpp); glyphs arrive as Unicode, mapped from code page 437 there.
+// to the tab with the shape of a PC text screen kept (the same size at 40 and at 80
+// columns), the cursor drawn with the cells, and the same rows as text in [data-row]
+// elements (without their trailing blanks), a static list for a screen reader's own reading
+// keys and for tests. In the speech page what changes is also told, row by row, in its live
+// region (#speech). The program sends only the cells that changed (web_device.cpp); glyphs
+// arrive as Unicode, mapped from code page 437 there.
 "use strict";
 window.Quarvento = window.Quarvento || {};
 
@@ -11,8 +12,10 @@ window.Quarvento = window.Quarvento || {};
   const ROWS = 25, MAX_COLUMNS = 80;
   // The PC text screen: 640 × 400 at 80 columns; at 40 the cells are twice as wide.
   const SCREEN_WIDTH = 640, SCREEN_HEIGHT = 400;
-  // Below this a cell is too small to read (CSS pixels): 480 × 300 for the whole screen.
-  const MIN_CELL_HEIGHT = 12, MIN_SCREEN_WIDTH = 480;
+  // Below this a cell is too small to read, in device pixels at 80 columns (twice as wide
+  // at 40): 480 × 300 for the whole screen. Device pixels, not CSS pixels: a pupil who zooms
+  // gets the screen as large as the window allows, never a message in place of it.
+  const MIN_CELL_WIDTH = 6, MIN_CELL_HEIGHT = 12;
   // A foreground of 16 or more is colour n - 16, blinking.
   const BLINKING = 16;
   // The console's 16 colours as a PC shows them (0 black, 1 blue, ... 15 bright white).
@@ -24,7 +27,14 @@ window.Quarvento = window.Quarvento || {};
   const stage = document.getElementById("stage");
   const canvas = document.getElementById("screen");
   const context = canvas.getContext("2d", { alpha: false });
-  const cursorBox = document.getElementById("cursor");
+  // Blinking glyphs have a canvas of their own over the screen's: a blink only hides or shows
+  // it, so the screen's canvas is not drawn and sent again four times a second.
+  const blinkCanvas = document.createElement("canvas");
+  blinkCanvas.id = "blinking";
+  blinkCanvas.setAttribute("aria-hidden", "true");
+  canvas.after(blinkCanvas);
+  const blinkContext = blinkCanvas.getContext("2d");
+  const teacher = document.getElementById("teacher");
   const tooSmallBox = document.getElementById("too-small");
   const rowsBox = document.getElementById("rows");
   const speechBox = document.getElementById("speech");  // the speech page's only
@@ -54,6 +64,8 @@ window.Quarvento = window.Quarvento || {};
   let haveScreen = false;
   // Device pixels of one cell as laid out now.
   let cellWidth = 8, cellHeight = 16;
+  // The cell the cursor is drawn in (its index), or -1.
+  let cursorDrawnAt = -1;
 
   const rowElements = [];
   for (let row = 1; row <= ROWS; ++row) {
@@ -85,7 +97,7 @@ window.Quarvento = window.Quarvento || {};
 
   // One arm of a box character: from the centre (or from where the arms across it meet it)
   // to the cell's edge, one line or two.
-  function drawArm(arms, direction, x, y) {
+  function drawArm(pen, arms, direction, x, y) {
     const kind = arms[direction];
     if (!kind) return;
     const horizontal = direction === LEFT || direction === RIGHT;
@@ -122,24 +134,24 @@ window.Quarvento = window.Quarvento || {};
       const from = toEdge ? centre + line.start - Math.floor(thickness / 2) : 0;
       const to = toEdge ? size : centre - line.start + Math.ceil(thickness / 2);
       const position = middle + line.offset - Math.floor(thickness / 2);
-      if (horizontal) context.fillRect(x + from, y + position, to - from, thickness);
-      else context.fillRect(x + position, y + from, thickness, to - from);
+      if (horizontal) pen.fillRect(x + from, y + position, to - from, thickness);
+      else pen.fillRect(x + position, y + from, thickness, to - from);
     }
   }
 
   // Block elements fill their part of the cell; the shades blend the two colours.
-  function drawBlock(glyph, x, y) {
+  function drawBlock(pen, glyph, x, y) {
     const halfWidth = Math.floor(cellWidth / 2), halfHeight = Math.floor(cellHeight / 2);
     switch (glyph) {
-      case 0x2588: context.fillRect(x, y, cellWidth, cellHeight); return true;
-      case 0x2580: context.fillRect(x, y, cellWidth, halfHeight); return true;
-      case 0x2584: context.fillRect(x, y + halfHeight, cellWidth, cellHeight - halfHeight); return true;
-      case 0x258c: context.fillRect(x, y, halfWidth, cellHeight); return true;
-      case 0x2590: context.fillRect(x + halfWidth, y, cellWidth - halfWidth, cellHeight); return true;
+      case 0x2588: pen.fillRect(x, y, cellWidth, cellHeight); return true;
+      case 0x2580: pen.fillRect(x, y, cellWidth, halfHeight); return true;
+      case 0x2584: pen.fillRect(x, y + halfHeight, cellWidth, cellHeight - halfHeight); return true;
+      case 0x258c: pen.fillRect(x, y, halfWidth, cellHeight); return true;
+      case 0x2590: pen.fillRect(x + halfWidth, y, cellWidth - halfWidth, cellHeight); return true;
       case 0x2591: case 0x2592: case 0x2593:
-        context.globalAlpha = (glyph - 0x2590) / 4;
-        context.fillRect(x, y, cellWidth, cellHeight);
-        context.globalAlpha = 1;
+        pen.globalAlpha = (glyph - 0x2590) / 4;
+        pen.fillRect(x, y, cellWidth, cellHeight);
+        pen.globalAlpha = 1;
         return true;
       default: return false;
     }
@@ -147,40 +159,61 @@ window.Quarvento = window.Quarvento || {};
 
   // One glyph in its cell, in the colour already set: box and block characters by hand,
   // the rest from the font, squeezed or stretched to the cell's shape (setFont).
-  function drawGlyph(glyph, x, y) {
+  function drawGlyph(pen, glyph, x, y) {
     const arms = BOX_ARMS.get(glyph);
     if (arms) {
-      for (let direction = UP; direction <= LEFT; ++direction) drawArm(arms, direction, x, y);
+      for (let direction = UP; direction <= LEFT; ++direction) drawArm(pen, arms, direction, x, y);
       return;
     }
-    if (drawBlock(glyph, x, y)) return;
-    context.setTransform(glyphStretch, 0, 0, 1, x + cellWidth / 2, y + cellHeight / 2);
-    context.fillText(String.fromCodePoint(glyph), 0, 0);
-    context.setTransform(1, 0, 0, 1, 0, 0);
+    if (drawBlock(pen, glyph, x, y)) return;
+    pen.setTransform(glyphStretch, 0, 0, 1, x + cellWidth / 2, y + cellHeight / 2);
+    pen.fillText(String.fromCodePoint(glyph), 0, 0);
+    pen.setTransform(1, 0, 0, 1, 0, 0);
   }
 
   // How much wider than the font's own the glyphs are drawn, to fill a cell.
   let glyphStretch = 1;
 
-  // The font for cells of the present size; the canvas forgets it whenever it is resized.
+  // The font for cells of the present size; a canvas forgets it whenever it is resized.
   function setFont() {
-    context.font = Math.round(cellHeight * 0.85) + "px " + FONT;
-    context.textAlign = "center";
-    context.textBaseline = "middle";
+    for (const pen of [context, blinkContext]) {
+      pen.font = Math.round(cellHeight * 0.85) + "px " + FONT;
+      pen.textAlign = "center";
+      pen.textBaseline = "middle";
+    }
     glyphStretch = cellWidth / context.measureText("M").width;
   }
 
   function blinks(index) { return foregrounds[index] >= BLINKING; }
 
+  // The cell the cursor stands in, or -1 while it is not shown.
+  function cursorIndex() {
+    if (!haveScreen || !cursor.visible) return -1;
+    return (cursor.row - 1) * MAX_COLUMNS + (cursor.column - 1);
+  }
+
+  // A cell's background and, unless it blinks, its glyph on the screen's canvas; a blinking
+  // glyph on the canvas of blinking glyphs over it, which the blink shows and hides whole.
   function drawCell(index) {
     const row = Math.floor(index / MAX_COLUMNS), column = index % MAX_COLUMNS;
     const x = column * cellWidth, y = row * cellHeight;
     context.fillStyle = PALETTE[backgrounds[index]];
     context.fillRect(x, y, cellWidth, cellHeight);
+    blinkContext.clearRect(x, y, cellWidth, cellHeight);
     const glyph = glyphs[index];
-    if (glyph === 32 || glyph === 0xa0 || (blinkHidden && blinks(index))) return;
-    context.fillStyle = PALETTE[foregrounds[index] % BLINKING];
-    drawGlyph(glyph, x, y);
+    const colour = PALETTE[foregrounds[index] % BLINKING];
+    context.fillStyle = colour;
+    if (glyph !== 32 && glyph !== 0xa0) {
+      const pen = blinks(index) ? blinkContext : context;
+      pen.fillStyle = colour;
+      drawGlyph(pen, glyph, x, y);
+    }
+    // The PC cursor: the two bottom lines of the cell, in the cell's own colour. It stays
+    // still: a blinking cursor would wake the page four times a second for nothing.
+    if (index === cursorIndex()) {
+      const line = Math.max(1, Math.round(cellHeight / 8));
+      context.fillRect(x, y + cellHeight - line, cellWidth, line);
+    }
   }
 
   function rowText(row) {
@@ -241,84 +274,97 @@ window.Quarvento = window.Quarvento || {};
     if (speechBox && news.length) tell(news);
   }
 
+  // The cursor moved or showed or hid: the cells it leaves and enters are drawn again.
   function placeCursor() {
-    if (!haveScreen || !cursor.visible || Quarvento.screen.tooSmall) {
-      cursorBox.style.display = "none";
-      cursorBox.classList.remove("on");
-      return;
-    }
-    const ratio = window.devicePixelRatio || 1;
-    const index = (cursor.row - 1) * MAX_COLUMNS + (cursor.column - 1);
-    // The PC cursor: the two bottom lines of the cell, in the cell's own colour.
-    const line = Math.max(1, Math.round(cellHeight / 8));
-    cursorBox.style.left = (canvas.offsetLeft + (cursor.column - 1) * cellWidth / ratio) + "px";
-    cursorBox.style.top = (canvas.offsetTop + (cursor.row * cellHeight - line) / ratio) + "px";
-    cursorBox.style.width = (cellWidth / ratio) + "px";
-    cursorBox.style.height = (line / ratio) + "px";
-    cursorBox.style.background = PALETTE[foregrounds[index] % BLINKING];
-    cursorBox.style.display = "block";
-    // The blink starts again where the cursor moves, so it shows at once where it went.
-    const place = cursorBox.style.left + " " + cursorBox.style.top;
-    if (place !== cursorBox.dataset.place || !cursorBox.classList.contains("on")) {
-      cursorBox.dataset.place = place;
-      cursorBox.classList.remove("on");
-      void cursorBox.offsetWidth;  // the animation restarts only after a style change is seen
-      cursorBox.classList.add("on");
-    }
+    const now = cursorIndex();
+    if (now === cursorDrawnAt) return;
+    const before = cursorDrawnAt;
+    cursorDrawnAt = now;
+    if (before >= 0) drawCell(before);
+    if (now >= 0) drawCell(now);
   }
 
-  function tooSmallMessage(columnsNow, rowsNow) {
-    return "La finestra è troppo piccola per Quarvento: servono almeno " + width +
-      " colonne e " + ROWS + " righe, ora ne ha " + columnsNow + " e " + rowsNow +
-      ". Allarga la finestra e il programma riprende da dove era.";
+  // Said to a pupil, who may have zoomed in: what to do, and that nothing is lost.
+  const TOO_SMALL_MESSAGE = "La finestra è troppo piccola per lo schermo di Quarvento. " +
+    "Allarga la finestra del browser, oppure riduci lo zoom con Ctrl+0 (zero): " +
+    "Quarvento riprende da dove eri.";
+
+  // Device pixels of a cell at 80 columns for the screen fitted in an area of CSS pixels.
+  function cellsFitting(areaWidth, areaHeight, ratio) {
+    const scale = Math.max(0, Math.min(areaWidth / SCREEN_WIDTH, areaHeight / SCREEN_HEIGHT));
+    return {
+      width: Math.floor(SCREEN_WIDTH * scale * ratio / MAX_COLUMNS),
+      height: Math.floor(SCREEN_HEIGHT * scale * ratio / ROWS),
+      areaWidth, areaHeight,
+    };
+  }
+
+  // The teacher's panel folds into a strip along the bottom or the right edge of the tab,
+  // whichever leaves the larger screen (the bottom when both are alike); the screen takes
+  // the rest. Zoomed in, the strip keeps its place in a margin the screen does not use.
+  function placeScreen(ratio) {
+    const width = stage.clientWidth, height = stage.clientHeight;
+    const summary = teacher && teacher.querySelector("summary");
+    const strip = summary ? parseFloat(getComputedStyle(summary).blockSize) || 0 : 0;
+    const below = cellsFitting(width, height - strip, ratio);
+    const beside = cellsFitting(width - strip, height, ratio);
+    const side = beside.height > below.height ||
+      (beside.height === below.height && beside.width > below.width);
+    if (teacher) teacher.dataset.place = side ? "side" : "bottom";
+    return side ? beside : below;
   }
 
   // Lays the screen out for the tab as it is now; true when the layout changed.
   function layOut() {
     const ratio = window.devicePixelRatio || 1;
-    const available = { width: stage.clientWidth, height: stage.clientHeight };
-    const minCellWidth = MIN_SCREEN_WIDTH / width;
-    const tooSmall = available.width < MIN_SCREEN_WIDTH || available.height < MIN_CELL_HEIGHT * ROWS;
+    const fitted = placeScreen(ratio);
+    const tooSmall = fitted.width < MIN_CELL_WIDTH || fitted.height < MIN_CELL_HEIGHT;
     stage.style.background = PALETTE[border];
     const changed = tooSmall !== Quarvento.screen.tooSmall;
     Quarvento.screen.tooSmall = tooSmall;
+    if (changed && Quarvento.sight) Quarvento.sight.changed();
     if (tooSmall) {
-      tooSmallBox.textContent = tooSmallMessage(Math.floor(available.width / minCellWidth),
-                                                Math.floor(available.height / MIN_CELL_HEIGHT));
+      tooSmallBox.textContent = TOO_SMALL_MESSAGE;
       tooSmallBox.hidden = false;
       canvas.style.visibility = "hidden";
-      placeCursor();
+      showBlinkPhase();
       return true;
     }
     tooSmallBox.hidden = true;
     canvas.style.visibility = "visible";
+    showBlinkPhase();
     // Whole device pixels per cell keep the glyphs sharp; the shape stays within a pixel.
-    const scale = Math.min(available.width / SCREEN_WIDTH, available.height / SCREEN_HEIGHT);
-    const newCellWidth = Math.max(1, Math.floor(SCREEN_WIDTH * scale * ratio / width));
-    const newCellHeight = Math.max(1, Math.floor(SCREEN_HEIGHT * scale * ratio / ROWS));
+    // At 40 columns a cell is two of 80, so both screens are the same size.
+    const newCellWidth = fitted.width * (MAX_COLUMNS / width);
+    const newCellHeight = fitted.height;
     const cssWidth = newCellWidth * width / ratio, cssHeight = newCellHeight * ROWS / ratio;
-    canvas.style.left = Math.floor((available.width - cssWidth) / 2) + "px";
-    canvas.style.top = Math.floor((available.height - cssHeight) / 2) + "px";
-    canvas.style.width = cssWidth + "px";
-    canvas.style.height = cssHeight + "px";
+    for (const layer of [canvas, blinkCanvas]) {
+      layer.style.left = Math.floor((fitted.areaWidth - cssWidth) / 2) + "px";
+      layer.style.top = Math.floor((fitted.areaHeight - cssHeight) / 2) + "px";
+      layer.style.width = cssWidth + "px";
+      layer.style.height = cssHeight + "px";
+    }
     if (!changed && newCellWidth === cellWidth && newCellHeight === cellHeight &&
         canvas.width === newCellWidth * width) {
-      placeCursor();
       return false;
     }
     cellWidth = newCellWidth;
     cellHeight = newCellHeight;
-    canvas.width = cellWidth * width;
-    canvas.height = cellHeight * ROWS;
+    canvas.width = blinkCanvas.width = cellWidth * width;
+    canvas.height = blinkCanvas.height = cellHeight * ROWS;
     setFont();
     redrawAll();
     return true;
   }
 
+  function showBlinkPhase() {
+    blinkCanvas.style.opacity = blinkHidden || Quarvento.screen.tooSmall ? "0" : "1";
+  }
+
   function redrawAll() {
+    cursorDrawnAt = cursorIndex();
     for (let row = 0; row < ROWS; ++row)
       for (let column = 0; column < width; ++column) drawCell(row * MAX_COLUMNS + column);
-    placeCursor();
   }
 
   Quarvento.screen = {
@@ -336,12 +382,10 @@ window.Quarvento = window.Quarvento || {};
       width = newWidth;
       border = newBorder;
       cursor = { row: cursorRow, column: cursorColumn, visible: cursorVisible };
-      if (newBlinkHidden !== blinkHidden && !relayout) {
+      if (newBlinkHidden !== blinkHidden) {
         blinkHidden = newBlinkHidden;
-        for (let index = 0; index < ROWS * MAX_COLUMNS; ++index)
-          if (blinks(index) && index % MAX_COLUMNS < width) drawCell(index);
+        showBlinkPhase();
       }
-      blinkHidden = newBlinkHidden;
       const changedRows = new Set();
       for (let i = 0; i < cells.length; i += 4) {
         const index = cells[i];
@@ -366,8 +410,9 @@ window.Quarvento = window.Quarvento || {};
   function relayOut() {
     if (haveScreen && layOut()) Quarvento.keys.resized();
   }
-  // The stage, not the window: the controls under it may grow or shrink too.
+  // The stage is the whole tab; the teacher's strip changes with the font, not with it.
   new ResizeObserver(relayOut).observe(stage);
+  if (teacher) new ResizeObserver(relayOut).observe(teacher.querySelector("summary"));
   // A window moved to a screen of other pixels (a laptop's and a projector's) may not
   // resize: its pixel ratio is watched too, so that the glyphs stay sharp.
   function watchPixelRatio() {

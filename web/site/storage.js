@@ -7,22 +7,23 @@
 (() => {
   const Quarvento = (window.Quarvento = window.Quarvento || {});
 
-  // Told to the program, negated, when an operation fails (web_storage.cpp has the same).
-  const failure = { missing: 1, quotaFull: 2, notAllowed: 3, notPlainFile: 4, nameRefused: 5, other: 6, pageFault: 7 };
+  // What failed, by name; the program hands over the number of each at start-up
+  // (web_storage.cpp), told back to it negated.
+  const failure = {};
 
   // The browser tells its failures as DOMExceptions; anything else thrown is a fault of this
   // page, told as such and never taken for a file's problem.
   function failureOf(problem) {
-    if (!(problem instanceof DOMException)) return failure.pageFault;
+    if (!(problem instanceof DOMException)) return "pageFault";
     switch (problem.name) {
-      case "NotFoundError": return failure.missing;
-      case "QuotaExceededError": return failure.quotaFull;
+      case "NotFoundError": return "missing";
+      case "QuotaExceededError": return "quotaFull";
       case "NotAllowedError":
       case "SecurityError":
-      case "NoModificationAllowedError": return failure.notAllowed;
-      case "TypeMismatchError": return failure.notPlainFile;
-      case kNameRefused: return failure.nameRefused;
-      default: return failure.other;
+      case "NoModificationAllowedError": return "notAllowed";
+      case "TypeMismatchError": return "notPlainFile";
+      case kNameRefused: return "nameRefused";
+      default: return "other";
     }
   }
 
@@ -36,12 +37,12 @@
   // What went wrong, in the words the page shows.
   function explained(problem) {
     switch (failureOf(problem)) {
-      case failure.missing: return "il file non c'è (o la cartella non esiste più)";
-      case failure.quotaFull: return "lo spazio del browser per questo sito è esaurito";
-      case failure.notAllowed: return "il browser non permette di usare questo file";
-      case failure.notPlainFile: return "al suo posto c'è una cartella, non un file";
-      case failure.nameRefused: return "il browser non accetta questo nome di file";
-      case failure.pageFault: return "errore interno della pagina (" + problem + ")";
+      case "missing": return "il file non c'è (o la cartella non esiste più)";
+      case "quotaFull": return "lo spazio del browser per questo sito è esaurito";
+      case "notAllowed": return "il browser non permette di usare questo file";
+      case "notPlainFile": return "al suo posto c'è una cartella, non un file";
+      case "nameRefused": return "il browser non accetta questo nome di file";
+      case "pageFault": return "errore interno della pagina (" + problem + ")";
       default: return "il browser non è riuscito a usare il file";
     }
   }
@@ -332,8 +333,8 @@
       return await operation();
     } catch (problem) {
       const told = failureOf(problem);
-      if (told === failure.pageFault) console.error("storage.js:", problem);
-      return -told;
+      if (told === "pageFault") console.error("storage.js:", problem);
+      return -failure[told];
     }
   }
 
@@ -344,7 +345,9 @@
     failure,
     ready,
     attach(told) {
-      Object.assign(names, told);
+      const { failure: numbers, ...rest } = told;
+      Object.assign(failure, numbers);
+      Object.assign(names, rest);
     },
     read: (name) => answer(async () => {
       lastRead = await files.read(name);
@@ -357,6 +360,8 @@
     },
     replace: (name, bytes) => answer(async () => {
       await files.replace(name, bytes);
+      // A new pupil's first archive appears in the teacher's list at once.
+      if (name.endsWith(archiveExtension)) refreshArchives();
       return 0;
     }),
     append: (name, bytes, lineEnd) => answer(() => files.append(name, bytes, lineEnd)),
@@ -553,6 +558,7 @@
   }
 
   async function refreshArchives() {
+    if (!panel.archives) return;
     let found = [];
     try {
       await ready;
@@ -747,7 +753,12 @@
       done(browserFiles);
     });
     document.addEventListener("keydown", askOnKey, true);
-    whenPanel(() => panel.root.prepend(box));
+    whenPanel(() => {
+      panel.root.prepend(box);
+      // The question must be seen: the teacher's folded panel opens on it.
+      const folded = panel.root.closest("details");
+      if (folded) folded.open = true;
+    });
   }
 
   let panelWaiters = [];
