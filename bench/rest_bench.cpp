@@ -33,7 +33,7 @@ using Clock = std::chrono::steady_clock;
 constexpr const char* kGtypist = "/usr/bin/gtypist";
 constexpr int kWidth = 40;
 constexpr int kPhrases = 100;
-constexpr double kMenuWakeupsTarget = 5, kMemoryGrowthTargetMb = 1;
+constexpr double kMenuWakeupsTarget = 5, kMemoryGrowthTargetMb = 1, kPlainExerciseWakeupsTarget = 0.5;
 // After the last key's sound the device closes within about a second; this leaves room.
 constexpr auto kSettle = 2500ms;
 
@@ -97,11 +97,12 @@ void report(const std::string& program, const std::string& where, const Activity
 }
 
 // A pupil of lesson 1: a beep after each right key or none, tunes after the results or
-// not, no score signals, the next key blinking, colour, the whole screen.
-void writeArchive(const std::filesystem::path& folder, int beepMode, int tunes) {
+// not, no score signals, the next key blinking (guided typing) or not, colour, the whole
+// screen.
+void writeArchive(const std::filesystem::path& folder, int beepMode, int tunes, int guided = 1) {
   std::ofstream out(folder / "Banco.rec", std::ios::binary | std::ios::trunc);
   for (int row = 0; row < 10; ++row) out << "0,\"        \",0,0\r\n";
-  out << beepMode << "\r\n" << tunes << "\r\n1\r\n0\r\n1\r\n1\r\n1\r\n";
+  out << beepMode << "\r\n" << tunes << "\r\n1\r\n0\r\n" << guided << "\r\n1\r\n1\r\n";
 }
 
 bool toMainMenu(TerminalSession& session) {
@@ -142,6 +143,20 @@ void measureQuarvento(std::chrono::milliseconds wait) {
   typeFirstKeys(session, awaitPhrase(session), 3);
   session.pump(kSettle);
   report("quarvento", "mid-exercise, 3 keys beeped", measureWaiting(session, wait), std::nullopt);
+}
+
+// Plain typing, nothing blinking: between keys nothing at all wakes the program.
+void measurePlainExercise(std::chrono::milliseconds wait) {
+  quarvento::testing::TemporaryDirectory folder;
+  writeArchive(folder.path(), 1, 1, 0);
+  TerminalSession session({.program = programPath("quarvento"),
+                           .environment = {"SDL_AUDIODRIVER=dummy"}});
+  if (!toMainMenu(session)) return;
+  session.type("F");
+  typeFirstKeys(session, awaitPhrase(session), 3);
+  session.pump(kSettle);
+  report("quarvento", "mid-exercise in plain typing, 3 keys beeped", measureWaiting(session, wait),
+         kPlainExerciseWakeupsTarget);
 }
 
 void measureGtypist(std::chrono::milliseconds wait) {
@@ -220,6 +235,7 @@ int main(int argc, char** argv) {
   }
   auto wait = std::chrono::milliseconds(static_cast<long>(waitSeconds * 1000));
   measureQuarvento(wait);
+  measurePlainExercise(wait);
   measureGtypist(wait);
   measureMemory();
 }
