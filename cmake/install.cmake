@@ -35,9 +35,9 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "28 lessons of the ten-finger method for pupils at school, in a 25-row\ntext terminal: a key drill, phrases to copy with speed and errors\nmeasured, the ten best results per pupil, tunes, a phrase editor for\nteachers and preferences. quarventos is the variant for pupils who use a\nscreen-reading speech synthesiser.")
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# SDL is loaded only when a sound plays (without it the programs run silent): not seen by
-# shlibdeps, so named here.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libsdl2-2.0-0")
+# SDL is loaded only when a sound plays (without it the programs run silent), espeak-ng only
+# for the voice of the DSA mode: not seen by shlibdeps, so named here.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libsdl2-2.0-0, libespeak-ng1")
 # quarventos is heard through a screen reader; the package brings its settings for Fenrir.
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "fenrir, espeak-ng")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -11,6 +11,7 @@ set(QUARVENTO_LAYERS
   "console:text,sound"
   "terminal:text,console:curses"
   "sdl_sound:sound:SDL"
+  "speech:sound:espeak"
   "posix_storage:text,console"
   "pupil:text"
   "register:text,pupil"
@@ -20,18 +21,20 @@ set(QUARVENTO_LAYERS
   "userdata:text,sound,console,pupil,session,keyboard"
   "exercise:text,sound,console,pupil,session,keyboard,userdata"
   "navigation:text,sound,console,pupil,session,keyboard,userdata,exercise"
-  "programs:text,sound,console,terminal,sdl_sound,posix_storage,pupil,register,session,keyboard,userdata,exercise,navigation"
+  "programs:text,sound,console,terminal,sdl_sound,speech,posix_storage,pupil,register,session,keyboard,userdata,exercise,navigation"
   "web:text,sound,console,pupil,register,session,keyboard,userdata,exercise,navigation")
 
 # Folders of the tree that are not part of the program (they may include anything).
 set(QUARVENTO_OUTSIDE_LAYERS tests fuzz bench cmake packaging scripts)
 
 # The system libraries a row may name: how their headers and their link items look.
-set(QUARVENTO_SYSTEM_LIBRARIES curses SDL)
+set(QUARVENTO_SYSTEM_LIBRARIES curses SDL espeak)
 set(QUARVENTO_SYSTEM_HEADER_curses "^(n?cursesw?[/.]|term\\.h)")
 set(QUARVENTO_SYSTEM_LINK_curses "(^|[/:]|-l)(lib)?(n?cursesw?|tinfow?)([.:_-]|$)")
 set(QUARVENTO_SYSTEM_HEADER_SDL "^SDL2?[/.]")
 set(QUARVENTO_SYSTEM_LINK_SDL "(^|[/:]|-l)(lib)?SDL2?([.:_-]|$)")
+set(QUARVENTO_SYSTEM_HEADER_espeak "^espeak-ng/")
+set(QUARVENTO_SYSTEM_LINK_espeak "(^|[/:]|-l)(lib)?espeak-ng([.:_-]|$)")
 
 # Splits a row of QUARVENTO_LAYERS into its folder, the folders and the system libraries it
 # may use.

@@ -90,6 +90,29 @@ void showSpeedAndErrors(ProgramState& state, const ResultRows& rows, float speed
   if (speech) console.pauseSeconds(2);
 }
 
+// In the DSA mode the pupil sees no clock: the right keys out of all (each wrong key typed
+// in a place once more), said as encouragement, never as a fault.
+void showRightKeys(ProgramState& state, const ResultRows& rows, const PhraseRun& run) {
+  Console& console = state.console;
+  bool speech = state.speech();
+  int all = run.length + run.errorCount;
+  int percent = all > 0 ? static_cast<int>(std::lround(100.0 * run.length / all)) : 100;
+  if (speech) {
+    console.locate(rows.speed, 2, false);
+    console.setColour(kBlue, kWhite, kBlue);
+    console.printLine("Frase completa");
+    console.pauseSeconds(2);
+  }
+  console.locate(rows.speed, 2, false);
+  console.setColour(speech ? kBlue : state.textColour(), kWhite, kBlue);
+  console.printLine(formatNumberBare(run.length) + " tasti giusti su " + formatNumberBare(all) + ", il " + formatNumberBare(percent) + "%");
+  if (speech) console.pauseSeconds(4);
+  console.locate(rows.errors, 2);
+  // \x8d is ì.
+  console.printLine(run.errorCount == 0 ? "Tutti giusti: ottimo lavoro!" : "Un passo alla volta: avanti cos\x8d!");
+  if (speech) console.pauseSeconds(2);
+}
+
 // Lands on the row below the record message, from column 1.
 void compliment(ProgramState& state) {
   state.console.printLine(" Complimenti, " + state.pupilName + "!");
@@ -138,7 +161,8 @@ HistoryEntry historyEntry(ProgramState& state, const PhraseRun& run, float speed
           .review = false,
           .pupilName = state.pupilName,
           .wrongKeys = run.wrongKeys,
-          .phrase = run.phrase};
+          .phrase = run.phrase,
+          .dsa = state.dsa};
 }
 
 // The prompt's row and colours, for the prompt and for what is said in its place.
@@ -191,7 +215,7 @@ void saveAndPrompt(ProgramState& state, float speed, const HistoryEntry& entry) 
   sortScoreTable(state.scoreTable);
   saveResult(state, entry);
   atPrompt(state);
-  if (state.settings.scoreSignals == 1 && isHumanResult(speed)) {
+  if (state.settings.scoreSignals == 1 && isHumanResult(speed) && !state.dsa) {
     console.playTune("P1 P1");
     playScoreSignals(state, speed);
   }
@@ -231,7 +255,17 @@ void sortScoreTable(ScoreTable& table) {
       if (table[j].speed < table[j + 1].speed) std::swap(table[j], table[j + 1]);
 }
 
+// The time is kept in the history, marked as the mode's, for the teacher; the pupil is
+// shown no speed, and no record or table is looked for.
+Next showDsaResult(ProgramState& state, const PhraseRun& run) {
+  float speed = phraseSpeed(run.length, run.startTime, run.endTime);
+  showRightKeys(state, resultRows(state.settings), run);
+  saveAndPrompt(state, speed, historyEntry(state, run, speed, false));
+  return awaitAnswer(state);
+}
+
 Next showExerciseResult(ProgramState& state, const PhraseRun& run) {
+  if (state.dsa) return showDsaResult(state, run);
   float speed = phraseSpeed(run.length, run.startTime, run.endTime);
   bool valid = isHumanResult(speed);
   if (valid && speed > state.dayBestSpeed) state.dayBestSpeed = speed;
@@ -251,8 +285,12 @@ Next showExerciseResult(ProgramState& state, const PhraseRun& run) {
 Next showReviewResult(ProgramState& state, const PhraseRun& run, HistoryEntry& recorded) {
   float speed = phraseSpeed(run.length, run.startTime, run.endTime);
   ResultRows rows = resultRows(state.settings);
-  showSpeedAndErrors(state, rows, speed, run.errorCount);
-  if (!isHumanResult(speed)) announceNotValid(state, rows);
+  if (state.dsa) {
+    showRightKeys(state, rows, run);
+  } else {
+    showSpeedAndErrors(state, rows, speed, run.errorCount);
+    if (!isHumanResult(speed)) announceNotValid(state, rows);
+  }
   recorded = historyEntry(state, run, speed, false);
   recorded.review = true;
   saveAndPrompt(state, speed, recorded);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "console/colours.h"
+#include "console/cp437.h"
 #include "exercise/exercise_result.h"
 #include "keyboard/key_names.h"
 #include "keyboard/keyboard_picture.h"
@@ -183,6 +184,12 @@ void presentSpokenPhrase(ProgramState& state, const PhraseRun& run) {
   if (!marks.empty()) showSpokenText(state, run, "Nella frase: " + marks);
 }
 
+// DSA mode: the voice reads what is to be typed; in the speech variant the pupil's screen
+// reader already does.
+void sayAloud(ProgramState& state, const std::string& cp437Text) {
+  if (state.dsa && !state.speech() && state.speaker != nullptr) state.speaker->say(cp437::toUtf8(cp437Text));
+}
+
 void presentPhrase(ProgramState& state, const PhraseRun& run) {
   Console& console = state.console;
   if (state.speech()) {
@@ -192,6 +199,63 @@ void presentPhrase(ProgramState& state, const PhraseRun& run) {
   console.locate(2, 2);
   console.setColour(kBlue, kWhite, kBlue);
   console.printLine(shownPart(run.phrase));
+  if (state.dsa) {
+    console.show();  // the phrase on the screen as the voice starts
+    sayAloud(state, shownPart(run.phrase));
+  }
+}
+
+// DSA mode: the word being typed, or the next one while its space is awaited, stands out
+// on the model in reverse video; the others stay as they were drawn.
+constexpr int kModelRow = 2, kWrongSignRow = 4;
+constexpr char kWrongSign = '^';
+
+struct WordPlaces {
+  int start = 0, end = 0;  // 1-based, end past the last character
+};
+
+WordPlaces wordAt(const std::string& shown, int position) {
+  int size = static_cast<int>(shown.size());
+  int start = position;
+  while (start <= size && shown[static_cast<std::size_t>(start - 1)] == ' ') ++start;
+  while (start > 1 && start <= size && shown[static_cast<std::size_t>(start - 2)] != ' ') --start;
+  int end = start;
+  while (end <= size && shown[static_cast<std::size_t>(end - 1)] != ' ') ++end;
+  return {start, end};
+}
+
+void drawModelPart(Console& console, const std::string& shown, WordPlaces part, bool marked) {
+  if (part.end <= part.start) return;
+  console.locate(kModelRow, part.start + 1);
+  if (marked)
+    console.setColour(kWhite, kBlue, kBlue);
+  else
+    console.setColour(kBlue, kWhite, kBlue);
+  console.print(shown.substr(static_cast<std::size_t>(part.start - 1), static_cast<std::size_t>(part.end - part.start)));
+}
+
+void markWordBeingTyped(ProgramState& state, PhraseRun& run) {
+  if (!state.dsa || state.speech()) return;
+  const std::string shown = shownPart(run.phrase);
+  WordPlaces word = wordAt(shown, run.position);
+  if (word.start == run.markedWordStart) return;
+  if (run.markedWordStart > 0) {
+    WordPlaces done = wordAt(shown, run.markedWordStart);
+    drawModelPart(state.console, shown, done, false);
+    sayAloud(state, shown.substr(static_cast<std::size_t>(done.start - 1), static_cast<std::size_t>(done.end - done.start)));
+  }
+  drawModelPart(state.console, shown, word, true);
+  run.markedWordStart = word.start;
+}
+
+// DSA mode: a wrong key shows a sign under the place to type again, not only a colour or
+// a tone; the right key takes it away.
+void showWrongSign(ProgramState& state, const PhraseRun& run, bool shown) {
+  if (!state.dsa || state.speech()) return;
+  Console& console = state.console;
+  console.locate(kWrongSignRow, run.position + 1);
+  console.setColour(kRed, kWhite, kBlue);
+  console.print(std::string(1, shown ? kWrongSign : ' '));
 }
 
 // Speech variant: the last key is echoed on its own before the result is written, and the
@@ -342,6 +406,7 @@ void countWrongKey(PhraseRun& run, Key key) {
 // In the speech variant the message goes to the screen with the key, ahead of the tone,
 // which holds the program while it sounds.
 void sayWrongKey(ProgramState& state, PhraseRun& run, Key key) {
+  showWrongSign(state, run, true);
   if (state.speech()) showOnMessageRow(state, run, wrongKeyText(state, run, key));
   if (state.settings.beepMode > 0) state.console.playKeyTone(kErrorTone);
   if (state.speech()) clearMessageRowLater(state, run);
@@ -355,6 +420,7 @@ int copyColour(const ProgramState& state, const PhraseRun& run) {
 // Echoes the expected character under its model; true when the phrase is complete.
 bool acceptCharacter(ProgramState& state, PhraseRun& run) {
   Console& console = state.console;
+  showWrongSign(state, run, false);
   console.locate(kCopyRow, run.position + 1, state.speech());
   console.setColour(copyColour(state, run), kWhite, kBlue);
   // The Enter of lesson 28 leaves nothing visible. The cursor stays after the echo, where
@@ -365,7 +431,10 @@ bool acceptCharacter(ProgramState& state, PhraseRun& run) {
   char typed = run.expected;
   ++run.position;
   bool complete = run.position > run.length;
-  if (!complete) takeNextCharacter(state, run);
+  if (!complete) {
+    markWordBeingTyped(state, run);
+    takeNextCharacter(state, run);
+  }
   followEcho(state, run, typed);
   return complete;
 }
@@ -408,6 +477,7 @@ void leaveOutSettling(PhraseRun& run, double keySeconds) {
 void typePhrase(ProgramState& state, PhraseRun& run) {
   Console& console = state.console;
   bool guided = state.settings.keyBlink == 1;
+  markWordBeingTyped(state, run);
   takeNextCharacter(state, run);
   placeCursorAfterCopy(state, run);
   // A key typed during the presentation is the first one typed, once the reader has the
@@ -416,6 +486,10 @@ void typePhrase(ProgramState& state, PhraseRun& run) {
   for (;;) {
     Key key = console.awaitKey();
     if (servedHelpKey(state, run, key)) continue;
+    if (state.dsa && key == kTab) {  // the phrase again, costing nothing
+      sayAloud(state, shownPart(run.phrase));
+      continue;
+    }
     if (!run.keySeen) {
       run.keySeen = true;
       run.startTime = console.lastKeySeconds();

@@ -28,6 +28,7 @@ struct PhraseRun {
   std::vector<WrongKey> wrongKeys;  // the first kMaxWrongKeysKept, for the pupil's history
   int keyColour = 1;        // guided typing: 1 steady, 16 blinking
   int drawnKeyColour = -1;  // guided typing: colour the expected key was last drawn in
+  int markedWordStart = 0;  // DSA mode: 1-based place where the word marked on the model starts
 };
 
 // The keyboard picture, the phrase and its copy; then the result. An empty phrase goes

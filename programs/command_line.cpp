@@ -24,7 +24,7 @@ std::string helpText(Variant variant) {
                          : "Per chi usa una sintesi vocale c'è quarventos.\n";
   return name + " " QUARVENTO_VERSION
          " - esercizi di dattilografia a dieci dita sulla tastiera italiana.\n"
-         "Uso: " + name + " [--help | --version]\n"
+         "Uso: " + name + " [--help | --version | --dsa]\n"
          "     " + name + " --frasi [LEZIONE]\n"
          "     " + name + " --registro [CARTELLA] [--dal GG/MM/AAAA] [--al GG/MM/AAAA]\n"
          "                [--csv FILE] [--html FILE] [--attestati FILE]\n"
@@ -39,7 +39,9 @@ std::string helpText(Variant variant) {
          "grafici, da guardare o stampare, --attestati un attestato per alunno; --dal e\n"
          "--al limitano il periodo. Nella cartella, elenco.txt (un nome per riga) e\n"
          "obiettivo.txt (lezione, velocità, entro) danno l'elenco della classe e il suo\n"
-         "obiettivo.\n" +
+         "obiettivo.\n"
+         "Con --dsa l'alunno lavora nella modalità DSA (senza cronometro né record), che\n"
+         "resta per le volte seguenti finché non la toglie nelle preferenze (R).\n" +
          what;
 }
 
@@ -61,9 +63,13 @@ std::optional<PhraseEditorRequest> phraseEditorRequest(const std::vector<std::st
   return PhraseEditorRequest{.lesson = lesson};
 }
 
+bool asksDsaMode(const std::vector<std::string_view>& arguments) {
+  return arguments.size() == 1 && arguments[0] == "--dsa";
+}
+
 std::optional<CommandLineAnswer> answerCommandLine(Variant variant,
                                                    const std::vector<std::string_view>& arguments) {
-  if (arguments.empty()) return std::nullopt;
+  if (arguments.empty() || asksDsaMode(arguments)) return std::nullopt;
   if (phraseEditorRequest(arguments)) return std::nullopt;
   if (arguments[0] == "--frasi")
     return CommandLineAnswer{.text = programName(variant) + " --frasi: la lezione va da 1 a 28\n",

@@ -26,6 +26,9 @@ struct PhraseEditorRequest {
 };
 std::optional<PhraseEditorRequest> phraseEditorRequest(const std::vector<std::string_view>& arguments);
 
+// quarvento --dsa: the program as usual, the pupil's DSA mode turned on (and kept).
+bool asksDsaMode(const std::vector<std::string_view>& arguments);
+
 // What the arguments ask for; nothing when the program is to run as usual, or to open the
 // phrase editor alone (a lesson that is not 1 to 28 is answered here).
 std::optional<CommandLineAnswer> answerCommandLine(Variant variant,

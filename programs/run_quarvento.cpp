@@ -10,6 +10,7 @@
 #include "programs/command_line.h"
 #include "programs/register_pager.h"
 #include "sdl_sound/sdl_sound.h"
+#include "speech/espeak_speaker.h"
 #include "terminal/terminal_device.h"
 #include "userdata/user_archive.h"
 
@@ -48,12 +49,16 @@ int runQuarvento(Variant variant, const std::vector<std::string_view>& arguments
   PosixStorage directory;
   // Built inside the try, so that a sound that cannot start still gives the terminal back.
   std::optional<SdlSound> sound;
+  std::optional<EspeakSpeaker> speaker;
   std::optional<Console> console;
   std::optional<ProgramState> state;
   try {
     sound.emplace();  // opens the audio device on its own thread: the title screen does not wait
     console.emplace(*terminal, *sound, directory);
     state.emplace(*console, variant);
+    state->dsaAsked = asksDsaMode(arguments);
+    speaker.emplace(*sound);  // loads nothing until the DSA mode has a phrase said
+    state->speaker = &*speaker;
     if (std::optional<PhraseEditorRequest> editor = phraseEditorRequest(arguments))
       runPhraseEditorAlone(*state, editor->lesson);
     else

@@ -14,6 +14,8 @@ namespace {
 constexpr std::string_view kLayoutTag = "Q1";
 constexpr char kSeparator = ';';
 constexpr std::size_t kFieldCount = 14;
+constexpr std::size_t kMostFields = kFieldCount + 1;  // the DSA mode's mark
+constexpr std::string_view kDsaMark = "dsa";
 constexpr std::size_t kMaxNameBytes = 80;
 
 bool needsEscape(unsigned char c) {
@@ -149,22 +151,25 @@ std::string encodeHistoryLine(const HistoryEntry& entry) {
   }
   line += kSeparator;
   appendEscaped(line, entry.phrase);
+  if (entry.dsa) field(kDsaMark);
   line += "\r\n";
   return line;
 }
 
 std::optional<HistoryEntry> decodeHistoryLine(std::string_view line) {
-  std::string_view fields[kFieldCount];
+  std::string_view fields[kMostFields];
   std::size_t count = 0;
   for (;;) {
     std::size_t separator = line.find(kSeparator);
-    if (count == kFieldCount) return std::nullopt;
+    if (count == kMostFields) return std::nullopt;
     fields[count++] = line.substr(0, separator);
     if (separator == std::string_view::npos) break;
     line.remove_prefix(separator + 1);
   }
-  if (count != kFieldCount || fields[0] != kLayoutTag) return std::nullopt;
+  if (count < kFieldCount || fields[0] != kLayoutTag) return std::nullopt;
+  if (count == kMostFields && fields[kFieldCount] != kDsaMark) return std::nullopt;
   HistoryEntry entry;
+  entry.dsa = count == kMostFields;
   if (!plausibleDate(fields[1]) || fields[2].size() != 8) return std::nullopt;
   entry.date = fields[1];
   entry.time = fields[2];

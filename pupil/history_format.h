@@ -11,6 +11,10 @@
 // errors keeps the full count). phrase is the phrase as typed, so that how often each key
 // was expected can be counted. In name, wrong and phrase every byte below 32, 127 and
 // % ; , > is written as %XX (two capital hex digits); other bytes are kept as they are.
+// A line of a phrase typed in the DSA mode (pupil/dsa_mode.h) has one field more at its
+// end, "dsa": the speed and seconds are kept there as ever, but that pupil was shown no
+// clock, so readers give such lines by accuracy, never ranked by speed. Every other line
+// is written as it always was.
 // A last line without its line end (the program was stopped while appending) is ignored.
 
 #include <cstddef>
@@ -50,6 +54,7 @@ struct HistoryEntry {
   std::string pupilName;  // code page 437
   std::vector<WrongKey> wrongKeys;
   std::string phrase;  // code page 437
+  bool dsa = false;    // typed in the DSA mode, with no clock shown
   bool operator==(const HistoryEntry&) const = default;
 };
 

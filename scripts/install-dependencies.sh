@@ -20,6 +20,8 @@ packages+=(python3)
 packages+=(exfat-fuse exfatprogs fusefat dosfstools)
 # The speech page under Orca in Chromium and Firefox, on a desktop of its own (tests/web/orca.mjs).
 packages+=(orca at-spi2-core speech-dispatcher speech-dispatcher-audio-plugins xvfb xdotool x11-xkb-utils dbus firefox-esr)
+# The DSA mode's voice: espeak-ng's headers to build it, its library loaded when spoken.
+packages+=(libespeak-ng-dev)
 # The site's files precompressed for servers that send them (scripts/web.sh).
 packages+=(brotli)
 missing=()

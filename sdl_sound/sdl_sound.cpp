@@ -227,6 +227,25 @@ void SdlSound::replaceNotes(Voice voice, const std::vector<Note>& notes) {
                std::vector<Note>(notes.begin() + static_cast<std::ptrdiff_t>(queued), notes.end()));
 }
 
+// Samples at another rate are taken to the device's by linear interpolation: speech
+// needs no more.
+void SdlSound::queueSamples(const std::vector<float>& samples, int sampleRate) {
+  if (samples.empty() || sampleRate <= 0) return;
+  std::vector<float> resampled;
+  double step = static_cast<double>(sampleRate) / kSampleRate;
+  for (double at = 0; at < static_cast<double>(samples.size() - 1); at += step) {
+    auto before = static_cast<std::size_t>(at);
+    double share = at - static_cast<double>(before);
+    resampled.push_back(static_cast<float>(samples[before] * (1 - share) + samples[before + 1] * share));
+  }
+  std::size_t queued = shared_->sequencer.queueSamples(resampled.data(), resampled.size());
+  noticeQueued();
+  while (queued < resampled.size()) {
+    std::this_thread::sleep_for(kSilentStep);
+    queued += shared_->sequencer.queueSamples(resampled.data() + queued, resampled.size() - queued);
+  }
+}
+
 // Frames are pulled a buffer at a time; between pulls the device plays on, so the time
 // since the last pull is already spent.
 double SdlSound::queuedSeconds(Voice voice) {

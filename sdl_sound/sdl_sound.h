@@ -35,6 +35,7 @@ class SdlSound : public SoundOutput {
   void queueNotes(Voice voice, const std::vector<Note>& notes) override;
   void replaceNotes(Voice voice, const std::vector<Note>& notes) override;
   double queuedSeconds(Voice voice) override;
+  void queueSamples(const std::vector<float>& samples, int sampleRate) override;
   // Loads SDL on the keeper's thread, so that the first note need not wait for it.
   void prepare() override;
   // Whether sound reaches a device: opens it as a note would, waiting up to ten seconds.

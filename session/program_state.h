@@ -9,6 +9,7 @@
 
 #include "console/console.h"
 #include "pupil/pupil_record.h"
+#include "sound/speaker.h"
 #include "session/key_table.h"
 #include "session/variant.h"
 
@@ -41,6 +42,12 @@ struct Session {
   std::unique_ptr<StorageLock> archiveLock;
   // A history that cannot be kept is told once a session, not at every phrase.
   bool historyNotKeptTold = false;
+  // The DSA mode (userdata/dsa_mode_file.h): asked by `--dsa` at this start, and whether
+  // the pupil works in it, read from the file beside the archive.
+  bool dsaAsked = false;
+  bool dsa = false;
+  // Reads the phrase aloud in the DSA mode; none where the program has no voice.
+  Speaker* speaker = nullptr;
 
   bool speech() const { return variant == Variant::speech; }
   bool inBrowser() const { return edition == Edition::browser; }

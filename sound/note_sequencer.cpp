@@ -107,8 +107,31 @@ std::int64_t NoteSequencer::queuedFrames(Voice voice) const {
   return std::max<std::int64_t>(0, v.queuedEnd.load(std::memory_order_relaxed) - done);
 }
 
+std::size_t NoteSequencer::queueSamples(const float* samples, std::size_t count) {
+  std::uint64_t written = samplesWritten_.load(std::memory_order_relaxed);
+  std::uint64_t read = samplesRead_.load(std::memory_order_acquire);
+  std::size_t room = kSampleCapacity - static_cast<std::size_t>(written - read);
+  std::size_t taken = std::min(room, count);
+  for (std::size_t i = 0; i < taken; ++i) samples_[(written + i) % kSampleCapacity] = samples[i];
+  samplesWritten_.store(written + taken, std::memory_order_release);
+  return taken;
+}
+
+std::int64_t NoteSequencer::queuedSamples() const {
+  return static_cast<std::int64_t>(samplesWritten_.load(std::memory_order_acquire) -
+                                   samplesRead_.load(std::memory_order_acquire));
+}
+
+void NoteSequencer::renderSamples(float* out, std::size_t frames) {
+  std::uint64_t read = samplesRead_.load(std::memory_order_relaxed);
+  std::uint64_t written = samplesWritten_.load(std::memory_order_acquire);
+  std::size_t taken = std::min<std::size_t>(frames, static_cast<std::size_t>(written - read));
+  for (std::size_t i = 0; i < taken; ++i) out[i] += samples_[(read + i) % kSampleCapacity];
+  samplesRead_.store(read + taken, std::memory_order_release);
+}
+
 std::int64_t NoteSequencer::queuedFrames() const {
-  std::int64_t frames = 0;
+  std::int64_t frames = queuedSamples();
   for (int voice = 0; voice < kVoiceCount; ++voice)
     frames += queuedFrames(static_cast<Voice>(voice));
   return frames;
@@ -125,6 +148,7 @@ void NoteSequencer::render(float* out, std::size_t frames) {
     renderTail(voice.tail, out, frames);
     renderVoice(voice, out, frames);
   }
+  renderSamples(out, frames);
 }
 
 void NoteSequencer::dropRequested(VoiceQueue& v) {

@@ -38,7 +38,13 @@ class NoteSequencer {
   // sounding then fading out in a few milliseconds; then queues the notes.
   std::size_t replace(Voice voice, const std::vector<Note>& notes);
 
-  // Any thread. Frames still to be pulled on the voice, and on all voices.
+  // Producer. Samples made elsewhere (a speech synthesiser's, at sampleRate()) mixed over
+  // the voices as they come; gives how many fit, the rest waiting for room as notes do.
+  std::size_t queueSamples(const float* samples, std::size_t count);
+  // Any thread. Samples still to be pulled.
+  std::int64_t queuedSamples() const;
+
+  // Any thread. Frames still to be pulled on the voice, and on all voices (samples too).
   std::int64_t queuedFrames(Voice voice) const;
   std::int64_t queuedFrames() const;
   double queuedSeconds(Voice voice) const;
@@ -89,9 +95,16 @@ class NoteSequencer {
     return voices_[static_cast<std::size_t>(voice)];
   }
 
+  void renderSamples(float* out, std::size_t frames);
+
   int sampleRate_;
   std::int64_t rampFrames_;
   std::array<VoiceQueue, kVoiceCount> voices_;
+  // Ten seconds of samples, a long phrase spoken slowly; a ring as the notes' are.
+  static constexpr std::size_t kSampleCapacity = 10 * 44100;
+  std::vector<float> samples_ = std::vector<float>(kSampleCapacity);
+  std::atomic<std::uint64_t> samplesWritten_{0};  // producer
+  std::atomic<std::uint64_t> samplesRead_{0};     // consumer
 };
 
 }  // namespace quarvento

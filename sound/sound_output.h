@@ -32,6 +32,12 @@ class SoundOutput {
   virtual void replaceNotes(Voice voice, const std::vector<Note>& notes) = 0;
   // Seconds until everything queued on the voice has sounded.
   virtual double queuedSeconds(Voice voice) = 0;
+  // Speech made elsewhere: samples in [-1, 1] at `sampleRate` a second, mixed over the
+  // voices, behind any speech still sounding. Nothing, for an output that cannot play them.
+  virtual void queueSamples(const std::vector<float>& samples, int sampleRate) {
+    (void)samples;
+    (void)sampleRate;
+  }
   // Sounds are likely soon: what the first one needs may be made ready meanwhile, without
   // opening a device or waiting. Nothing, for an output always ready.
   virtual void prepare() {}

@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "console/colours.h"
+#include "userdata/dsa_mode_file.h"
 #include "userdata/user_archive.h"
 
 namespace quarvento {
@@ -101,14 +102,35 @@ void changeSetting(const SettingScreen& screen, Settings& settings) {
       screen.field);
 }
 
-void drawSettingScreen(Console& console, const SettingScreen& screen, const Settings& settings) {
+void drawScreen(Console& console, const SettingScreen& screen, std::optional<std::string_view> valueLine) {
   if (screen.setsColours) console.setColour(kWhite, kBlack, kWhite);
   console.clearScreen();
   console.locate(4, 1);
   for (int i = 0; i < screen.headingLines; ++i) console.printLine(screen.heading[i]);
-  if (auto valueLine = valueLineFor(screen, settings)) console.printLine(*valueLine);
+  if (valueLine) console.printLine(*valueLine);
   console.printLine();
   console.printLine(kKeyLine);
+}
+
+void drawSettingScreen(Console& console, const SettingScreen& screen, const Settings& settings) {
+  drawScreen(console, screen, valueLineFor(screen, settings));
+}
+
+// The seventh page: the mode is kept beside the archive, not among its settings.
+// \x85 is à.
+const SettingScreen kDsaScreen{.field = &Settings::keyBlink,  // unused: the page sets no setting
+                               .heading = {"Modalit\x85 DSA: senza cronometro, con la",
+                                           "voce e la parola da scrivere segnata", ""},
+                               .headingLines = 3,
+                               .valueLines = {{{1, "    ora \x8a attivata"}, {0, "    ora \x8a disattivata"}}},
+                               .valueCount = 2};
+
+bool runDsaScreen(Console& console, bool on) {
+  for (;;) {
+    drawScreen(console, kDsaScreen, kDsaScreen.valueLines[on ? 0 : 1].text);
+    if (console.awaitChoice({kEnter, kSpace}) == kEnter) return on;
+    on = !on;
+  }
 }
 
 // Answers whether the pupil goes on (Enter) rather than leaving (Esc, or Z where a screen
@@ -140,12 +162,14 @@ void reconfigure(ProgramState& state) {
   if (!confirmOpening(state)) return;
   for (const SettingScreen& screen : kSettingScreens)
     runSettingScreen(state.console, screen, state.settings);
+  bool dsaChosen = runDsaScreen(state.console, state.dsa);
 
   Console& console = state.console;
   console.setColour(state.textColour(), kWhite, kBlue);
   console.clearScreen();
   console.printLine();
   console.printLine("   Aspetta...");
+  if (dsaChosen != state.dsa) setDsaMode(state, dsaChosen);
   writeUserArchive(state);
 }
 

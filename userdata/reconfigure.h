@@ -1,5 +1,6 @@
 #pragma once
-// The pupil's six preferences, one screen each, saved in the archive at the end.
+// The pupil's six preferences, one screen each, saved in the archive at the end, and a
+// seventh for the DSA mode, kept beside it.
 
 #include "session/program_state.h"
 

@@ -8,6 +8,7 @@
 #include "keyboard/keyboard_picture.h"
 #include "pupil/archive_format.h"
 #include "userdata/archive_access.h"
+#include "userdata/dsa_mode_file.h"
 #include "userdata/pupil_history.h"
 
 namespace quarvento {
@@ -162,6 +163,7 @@ bool readUserArchive(ProgramState& state) {
     if (state.speech()) greetPupil(state);
     readOpenArchive(state);
     restoreLastResult(state);
+    takeDsaMode(state);
     return true;
   } catch (ConsoleError& failure) {
     if (failure.location == 0) failure.location = location::kReadingArchive;

@@ -38,7 +38,7 @@ TEST(CommandLine, VersionAndHelpAnswerWithoutATerminal) {
 
     Ran help = run(e2e::programPath(name) + " --help");
     EXPECT_EQ(help.status, 0);
-    EXPECT_NE(help.output.find("Uso: " + name + " [--help | --version]"), std::string::npos);
+    EXPECT_NE(help.output.find("Uso: " + name + " [--help | --version | --dsa]"), std::string::npos);
     EXPECT_NE(help.output.find("tastiera italiana"), std::string::npos);
   }
 }

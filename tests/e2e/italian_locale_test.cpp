@@ -53,7 +53,7 @@ std::string archiveAfterReconfiguring(bool italian) {
   typeAndWait(session, " ", "    monocromatico");
   for (std::string_view next : {"Schermo intero o mezzo schermo?", "Regola il segnale acustico",
                                 "dopo ogni punteggio significativo", "con dei segnali sonori",
-                                "durante gli esercizi sulle frasi", "MENU' PRINCIPALE"})
+                                "durante gli esercizi sulle frasi", "Modalità DSA", "MENU' PRINCIPALE"})
     typeAndWait(session, "\r", next);
   return readFileBytes("Marco.rec");
 }

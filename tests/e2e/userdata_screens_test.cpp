@@ -86,7 +86,7 @@ TEST(UserdataScreens, TShowsTheTableOnEightyColumnsAndComesBack) {
   }
 }
 
-TEST(UserdataScreens, RWalksTheSixScreensAndTheArchiveChangesAsChosen) {
+TEST(UserdataScreens, RWalksTheSevenScreensAndTheArchiveChangesAsChosen) {
   for (const char* program : {"quarvento", "quarventos"}) {
     TemporaryDirectory folder;
     writeFileBytes("Marco.rec", marcosArchive(kDefaultSettings));
@@ -109,6 +109,7 @@ TEST(UserdataScreens, RWalksTheSixScreensAndTheArchiveChangesAsChosen) {
     EXPECT_EQ(last.line(10), "    SPAZIO : cambia     INVIO : conferma");
     session.type(keys::kUp);  // only redraws
     typeAndWait(session, " ", "ora è disattivato");
+    typeAndWait(session, kEnter, "Modalità DSA");
     session.type(kEnter);
 
     // beepMode 1, music 1, lesson 5, signals 0, blinking 0, monochrome 0, whole screen 1.

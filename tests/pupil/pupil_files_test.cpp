@@ -34,6 +34,19 @@ TEST(HistoryLine, EveryByteComesBackAndTheLineStaysOneLine) {
   EXPECT_EQ(decodeHistoryLine(std::string_view(line).substr(0, line.size() - 2)), entry);
 }
 
+TEST(HistoryLine, APhraseOfTheDsaModeEndsWithItsMarkAndOtherFifteenthFieldsAreRefused) {
+  HistoryEntry entry = sampleEntry();
+  entry.dsa = true;
+  std::string line = encodeHistoryLine(entry);
+  EXPECT_TRUE(line.ends_with(";perch\x82%3B 50%25 %3E 3%2C%0D;dsa\r\n")) << line;
+  std::string_view bare = std::string_view(line).substr(0, line.size() - 2);
+  EXPECT_EQ(decodeHistoryLine(bare), entry);
+  EXPECT_EQ(encodeHistoryLine(sampleEntry()).find("dsa"), std::string::npos) << "other lines as ever";
+  std::string unknown(bare.substr(0, bare.size() - 3));
+  for (std::string tail : {"DSA", "", "x", "dsa;dsa"})
+    EXPECT_FALSE(decodeHistoryLine(unknown + tail)) << tail;
+}
+
 TEST(HistoryLine, OnlyTheWrongKeysKeptAreWrittenAndTheCountStays) {
   HistoryEntry entry = sampleEntry();
   entry.wrongKeys.assign(kMaxWrongKeysKept + 40, WrongKey{"a", "s"});

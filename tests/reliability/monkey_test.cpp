@@ -12,6 +12,7 @@
 
 #include "console/text_file.h"
 #include "keyboard/key_names.h"
+#include "pupil/dsa_mode.h"
 #include "pupil/history_format.h"
 #include "session/lesson_phrases.h"
 #include "navigation/navigation.h"
@@ -196,6 +197,10 @@ TEST_P(AnyKeys, NeverFailTheProgramAndLeaveEveryFileWhole) {
   for (const auto& entry : std::filesystem::directory_iterator(".")) {
     std::string name = entry.path().filename().string();
     if (name == kArchive || name == "Luca.rec" || testing::isLockFile(name)) continue;
+    if (name == dsaModeFileName(kArchive)) {  // R's seventh page, turned on or off
+      EXPECT_TRUE(readFileBytes(name) == "DSA;1\r\n" || readFileBytes(name) == "DSA;0\r\n") << readFileBytes(name);
+      continue;
+    }
     if (name == historyFileName(kArchive)) {
       EXPECT_EQ(decodeHistory(readFileBytes(name)).damagedLines, 0) << readFileBytes(name);
       continue;

@@ -420,7 +420,8 @@ TEST(ScreenReader, TheSettingsAreReadScreenByScreen) {
   // Each Enter confirms a screen; the next one is read from its question.
   for (std::string_view question :
        {"Schermo intero o mezzo schermo?", "Regola il segnale acustico", "Scegli se far suonare una musichetta",
-        "Scegli se far sentire i punteggi", "Scegli se attivare o disattivare", "lezione numero 1"}) {
+        "Scegli se far sentire i punteggi", "Scegli se attivare o disattivare", "Modalità DSA",
+        "lezione numero 1"}) {
     reader.type("\r");
     ASSERT_TRUE(reader.hear(question)) << question << "\n" << reader.transcript();
   }

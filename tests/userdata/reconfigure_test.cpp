@@ -225,7 +225,7 @@ TEST(Reconfigure, SpaceBringsAValueOutsideTheListToTheFirstOfTheCycle) {
   TemporaryDirectory directory;
   Pupil written;
   written.state.settings = beep;
-  written.device.type(enters(3) + " \r\r\r\r");
+  written.device.type(enters(3) + " \r\r\r\r\r");
   reconfigure(written.state);
   Settings repaired = newArchiveSettings();
   repaired.beepMode = 0;
@@ -236,7 +236,7 @@ TEST(Reconfigure, TwoSpacesOnATwoValuedScreenBringTheValueBack) {
   TemporaryDirectory directory;
   Pupil p;
   // Opening; then on every screen two spaces (three on the sound screen) and Enter.
-  p.device.type(kEnter + "  \r  \r   \r  \r  \r  \r");
+  p.device.type(kEnter + "  \r  \r   \r  \r  \r  \r  \r");
   reconfigure(p.state);
 
   EXPECT_EQ(p.state.settings, newArchiveSettings());
@@ -246,7 +246,7 @@ TEST(Reconfigure, TwoSpacesOnATwoValuedScreenBringTheValueBack) {
 TEST(Reconfigure, EverySettingChangedIsWrittenToTheArchive) {
   TemporaryDirectory directory;
   Pupil p;
-  p.device.type(kEnter + " \r \r  \r \r \r \r");
+  p.device.type(kEnter + " \r \r  \r \r \r \r\r");
   reconfigure(p.state);
 
   Settings expected{.colourMonitor = 0,
@@ -262,7 +262,7 @@ TEST(Reconfigure, EverySettingChangedIsWrittenToTheArchive) {
 TEST(Reconfigure, ClosingScreenIsInTheColourJustChosen) {
   TemporaryDirectory directory;
   Pupil p;
-  p.device.type(kEnter + " " + enters(6));
+  p.device.type(kEnter + " " + enters(7));
   reconfigure(p.state);
 
   EXPECT_EQ(p.line(1), "");
@@ -283,12 +283,45 @@ TEST(Reconfigure, EnterOnEveryScreenRewritesTheArchiveUnchanged) {
   p.device.press(scanKey(scan::kUp));
   p.device.type(enters(2));
   p.device.press(scanKey(scan::kF12));
-  p.device.type(enters(4));
+  p.device.type(enters(5));
   reconfigure(p.state);
 
   EXPECT_EQ(p.state.settings, newArchiveSettings());
   EXPECT_EQ(readFileBytes("Franca.rec"), archiveBytes(newArchiveSettings(), 5));
   EXPECT_TRUE(p.device.scriptEmpty());
+}
+
+}  // namespace
+}  // namespace quarvento
+
+namespace quarvento {
+namespace {
+
+TEST(Reconfigure, TheSeventhScreenTurnsTheDsaModeOnBesideTheArchiveAndTheErrorToneOff) {
+  TemporaryDirectory directory;
+  Pupil p;
+  p.device.type(enters(7));
+  p.runUntilTheScriptEnds();
+  EXPECT_EQ(p.shownRows()[3], "Modalità DSA: senza cronometro, con la");
+  EXPECT_EQ(p.shownRows()[6], "    ora è disattivata");
+
+  Pupil on;
+  on.device.type(enters(7) + " \r");
+  reconfigure(on.state);
+  EXPECT_TRUE(on.state.dsa);
+  EXPECT_EQ(readFileBytes("Franca.dsa"), "DSA;1\r\n");
+  Settings quiet = newArchiveSettings();
+  quiet.beepMode = 0;
+  EXPECT_EQ(readFileBytes("Franca.rec"), archiveBytes(quiet, 5)) << "17 lines, the tone off";
+
+  // Turned off again: the file says so, the settings chosen stay.
+  Pupil off;
+  off.state.dsa = true;
+  off.device.type(enters(7) + " \r");
+  reconfigure(off.state);
+  EXPECT_FALSE(off.state.dsa);
+  EXPECT_EQ(readFileBytes("Franca.dsa"), "DSA;0\r\n");
+  EXPECT_EQ(readFileBytes("Franca.rec"), archiveBytes(newArchiveSettings(), 5));
 }
 
 }  // namespace

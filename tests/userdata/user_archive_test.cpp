@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -424,6 +425,57 @@ TEST(FatalError, PrintsTheNumberAndThePlaceAtTheCursorInTheColoursInForce) {
   fatalError(p.state, ConsoleError(error::kDeviceIoError));
   EXPECT_EQ(p.line(22), " errore n. 57");
   EXPECT_EQ(p.line(23), "alla riga n. 900") << "a failure from no known place";
+}
+
+}  // namespace
+}  // namespace quarvento
+
+namespace quarvento {
+namespace {
+
+TEST(DsaMode, ANewArchiveStartedWithDsaKeepsTheModeAtLaterStartsWithoutIt) {
+  TemporaryDirectory dir;
+  HeadlessProgram first;
+  first.state.archiveFileName = "Franca.rec";
+  first.state.pupilName = "Franca";
+  first.state.dsaAsked = true;
+  first.device.type("s");
+  ASSERT_TRUE(readUserArchive(first.state));
+  EXPECT_TRUE(first.state.dsa);
+  EXPECT_EQ(first.state.settings.beepMode, 0) << "the error tone off in the mode";
+  EXPECT_EQ(readFileBytes("Franca.dsa"), "DSA;1\r\n");
+  std::string archive = readFileBytes("Franca.rec");
+  EXPECT_EQ(std::count(archive.begin(), archive.end(), '\n'), 17);
+  first.state.archiveLock.reset();
+
+  HeadlessProgram later;
+  later.state.archiveFileName = "Franca.rec";
+  later.state.pupilName = "Franca";
+  ASSERT_TRUE(readUserArchive(later.state));
+  EXPECT_TRUE(later.state.dsa);
+  EXPECT_EQ(later.state.settings.beepMode, 0);
+}
+
+TEST(DsaMode, AMissingTurnedOffOrForeignFileLeavesTheModeOff) {
+  for (const char* content : {"", "DSA;0\r\n", "DSA;1x\r\n", "dsa"}) {
+    TemporaryDirectory dir;
+    writeFileBytes("Franca.rec", kNewArchive);
+    if (*content != '\0') writeFileBytes("Franca.dsa", content);
+    HeadlessProgram p;
+    p.state.archiveFileName = "Franca.rec";
+    p.state.pupilName = "Franca";
+    ASSERT_TRUE(readUserArchive(p.state)) << content;
+    EXPECT_FALSE(p.state.dsa) << content;
+    EXPECT_EQ(readFileBytes("Franca.rec"), kNewArchive) << "the archive untouched";
+  }
+  TemporaryDirectory dir;
+  writeFileBytes("Franca.rec", kNewArchive);
+  writeFileBytes("Franca.dsa", "DSA;1\n");  // an editor's line end
+  HeadlessProgram p;
+  p.state.archiveFileName = "Franca.rec";
+  p.state.pupilName = "Franca";
+  ASSERT_TRUE(readUserArchive(p.state));
+  EXPECT_TRUE(p.state.dsa);
 }
 
 }  // namespace

@@ -66,7 +66,7 @@ TEST(MenuScreens, RChangesTheSettingsAndTheMenuComesBackInTheChosenColour) {
   TemporaryDirectory directory;
   HeadlessProgram program;
   // Monochrome, half screen, the rest as it was.
-  program.device.type(kNewPupil + "R\r \r \r\r\r\r\r");
+  program.device.type(kNewPupil + "R\r \r \r\r\r\r\r\r");
   runUntilTheScriptEnds(program);
 
   EXPECT_EQ(program.line(3), "lezione numero: 1");

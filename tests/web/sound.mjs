@@ -354,7 +354,7 @@ async function newPupilWithEverySound(page) {
   await page.waitForText('<INVIO> continua <ESC> o Z esci');
   const settings = [['Monitor a colori', null], ['Schermo intero', null],
     ['Regola il segnale acustico', 'ora suona sempre'], ['musichetta', null],
-    ['far sentire i punteggi', 'ora si sentono'], ['lampeggio dei tasti', null]];
+    ['far sentire i punteggi', 'ora si sentono'], ['lampeggio dei tasti', null], ['Modalità DSA', null]];
   for (const [heading, wanted] of settings) {
     await page.keyboard.press('Enter');
     await page.waitForText(heading);

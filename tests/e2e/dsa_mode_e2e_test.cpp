@@ -1,0 +1,118 @@
+// The DSA mode in the real program: turned on by --dsa and kept, the phrase spoken through
+// the sound output (recorded by SDL's disk driver), silence without the mode.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+
+#include "tests/e2e/terminal_session.h"
+#include "tests/support/headless_program.h"
+
+namespace quarvento::e2e {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::readFileBytes;
+using testing::TemporaryDirectory;
+using testing::writeFileBytes;
+
+constexpr int kWidth = 40;
+// No beep or tone, no tunes, no score signals; lesson 1.
+const std::string kSilentArchive = testing::emptyScoreRows(10) + "0\r\n0\r\n1\r\n0\r\n1\r\n1\r\n1\r\n";
+
+void startAtTheMenu(TerminalSession& session) {
+  ASSERT_TRUE(session.waitForText("Come ti chiami?", 20s)) << session.screenText();
+  session.type("Marta\r");
+  ASSERT_TRUE(session.waitForText("Esci al DOS", 20s)) << session.screenText();
+  ASSERT_TRUE(session.waitForQuiet());
+}
+
+// The phrase on row 2, once the exercise has drawn it.
+bool awaitPhrase(TerminalSession& session) {
+  ConsoleView view = session.console(kWidth);
+  return session.waitUntil([&] { return view.line(2).size() > 1 && view.text(7, 4, 1) == "╔"; });
+}
+
+// Whether the recorded stream (32-bit floats) holds a sound, not only silence.
+bool holdsSound(const std::filesystem::path& file) {
+  if (!std::filesystem::exists(file)) return false;
+  std::string bytes = readFileBytes(file);
+  for (std::size_t at = 0; at + sizeof(float) <= bytes.size(); at += sizeof(float)) {
+    float sample = 0;
+    std::memcpy(&sample, bytes.data() + at, sizeof sample);
+    if (std::fabs(sample) > 0.02f) return true;
+  }
+  return false;
+}
+
+bool loaded(TerminalSession& session, std::string_view library) {
+  for (const std::string& mapped : mappedLibraries(session.pid()))
+    if (mapped.find(library) != std::string::npos) return true;
+  return false;
+}
+
+TEST(DsaModeProgram, ThePhraseIsSpokenWithinASecondOfAppearingAndNothingSoundsWithoutTheMode) {
+  for (bool dsa : {true, false}) {
+    SCOPED_TRACE(dsa ? "DSA" : "senza");
+    TemporaryDirectory folder;
+    writeFileBytes("Marta.rec", kSilentArchive);
+    if (dsa) writeFileBytes("Marta.dsa", "DSA;1\r\n");
+    const std::filesystem::path audio = folder.path() / "audio.raw";
+    TerminalSession session({.program = programPath("quarvento"),
+                             .environment = {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + audio.string()}});
+    startAtTheMenu(session);
+    session.type("F");
+    ASSERT_TRUE(awaitPhrase(session)) << session.screenText();
+    auto shown = std::chrono::steady_clock::now();
+    bool heard = session.waitUntil([&] { return holdsSound(audio); }, dsa ? 1s : 1500ms);
+    auto after = std::chrono::steady_clock::now() - shown;
+    if (dsa) {
+      EXPECT_TRUE(heard) << "no speech within a second";
+      EXPECT_LT(after, 1s);
+      EXPECT_TRUE(loaded(session, "libespeak-ng"));
+    } else {
+      EXPECT_FALSE(heard);
+      EXPECT_FALSE(loaded(session, "libespeak-ng")) << "loaded only in the mode";
+      EXPECT_FALSE(loaded(session, "libSDL2"));
+    }
+    session.signal(SIGTERM);
+    session.waitForExit();
+  }
+}
+
+TEST(DsaModeProgram, DsaIsKeptAtTheNextStartWithoutItAndTheFirstWordIsMarked) {
+  TemporaryDirectory folder;
+  writeFileBytes("Marta.rec", kSilentArchive);
+  {
+    TerminalSession first({.program = programPath("quarvento"),
+                           .arguments = {"--dsa"},
+                           .environment = {"SDL_AUDIODRIVER=dummy"}});
+    startAtTheMenu(first);
+    first.type("Es");
+    EXPECT_EQ(first.waitForExit(), 0);
+  }
+  EXPECT_EQ(readFileBytes("Marta.dsa"), "DSA;1\r\n");
+  std::string archive = readFileBytes("Marta.rec");
+  EXPECT_EQ(std::count(archive.begin(), archive.end(), '\n'), 17);
+
+  TerminalSession later({.program = programPath("quarvento"), .environment = {"SDL_AUDIODRIVER=dummy"}});
+  startAtTheMenu(later);
+  later.type("F");
+  ASSERT_TRUE(awaitPhrase(later)) << later.screenText();
+  ASSERT_TRUE(later.waitForQuiet());
+  ConsoleView view = later.console(kWidth);
+  std::string phrase = view.line(2).substr(1);
+  std::size_t firstEnd = phrase.find(' ');
+  ASSERT_NE(firstEnd, std::string::npos) << phrase;
+  EXPECT_EQ(view.cell(2, 2).background, 1) << "the first word in reverse video";
+  EXPECT_EQ(view.cell(2, 2 + static_cast<int>(firstEnd) + 1).background, 7) << "the second not yet";
+  later.signal(SIGTERM);
+  later.waitForExit();
+}
+
+}  // namespace
+}  // namespace quarvento::e2e

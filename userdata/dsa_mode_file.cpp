@@ -1,0 +1,47 @@
+#include "userdata/dsa_mode_file.h"
+
+#include "console/console_error.h"
+#include "pupil/dsa_mode.h"
+#include "session/failure_location.h"
+#include "userdata/user_archive.h"
+
+namespace quarvento {
+namespace {
+
+bool readDsaMode(ProgramState& state) {
+  Storage& storage = state.console.storage();
+  std::string name = dsaModeFileName(state.archiveFileName);
+  try {
+    return storage.exists(name) && decodeDsaMode(storage.readWhole(name));
+  } catch (const ConsoleError&) {
+    return false;  // a file that cannot be read leaves the mode off, as without one
+  }
+}
+
+void saveDsaMode(ProgramState& state) {
+  try {
+    state.console.storage().replaceWhole(dsaModeFileName(state.archiveFileName), encodeDsaMode(state.dsa));
+  } catch (ConsoleError& failure) {
+    failure.location = location::kWritingArchive;
+    throw;
+  }
+}
+
+}  // namespace
+
+void takeDsaMode(ProgramState& state) {
+  state.dsa = readDsaMode(state);
+  if (state.dsaAsked && !state.dsa) setDsaMode(state, true);
+}
+
+void setDsaMode(ProgramState& state, bool on) {
+  bool turnedOn = on && !state.dsa;
+  state.dsa = on;
+  saveDsaMode(state);
+  if (turnedOn && state.settings.beepMode != 0) {
+    state.settings.beepMode = 0;
+    writeUserArchive(state);
+  }
+}
+
+}  // namespace quarvento
