@@ -440,7 +440,7 @@ void TerminalDevice::startLayout() {
   for (auto& row : drawn_) std::fill(std::begin(row), std::end(row), Look{});
   drawnWidth_ = screen_.width;
   drawnBorder_ = screen_.border;
-  tooSmall_ = false;
+  setTooSmall(false);
   layoutValid_ = true;
 }
 
@@ -521,7 +521,7 @@ void TerminalDevice::drawTooSmallMessage() {
   }
   placeCursor(style_ == TerminalStyle::speech, firstRow, 0);
   send();
-  tooSmall_ = true;
+  setTooSmall(true);
   layoutValid_ = false;
 }
 
@@ -567,7 +567,7 @@ void TerminalDevice::readInput() {
   ssize_t count = read(STDIN_FILENO, bytes, sizeof bytes);
   if (count > 0) {
     Clock::time_point now = Clock::now();
-    takeKeys(decoder_.feed(std::string_view(bytes, static_cast<std::size_t>(count))), secondsOf(now));
+    takeKeys(decoder_.feed(std::string_view(bytes, static_cast<std::size_t>(count))), seenSecondsOf(now));
     if (decoder_.pending()) pendingSince_ = now;
     return;
   }
@@ -584,7 +584,7 @@ void TerminalDevice::pollOnce(int timeoutMs) {
   if (ready > 0 && watched[0].revents != 0) readInput();
   // A key cut short (Esc alone) is timed from its first bytes.
   if (decoder_.pending() && Clock::now() - pendingSince_ >= kKeyCompletion)
-    takeKeys(decoder_.expire(), secondsOf(pendingSince_));
+    takeKeys(decoder_.expire(), seenSecondsOf(pendingSince_));
 }
 
 // Sleeps in the kernel until a key, a signal, a resize or the deadline. While the window is
@@ -600,8 +600,8 @@ DeviceEvent TerminalDevice::waitForEvent(double deadline) {
       return DeviceEvent::keyTyped(next.key, next.seconds);
     }
     Clock::time_point now = Clock::now();
-    if (!tooSmall_ && secondsOf(now) >= deadline) return DeviceEvent::timedOut();
-    int timeoutMs = tooSmall_ ? -1 : millisecondsUntil(deadline, secondsOf(now));
+    if (!tooSmall_ && seenSecondsOf(now) >= deadline) return DeviceEvent::timedOut();
+    int timeoutMs = tooSmall_ ? -1 : millisecondsUntil(deadline, seenSecondsOf(now));
     if (decoder_.pending()) {
       int completionMs = millisecondsUntil(pendingSince_ + kKeyCompletion, now);
       timeoutMs = timeoutMs < 0 ? completionMs : std::min(timeoutMs, completionMs);
@@ -610,7 +610,23 @@ DeviceEvent TerminalDevice::waitForEvent(double deadline) {
   }
 }
 
-double TerminalDevice::steadySeconds() { return secondsOf(Clock::now()); }
+double TerminalDevice::steadySeconds() { return seenSecondsOf(Clock::now()); }
+
+// The steady clock stands still while the window is too small for the screen: the program
+// waits then, and a phrase's time leaves that time out.
+double TerminalDevice::seenSecondsOf(Clock::time_point time) const {
+  Clock::duration unseen = unseenBefore_;
+  if (tooSmall_ && time > unseenSince_) unseen += time - unseenSince_;
+  return secondsOf(time - unseen);
+}
+
+void TerminalDevice::setTooSmall(bool tooSmall) {
+  if (tooSmall == tooSmall_) return;
+  Clock::time_point now = Clock::now();
+  if (tooSmall) unseenSince_ = now;
+  else unseenBefore_ += now - unseenSince_;
+  tooSmall_ = tooSmall;
+}
 
 double TerminalDevice::wallClockSeconds() { return localSecondsSinceMidnight(); }
 

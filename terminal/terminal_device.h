@@ -88,6 +88,8 @@ class TerminalDevice : public Device {
 
   void render();
   void startLayout();
+  double seenSecondsOf(Clock::time_point time) const;
+  void setTooSmall(bool tooSmall);
   void drawTooSmallMessage();
   void placeCursor(bool visible, int row, int column);
   void sendGapIfCheaper(int row, int from, int to);
@@ -106,7 +108,9 @@ class TerminalDevice : public Device {
 
   int terminalRows_ = 0;
   int terminalColumns_ = 0;
-  bool tooSmall_ = false;
+  bool tooSmall_ = false;  // changed only by setTooSmall, which keeps the time unseen
+  Clock::duration unseenBefore_{};  // too small this long in all before unseenSince_
+  Clock::time_point unseenSince_{};
 
   // The screen to show and what the terminal shows now, cell by cell, so only changes go out.
   Screen screen_;

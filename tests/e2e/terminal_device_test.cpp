@@ -1,6 +1,8 @@
 // The terminal device seen through a real terminal emulator, driven by terminal_probe.
 
 #include <gtest/gtest.h>
+#include <chrono>
+#include <string>
 #include <signal.h>
 
 #include "tests/e2e/terminal_session.h"
@@ -181,6 +183,29 @@ TEST(TerminalDevice, ATooSmallWindowShowsAMessageAndTheProgramResumesWhenEnlarge
   EXPECT_EQ(session.cell(3, 11).text, "☺");
   session.resize(25, 79);
   ASSERT_TRUE(session.waitForText("80 colonne e 25")) << session.screenText();
+}
+
+// While the window is too small the device's clock stands still, so that a phrase's time
+// leaves out the time the pupil could not see it.
+TEST(TerminalDevice, TheTimeTooSmallIsLeftOutOfTheClock) {
+  TerminalSession session(probe());
+  startProbe(session);
+  session.type("s");
+  ASSERT_TRUE(session.waitForText("s:")) << session.screenText();
+  auto started = std::chrono::steady_clock::now();
+  session.resize(20, 30);
+  ASSERT_TRUE(session.waitForText("troppo piccola")) << session.screenText();
+  session.pump(2000ms);
+  session.resize(30, 100);
+  ASSERT_TRUE(session.waitForText("tasti:")) << session.screenText();
+  session.type("s");
+  ASSERT_TRUE(session.waitForQuiet());
+  std::string shown = session.console(kProbeWidth).line(6);
+  ASSERT_NE(shown.find(" s:"), std::string::npos) << session.screenText();
+  int sinceMs = std::stoi(shown.substr(shown.rfind("s:") + 2));
+  auto wallMs = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
+  EXPECT_GE(wallMs, 2000);
+  EXPECT_LT(sinceMs, wallMs - 1500) << "the two seconds too small were counted: " << shown;
 }
 
 struct WayOut {

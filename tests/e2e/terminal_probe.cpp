@@ -4,7 +4,8 @@
 //   terminal_probe [speech]
 // Keys: q ends, w switches to 80 columns, h hides the cursor, b keeps the program busy for
 // five seconds without waiting, t lists "t:" and the milliseconds from its typing to its
-// reading; every key read is listed on row 6 as its codes ("149",
+// reading, s lists "s:" and the milliseconds from the s before to it on the device's steady
+// clock; every key read is listed on row 6 as its codes ("149",
 // "0:72" for a two-character key).
 
 #include <algorithm>
@@ -73,12 +74,19 @@ int runProbe(TerminalStyle style) {
   Console console(device, sound, files);
   console.setWidth(40);
   drawProbeScreen(console);
+  double lastS = 0;
   for (;;) {
     Key key = console.readKey();
     if (key.none()) continue;
     if (key == 't') {
       double delay = console.steadySeconds() - console.lastKeySeconds();
       console.print("t:" + decimal(static_cast<int>(std::min(255.0, delay * 1000))) + " ");
+      continue;
+    }
+    if (key == 's') {
+      double since = console.lastKeySeconds() - lastS;
+      lastS = console.lastKeySeconds();
+      console.print("s:" + decimal(static_cast<int>(std::min(99999.0, since * 1000))) + " ");
       continue;
     }
     if (key == 'q') return 0;

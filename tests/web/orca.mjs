@@ -239,7 +239,7 @@ class OrcaWalk {
   // three times after the first key is told three times.
   async typing() {
     const characters = [...this.phrase];
-    this.moment(`l'alunno copia la frase (la copia in riga 3): il primo tasto giusto, poi tre volte il tasto sbagliato ${kWrongKey} (ogni volta in riga 4 «errore: ci vuole …», cancellato dopo 2 secondi), poi il resto`);
+    this.moment(`l'alunno copia la frase (la copia in riga 3): il primo tasto giusto, poi tre volte il tasto sbagliato ${kWrongKey} (ogni volta in riga 4 «ci vuole …, non …», cancellato dopo 2 secondi), poi il resto`);
     for (let i = 0; i < characters.length; ++i) {
       const last = i === characters.length - 1;
       if (last) this.moment("l'ultimo tasto, poi il risultato: «Frase completa», velocità, errori, record, «INVIO Continua.. F Fine»");
@@ -253,7 +253,7 @@ class OrcaWalk {
       this.wrongMessages = [];
       for (let time = 1; time <= 3; ++time) {
         const wrong = await this.press(kWrongKey);
-        this.expect(wrong[0] === kWrongKey && wrong.slice(1).some((text) => /^errore: ci vuole /u.test(text)),
+        this.expect(wrong[0] === kWrongKey && wrong.slice(1).some((text) => /^ci vuole /u.test(text)),
           `il tasto sbagliato (volta ${time}) non è detto come errore: ${wrong.map((text) => `«${text}»`).join(', ')}`);
         this.wrongMessages.push(...wrong.slice(1));
       }

@@ -353,7 +353,7 @@ class Walk {
       }
       if (i === 0) {
         await this.keyboard.typeCharacter(wrong);
-        if (this.program.speech) await this.waitForText('errore: ci vuole');
+        if (this.program.speech) await this.waitForText('ci vuole ');
         else await sleep(100);
       }
       await sleep(60);
