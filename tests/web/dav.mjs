@@ -18,7 +18,7 @@ import path from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 
 import { launchChromium, reportOutcomes } from './browser.mjs';
-import { readServerFile, startApache, startRclone } from './dav_servers.mjs';
+import { readServerFile, startApache, startRclone, writeServerFile } from './dav_servers.mjs';
 import { ItalianKeyboard } from './italian_keys.mjs';
 import { readScreen, ScreenText } from './screen.mjs';
 
@@ -558,6 +558,24 @@ async function refusals(server) {
       await poll('la fine del programma', async () => (await browser.pageState()) === 'failed');
       const report = await browser.page.evaluate(() => document.getElementById('ending-report').textContent);
       expect(report.includes('il disco del server della scuola è pieno'), `il messaggio non dice del disco pieno:\n${report}`);
+    } finally {
+      await browser.close();
+    }
+  });
+  await step(outcomes, 'un archivio scritto con le lettere scomposte (Mac) è ritrovato, non raddoppiato', async () => {
+    const decomposed = 'Matti\u0300a.rec';
+    const rows = [`321,"${todayText()}",2,1`, ...Array(9).fill('0,"        ",0,0'), '2', '0', '1', '0', '1', '1', '1'];
+    writeServerFile(server, decomposed, rows.join('\r\n') + '\r\n');
+    const browser = await new Browser(server).open();
+    try {
+      await browser.knownPupil('Mattìa');
+      const { speeds, table } = await browser.bestSpeeds();
+      expect(speeds[0] === 321, 'i migliori di Mattìa non hanno il 321 del file', table);
+      const { speed } = await browser.phrase();
+      const names = readdirSync(server.classFolder).filter((name) => name.normalize('NFC') === 'Mattìa.rec');
+      expect(names.length === 1 && names[0] === decomposed, `Mattìa ha questi archivi: ${JSON.stringify(names)}`);
+      const kept = speedsOf(readFileSync(path.join(server.classFolder, decomposed)).toString('latin1').split('\r\n'));
+      expect(kept.includes(321) && kept.includes(speed), `l'archivio scomposto tiene ${kept}, non 321 e ${speed}`);
     } finally {
       await browser.close();
     }

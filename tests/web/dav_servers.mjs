@@ -35,14 +35,24 @@ async function answers(port, timeoutMs) {
   }
 }
 
-// A folder the server's own user (www-data, when the suite runs as root) may write.
+// Gives a file or folder to the server's own user (www-data, when the suite runs as root).
+function toServerUser(place) {
+  if (process.getuid?.() !== 0) return;
+  const user = execFileSync('id', ['-u', 'www-data']).toString().trim();
+  const group = execFileSync('id', ['-g', 'www-data']).toString().trim();
+  chownSync(place, Number(user), Number(group));
+}
+
 function serverWritable(folder) {
   mkdirSync(folder, { recursive: true });
-  if (process.getuid?.() === 0) {
-    const user = execFileSync('id', ['-u', 'www-data']).toString().trim();
-    const group = execFileSync('id', ['-g', 'www-data']).toString().trim();
-    chownSync(folder, Number(user), Number(group));
-  }
+  toServerUser(folder);
+}
+
+// A file put in the class folder as another program would, which the server may then replace.
+export function writeServerFile(server, name, bytes) {
+  const file = path.join(server.classFolder, name);
+  writeFileSync(file, bytes);
+  toServerUser(file);
 }
 
 class Server {

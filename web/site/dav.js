@@ -80,7 +80,12 @@
     }
   }
 
-  const urlOf = (name) => new URL(encodeURIComponent(name.normalize("NFC")), folder).href;
+  // A name the server holds decomposed (a Mac wrote it) is used as the server spells it.
+  const spelledOnServer = new Map();
+  const urlOf = (name) => {
+    const composed = name.normalize("NFC");
+    return new URL(encodeURIComponent(spelledOnServer.get(composed) ?? composed), folder).href;
+  };
 
   // ---- Listing the folder (PROPFIND): its files and folders by name, NFC.
   const kListing = '<?xml version="1.0" encoding="utf-8"?><D:propfind xmlns:D="DAV:"><D:prop>' +
@@ -101,7 +106,10 @@
       const collection = response.getElementsByTagNameNS("DAV:", "collection").length > 0;
       const trimmed = path.endsWith("/") ? path.slice(0, -1) : path;
       if (trimmed === decodeURIComponent(base.pathname).replace(/\/$/, "")) continue;
-      found.set(trimmed.slice(trimmed.lastIndexOf("/") + 1).normalize("NFC"), { collection });
+      const spelled = trimmed.slice(trimmed.lastIndexOf("/") + 1);
+      const composed = spelled.normalize("NFC");
+      if (spelled !== composed) spelledOnServer.set(composed, spelled);
+      found.set(composed, { collection });
     }
     return found;
   }
@@ -215,7 +223,11 @@
     if (response.status === 423) return 0;
     if (!response.ok) return -response.status;
     const lock = { id: ++lastLockId, name, url, token: tokenOf(response) };
-    lock.timer = setInterval(() => { renew(lock).catch(() => {}); }, kRenewMs);
+    // One renewal at a time: while the server does not answer, the one under way waits.
+    lock.timer = setInterval(() => {
+      if (lock.renewing) return;
+      lock.renewing = renew(lock).catch(() => {}).finally(() => { lock.renewing = null; });
+    }, kRenewMs);
     held.set(lock.id, lock);
     return lock.id;
   }
@@ -262,8 +274,12 @@
       return 0;
     }),
     read: (name) => answered(async () => {
-      const url = urlOf(name);
-      const response = await request("GET", url);
+      let response = await request("GET", urlOf(name));
+      // Not there as composed: the listing may know it spelled otherwise.
+      if (response.status === 404 && !spelledOnServer.has(name.normalize("NFC"))) {
+        await listing("1");
+        if (spelledOnServer.has(name.normalize("NFC"))) response = await request("GET", urlOf(name));
+      }
       if (!response.ok) {
         if (response.status === 404) versions.delete(name);
         return -response.status;
