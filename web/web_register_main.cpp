@@ -7,6 +7,7 @@
 #include <exception>
 #include <string>
 
+#include "pupil/class_goal.h"
 #include "register/class_register.h"
 #include "register/register_page.h"
 #include "register/register_table.h"
@@ -32,7 +33,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE void quarvento_build_register(const char* folder
                                                               const char* date) {
   using namespace quarvento;
   try {
-    ClassRegister classRegister = buildClassRegister(folder);
+    // Seen from today, as the terminal's register: "fermo da 20 giorni" counts to today.
+    ClassRegister classRegister = buildClassRegister(folder, RegisterPeriod{.to = dayNumber(date)});
     std::string sheet = registerCsv(classRegister);
     jsRegisterBuilt(registerText(classRegister, shownName).c_str(), sheet.data(), static_cast<int>(sheet.size()),
                     registerPage(classRegister, shownName, date).c_str());
