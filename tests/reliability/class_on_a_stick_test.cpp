@@ -87,26 +87,6 @@ struct Seat {
   std::string trouble;  // what went wrong, for the failure message
 };
 
-// The archive's table as its history tells it: the first table, then each result that
-// entered, as the program enters one.
-ScoreTable tableFromHistory(ScoreTable table, const std::vector<HistoryEntry>& history) {
-  for (const HistoryEntry& entry : history) {
-    if (!entry.enteredTable) continue;
-    table.back() = ScoreEntry{.speed = static_cast<float>(entry.speed), .date = entry.date,
-                              .errors = static_cast<float>(entry.errors),
-                              .lesson = static_cast<std::int16_t>(entry.lesson)};
-    std::stable_sort(table.begin(), table.end(),
-                     [](const ScoreEntry& a, const ScoreEntry& b) { return a.speed > b.speed; });
-  }
-  return table;
-}
-
-ScoreTable tableOf(const std::string& archiveBytes) {
-  PupilRecord fresh;
-  startNewArchive(fresh);
-  return decodeArchive(archiveBytes, fresh).pupil.scoreTable;
-}
-
 class Classroom30 {
  public:
   explicit Classroom30(std::mt19937& random) : random_(random) {

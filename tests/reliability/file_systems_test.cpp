@@ -416,26 +416,6 @@ TEST(LeftBehind, OldTemporaryFilesOfTheProgramGoAndNothingElse) {
   tallyFaults(static_cast<long>(gone.size()));
 }
 
-// The archive as the history tells it: the first table, then every result of the history
-// that entered the table, in order, as the program enters one.
-ScoreTable tableFromHistory(ScoreTable table, const std::vector<HistoryEntry>& history) {
-  for (const HistoryEntry& entry : history) {
-    if (!entry.enteredTable) continue;
-    table.back() = ScoreEntry{.speed = static_cast<float>(entry.speed), .date = entry.date,
-                              .errors = static_cast<float>(entry.errors),
-                              .lesson = static_cast<std::int16_t>(entry.lesson)};
-    std::stable_sort(table.begin(), table.end(),
-                     [](const ScoreEntry& a, const ScoreEntry& b) { return a.speed > b.speed; });
-  }
-  return table;
-}
-
-ScoreTable tableOf(const std::string& archiveBytes) {
-  PupilRecord fresh;
-  startNewArchive(fresh);
-  return decodeArchive(archiveBytes, fresh).pupil.scoreTable;
-}
-
 // Keys typed as a person types them: a result a person can have, which enters the table.
 void typeLikeAPerson(TerminalSession& window, std::string_view keys) {
   for (char key : keys) {

@@ -3,10 +3,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <stdexcept>
 
+#include "pupil/archive_format.h"
 #include "userdata/user_archive.h"
 
 namespace quarvento::reliability {
@@ -119,6 +121,24 @@ bool isWholeLessonFile(const std::string& bytes) {
   const std::string line = lessonFileOf(1);
   if (bytes.empty() || bytes.size() % line.size() != 0) return false;
   return bytes == lessonFileOf(static_cast<int>(bytes.size() / line.size()));
+}
+
+ScoreTable tableOf(const std::string& archiveBytes) {
+  PupilRecord fresh;
+  startNewArchive(fresh);
+  return decodeArchive(archiveBytes, fresh).pupil.scoreTable;
+}
+
+ScoreTable tableFromHistory(ScoreTable table, const std::vector<HistoryEntry>& history) {
+  for (const HistoryEntry& entry : history) {
+    if (!entry.enteredTable) continue;
+    table.back() = ScoreEntry{.speed = static_cast<float>(entry.speed), .date = entry.date,
+                              .errors = static_cast<float>(entry.errors),
+                              .lesson = static_cast<std::int16_t>(entry.lesson)};
+    std::stable_sort(table.begin(), table.end(),
+                     [](const ScoreEntry& a, const ScoreEntry& b) { return a.speed > b.speed; });
+  }
+  return table;
 }
 
 }  // namespace quarvento::reliability

@@ -11,7 +11,10 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "pupil/history_format.h"
+#include "pupil/pupil_record.h"
 #include "tests/e2e/terminal_session.h"
 #include "tests/support/headless_program.h"
 
@@ -21,6 +24,12 @@ namespace quarvento::reliability {
 // the suite).
 void tallyFaults(long count);
 void tallyInputs(long count);
+// The score table an archive's bytes hold.
+ScoreTable tableOf(const std::string& archiveBytes);
+// The table as the history tells it: the first table, then each result that entered it, as
+// the program enters one. After any kill the archive's table must equal it.
+ScoreTable tableFromHistory(ScoreTable table, const std::vector<HistoryEntry>& history);
+
 // A test the machine did not allow (a file system it cannot mount), counted apart.
 void tallySkipped(long count);
 
