@@ -8,19 +8,20 @@
 namespace quarvento {
 namespace {
 
-bool readDsaMode(ProgramState& state) {
+// Missing or unreadable: the mode off, the cream background.
+std::string readDsaModeFile(ProgramState& state) {
   Storage& storage = state.console.storage();
   std::string name = dsaModeFileName(state.archiveFileName);
   try {
-    return storage.exists(name) && decodeDsaMode(storage.readWhole(name));
+    return storage.exists(name) ? storage.readWhole(name) : std::string();
   } catch (const ConsoleError&) {
-    return false;  // a file that cannot be read leaves the mode off, as without one
+    return {};  // a file that cannot be read leaves the mode off, as without one
   }
 }
 
 void saveDsaMode(ProgramState& state) {
   try {
-    state.console.storage().replaceWhole(dsaModeFileName(state.archiveFileName), encodeDsaMode(state.dsa));
+    state.console.storage().replaceWhole(dsaModeFileName(state.archiveFileName), encodeDsaMode(state.dsa, state.dsaBackground));
   } catch (ConsoleError& failure) {
     failure.location = location::kWritingArchive;
     throw;
@@ -30,13 +31,16 @@ void saveDsaMode(ProgramState& state) {
 }  // namespace
 
 void takeDsaMode(ProgramState& state) {
-  state.dsa = readDsaMode(state);
+  std::string bytes = readDsaModeFile(state);
+  state.dsa = decodeDsaMode(bytes);
+  state.dsaBackground = decodeDsaBackground(bytes);
   if (state.dsaAsked && !state.dsa) setDsaMode(state, true);
 }
 
-void setDsaMode(ProgramState& state, bool on) {
+void setDsaMode(ProgramState& state, bool on, DsaBackground background) {
   bool turnedOn = on && !state.dsa;
   state.dsa = on;
+  state.dsaBackground = background;
   saveDsaMode(state);
   if (turnedOn && state.settings.beepMode != 0) {
     state.settings.beepMode = 0;
