@@ -10,8 +10,8 @@ namespace {
 
 // Missing or unreadable: the mode off, the cream background.
 std::string readDsaModeFile(ProgramState& state) {
-  Storage& storage = state.console.storage();
-  std::string name = dsaModeFileName(state.archiveFileName);
+  Storage& storage = state.session.console.storage();
+  std::string name = dsaModeFileName(state.pupil.archiveFileName);
   try {
     return storage.exists(name) ? storage.readWhole(name) : std::string();
   } catch (const ConsoleError&) {
@@ -21,7 +21,7 @@ std::string readDsaModeFile(ProgramState& state) {
 
 void saveDsaMode(ProgramState& state) {
   try {
-    state.console.storage().replaceWhole(dsaModeFileName(state.archiveFileName), encodeDsaMode(state.dsa, state.dsaBackground));
+    state.session.console.storage().replaceWhole(dsaModeFileName(state.pupil.archiveFileName), encodeDsaMode(state.session.dsa, state.session.dsaBackground));
   } catch (ConsoleError& failure) {
     failure.location = location::kWritingArchive;
     throw;
@@ -32,18 +32,18 @@ void saveDsaMode(ProgramState& state) {
 
 void takeDsaMode(ProgramState& state) {
   std::string bytes = readDsaModeFile(state);
-  state.dsa = decodeDsaMode(bytes);
-  state.dsaBackground = decodeDsaBackground(bytes);
-  if (state.dsaAsked && !state.dsa) setDsaMode(state, true);
+  state.session.dsa = decodeDsaMode(bytes);
+  state.session.dsaBackground = decodeDsaBackground(bytes);
+  if (state.session.dsaAsked && !state.session.dsa) setDsaMode(state, true);
 }
 
 void setDsaMode(ProgramState& state, bool on, DsaBackground background) {
-  bool turnedOn = on && !state.dsa;
-  state.dsa = on;
-  state.dsaBackground = background;
+  bool turnedOn = on && !state.session.dsa;
+  state.session.dsa = on;
+  state.session.dsaBackground = background;
   saveDsaMode(state);
-  if (turnedOn && state.settings.beepMode != 0) {
-    state.settings.beepMode = 0;
+  if (turnedOn && state.pupil.settings.beepMode != 0) {
+    state.pupil.settings.beepMode = 0;
     writeUserArchive(state);
   }
 }

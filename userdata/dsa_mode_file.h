@@ -14,6 +14,6 @@ void takeDsaMode(ProgramState& state);
 // archive is, with the background of the browser's phrase rows (kept as it was when not
 // given). Turning the mode on switches the error tone off.
 void setDsaMode(ProgramState& state, bool on, DsaBackground background);
-inline void setDsaMode(ProgramState& state, bool on) { setDsaMode(state, on, state.dsaBackground); }
+inline void setDsaMode(ProgramState& state, bool on) { setDsaMode(state, on, state.session.dsaBackground); }
 
 }  // namespace quarvento

@@ -166,13 +166,13 @@ DsaChoice runDsaScreen(Console& console, bool withBackgrounds, DsaChoice now) {
 // Answers whether the pupil goes on (Enter) rather than leaving (Esc, or Z where a screen
 // reader takes Esc for itself).
 bool confirmOpening(ProgramState& state) {
-  Console& console = state.console;
+  Console& console = state.session.console;
   console.setColour(kWhite, kBlack, kWhite);
   console.clearScreen();
   console.locate(4, 1);
   console.printLine("Riconfigurazione del programma in");
   console.print("base alle preferenze di ");
-  console.printLine(state.pupilName);
+  console.printLine(state.pupil.pupilName);
   console.printLine();
   console.printLine("<INVIO> continua <ESC> o Z esci");
   return console.awaitChoice({kEnter, kEscape, 'Z'}) == kEnter;
@@ -191,16 +191,16 @@ void runSettingScreen(Console& console, const SettingScreen& screen, Settings& s
 void reconfigure(ProgramState& state) {
   if (!confirmOpening(state)) return;
   for (const SettingScreen& screen : kSettingScreens)
-    runSettingScreen(state.console, screen, state.settings);
+    runSettingScreen(state.session.console, screen, state.pupil.settings);
   DsaChoice dsaChosen =
-      runDsaScreen(state.console, state.inBrowser(), {.on = state.dsa, .background = state.dsaBackground, .line = {}});
+      runDsaScreen(state.session.console, state.session.inBrowser(), {.on = state.session.dsa, .background = state.session.dsaBackground, .line = {}});
 
-  Console& console = state.console;
-  console.setColour(state.textColour(), kWhite, kBlue);
+  Console& console = state.session.console;
+  console.setColour(state.pupil.settings.textColour(), kWhite, kBlue);
   console.clearScreen();
   console.printLine();
   console.printLine("   Aspetta...");
-  if (dsaChosen.on != state.dsa || dsaChosen.background != state.dsaBackground)
+  if (dsaChosen.on != state.session.dsa || dsaChosen.background != state.session.dsaBackground)
     setDsaMode(state, dsaChosen.on, dsaChosen.background);
   writeUserArchive(state);
 }

@@ -51,9 +51,9 @@ void runInPage() {
     sound.emplace();
     console.emplace(device, *sound, *storage);
     state.emplace(*console, variant);
-    state->edition = Edition::browser;
-    state->dsaAsked = quarvento_js_dsa_asked() != 0;
-    state->speaker = &speaker;
+    state->session.edition = Edition::browser;
+    state->session.dsaAsked = quarvento_js_dsa_asked() != 0;
+    state->session.speaker = &speaker;
     runProgram(*state);
     programEnded("ended");
   } catch (const ConsoleError& failure) {
