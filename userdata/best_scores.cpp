@@ -129,7 +129,7 @@ std::vector<std::string> accuracySentences(const std::vector<HistoryEntry>& best
 // bare numbers with its empty rows is a long string of noughts for the synthesiser, and ten
 // sentences at once a long wait. A key brings the next one, Z leaves.
 void showSentences(ProgramState& state, int firstRow, std::vector<std::string> sentences) {
-  Console& console = state.console;
+  Console& console = state.session.console;
   if (sentences.empty()) sentences.push_back("Nessun risultato per ora.");
   const int keyRow = firstRow + static_cast<int>(sentences.size()) + 1;
   for (std::size_t shown = 0; shown < sentences.size(); ++shown) {
@@ -144,15 +144,15 @@ void showSentences(ProgramState& state, int firstRow, std::vector<std::string> s
 }
 
 void showTable(ProgramState& state) {
-  Console& console = state.console;
+  Console& console = state.session.console;
   printHeading(console);
-  for (int row = 1; row <= kScoreRows; ++row) printScoreRow(console, row, state.scoreTable[row - 1]);
+  for (int row = 1; row <= kScoreRows; ++row) printScoreRow(console, row, state.pupil.scoreTable[row - 1]);
 }
 
 // A pupil of the DSA mode sees no speed: the best results of the mode by their right keys,
 // from the history (pupil/accuracy.h).
 void showAccuracyTable(ProgramState& state, const std::vector<HistoryEntry>& best) {
-  Console& console = state.console;
+  Console& console = state.session.console;
   printAccuracyHeading(console);
   for (std::size_t row = 0; row < static_cast<std::size_t>(kScoreRows); ++row)
     printAccuracyRow(console, static_cast<int>(row) + 1, row < best.size() ? &best[row] : nullptr);
@@ -161,23 +161,23 @@ void showAccuracyTable(ProgramState& state, const std::vector<HistoryEntry>& bes
 }  // namespace
 
 void showBestScores(ProgramState& state) {
-  Console& console = state.console;
+  Console& console = state.session.console;
   console.setScreenMode(0, 2);
   console.setWidth(80);
   console.setColour(kBlack, kWhite, kBlue);
   console.clearScreen();
   console.print("MIGLIORI PUNTEGGI DI ");
-  console.print(state.pupilName);
+  console.print(state.pupil.pupilName);
   // An empty row after the name, however many rows it takes: a name that fills its last
   // row has moved the cursor on by itself.
   int lastNameRow = console.cursorColumn() == 1 ? console.cursorRow() - 1 : console.cursorRow();
   console.locate(lastNameRow + 2, 1);
   std::vector<HistoryEntry> best;
-  if (state.dsa) best = bestByAccuracy(readPupilHistory(state), kScoreRows);
-  if (state.speech()) {
-    showSentences(state, lastNameRow + 2, state.dsa ? accuracySentences(best) : scoreSentences(state.scoreTable));
+  if (state.session.dsa) best = bestByAccuracy(readPupilHistory(state), kScoreRows);
+  if (state.session.speech()) {
+    showSentences(state, lastNameRow + 2, state.session.dsa ? accuracySentences(best) : scoreSentences(state.pupil.scoreTable));
   } else {
-    if (state.dsa)
+    if (state.session.dsa)
       showAccuracyTable(state, best);
     else
       showTable(state);

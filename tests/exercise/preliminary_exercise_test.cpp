@@ -47,8 +47,8 @@ struct Drill {
   explicit Drill(int lesson, double seed = 1, Variant variant = Variant::standard)
       : state(console, variant) {
     prepareProgram(state);
-    state.lessonNumber = static_cast<std::int16_t>(lesson);
-    state.settings.colourMonitor = 1;
+    state.pupil.lessonNumber = static_cast<std::int16_t>(lesson);
+    state.pupil.settings.colourMonitor = 1;
     console.setColour(1, 7, 1);
     console.clearScreen();
     console.randomize(seed);
@@ -324,7 +324,7 @@ class CleanSeries : public ::testing::TestWithParam<int> {};
 TEST_P(CleanSeries, MakesTheStripBlinkAndPlaysATuneWhenTunesAreOn) {
   const int musicAfterScores = GetParam();
   Drill drill(1, 9);
-  drill.state.settings.musicAfterScores = static_cast<std::int16_t>(musicAfterScores);
+  drill.state.pupil.settings.musicAfterScores = static_cast<std::int16_t>(musicAfterScores);
   drawLessonKeyboard(drill.state);  // the menu's picture, lesson keys blinking
   std::vector<std::string> targets = targetsDrawn(1, 9, kTrialsPerSeries);
   typeSeries(drill.device, targets);
@@ -502,9 +502,9 @@ TEST(DsaDrill, AWrongKeyIsToldKindlyAndNoToneNorTuneSounds) {
     SCOPED_TRACE(c.kind + (c.beepMode > 0 ? ", tone on" : ""));
     std::vector<std::string> targets = targetsDrawn(2, 5, kTrialsPerSeries);
     Drill drill(2, 5, c.variant);
-    drill.state.dsa = true;
-    drill.state.settings.beepMode = c.beepMode;
-    drill.state.settings.musicAfterScores = 1;
+    drill.state.session.dsa = true;
+    drill.state.pupil.settings.beepMode = c.beepMode;
+    drill.state.pupil.settings.musicAfterScores = 1;
     drill.device.elapse(4);  // past the speech variant's title and first announcement
     drill.device.type("k");  // never a target of lesson 2
     drill.device.elapse(kTargetAfter + 1);
@@ -522,8 +522,8 @@ TEST(DsaDrill, AWrongKeyIsToldKindlyAndNoToneNorTuneSounds) {
 
   // A series without wrong keys still blinks, with tunes on, but plays none: ten beeps.
   Drill clean(1, 9);
-  clean.state.dsa = true;
-  clean.state.settings.musicAfterScores = 1;
+  clean.state.session.dsa = true;
+  clean.state.pupil.settings.musicAfterScores = 1;
   typeSeries(clean.device, targetsDrawn(1, 9, kTrialsPerSeries));
   clean.runUntilScriptEnds();
   EXPECT_EQ(clean.cell(20, 14).foreground, 20);
