@@ -27,7 +27,7 @@ int errorNumberOf(const ArchiveFault& fault) {
 // The archive's bytes as they are now; nothing when the archive does not exist.
 std::optional<std::string> readArchiveBytes(ProgramState& state) {
   try {
-    return state.console.storage().readWhole(state.archiveFileName);
+    return state.session.console.storage().readWhole(state.pupil.archiveFileName);
   } catch (const ConsoleError& failure) {
     if (failure.errorNumber != error::kFileNotFound) throw;
     return std::nullopt;
@@ -38,10 +38,10 @@ std::optional<std::string> readArchiveBytes(ProgramState& state) {
 bool answeredYes(Console& console) { return console.awaitChoice({'S', 'N'}) == 'S'; }
 
 bool pupilWantsNewArchive(ProgramState& state) {
-  Console& console = state.console;
-  if (state.speech()) {
+  Console& console = state.session.console;
+  if (state.session.speech()) {
     console.clearScreen();
-    const std::string missing = "Non esiste un archivio col nome " + state.pupilName;
+    const std::string missing = "Non esiste un archivio col nome " + state.pupil.pupilName;
     console.locate(11, 2);
     console.printLine(missing);
     console.pauseSeconds(3);
@@ -53,7 +53,7 @@ bool pupilWantsNewArchive(ProgramState& state) {
     console.locate(11, 6);
     console.print("Non esiste un archivio");
     console.locate(12, 6);
-    console.printLine("intestato a " + state.pupilName);
+    console.printLine("intestato a " + state.pupil.pupilName);
     console.locate(14, 6);
     console.printLine("Vuoi aprirne uno nuovo? (s/n)");
     // The cursor waits for the answer inside the frame, under the question.
@@ -71,10 +71,10 @@ void announceNewArchive(Console& console) {
 }
 
 void greetPupil(ProgramState& state) {
-  Console& console = state.console;
+  Console& console = state.session.console;
   console.pauseSeconds(2);
   console.locate(13, 6);
-  console.printLine(state.pupilName + " attenzione!");
+  console.printLine(state.pupil.pupilName + " attenzione!");
   console.pauseSeconds(3);
   console.locate(14, 6);
   console.printLine("Quarvento \x8A in partenza!");
@@ -85,15 +85,15 @@ void greetPupil(ProgramState& state) {
 // before they can reach a table or a colour; a file that ends right after a score row
 // keeps the rest as it was.
 void takeArchive(ProgramState& state, const std::string& bytes) {
-  ArchiveReading reading = decodeArchive(bytes, state);
+  ArchiveReading reading = decodeArchive(bytes, state.pupil);
   if (reading.fault)
-    throw ConsoleError(errorNumberOf(*reading.fault), state.archiveFileName, reading.fault->detail);
-  state.scoreTable = reading.pupil.scoreTable;
-  state.settings = reading.pupil.settings;
+    throw ConsoleError(errorNumberOf(*reading.fault), state.pupil.archiveFileName, reading.fault->detail);
+  state.pupil.scoreTable = reading.pupil.scoreTable;
+  state.pupil.settings = reading.pupil.settings;
   // An archive of only the score rows sets no lesson; a lesson never set is the first one.
-  state.lessonNumber =
+  state.pupil.lessonNumber =
       reading.pupil.lessonNumber == 0 ? kFirstLesson : reading.pupil.lessonNumber;
-  state.console.clearScreen();
+  state.session.console.clearScreen();
 }
 
 // A result of the history as the table holds it.
@@ -109,7 +109,7 @@ ScoreEntry scoreEntryOf(const HistoryEntry& entry) {
 // enters over a slower one, so none of them can have been pushed out before the last came),
 // so the last is missing when the table holds fewer of them than the history.
 bool tableHoldsLastResult(ProgramState& state, const ScoreEntry& result) {
-  const ScoreTable& table = state.scoreTable;
+  const ScoreTable& table = state.pupil.scoreTable;
   auto inTable = std::count(table.begin(), table.end(), result);
   if (inTable == 0) return false;
   std::ptrdiff_t entered = 0;
@@ -125,10 +125,10 @@ bool tableHoldsLastResult(ProgramState& state, const ScoreEntry& result) {
 // the table now, as the pupil saw it saved; one already there, or pushed out since by
 // faster ones, is left as it is.
 void restoreLastResult(ProgramState& state) {
-  std::optional<HistoryEntry> last = lastHistoryEntry(state.console.storage(), state.archiveFileName);
+  std::optional<HistoryEntry> last = lastHistoryEntry(state.session.console.storage(), state.pupil.archiveFileName);
   if (!last || !last->enteredTable || !last->valid || last->review) return;
   ScoreEntry result = scoreEntryOf(*last);
-  ScoreTable& table = state.scoreTable;
+  ScoreTable& table = state.pupil.scoreTable;
   if (result.speed <= table.back().speed || tableHoldsLastResult(state, result)) return;
   table.back() = result;
   std::stable_sort(table.begin(), table.end(),
@@ -139,7 +139,7 @@ void restoreLastResult(ProgramState& state) {
 }  // namespace
 
 bool readUserArchive(ProgramState& state) {
-  Console& console = state.console;
+  Console& console = state.session.console;
   if (!takeArchiveForSession(state)) return false;
   try {
     console.storage().removeOldTemporaries();
@@ -153,10 +153,10 @@ bool readUserArchive(ProgramState& state) {
       }
       clearTopRows(state);
       createUserArchive(state);
-      if (state.speech()) announceNewArchive(console);
-      bytes = console.storage().readWhole(state.archiveFileName);
+      if (state.session.speech()) announceNewArchive(console);
+      bytes = console.storage().readWhole(state.pupil.archiveFileName);
     }
-    if (state.speech()) greetPupil(state);
+    if (state.session.speech()) greetPupil(state);
     takeArchive(state, *bytes);
     restoreLastResult(state);
     takeDsaMode(state);
@@ -168,10 +168,10 @@ bool readUserArchive(ProgramState& state) {
 }
 
 void writeUserArchive(ProgramState& state) {
-  TextFile archive = TextFile::toWrite(state.archiveFileName);
-  for (const std::string& line : encodeArchive(state)) archive.writeLine(line);
+  TextFile archive = TextFile::toWrite(state.pupil.archiveFileName);
+  for (const std::string& line : encodeArchive(state.pupil)) archive.writeLine(line);
   try {
-    archive.save(state.console.storage());
+    archive.save(state.session.console.storage());
   } catch (ConsoleError& failure) {
     failure.location = location::kWritingArchive;
     throw;
@@ -179,7 +179,7 @@ void writeUserArchive(ProgramState& state) {
 }
 
 void createUserArchive(ProgramState& state) {
-  startNewArchive(state);
+  startNewArchive(state.pupil);
   writeUserArchive(state);
 }
 
@@ -199,7 +199,7 @@ std::string failureReport(const ConsoleError& failure, bool withFailureLines) {
 }
 
 void fatalError(ProgramState& state, const ConsoleError& failure) {
-  Console& console = state.console;
+  Console& console = state.session.console;
   for (const std::string& line : failureLines(failure)) console.printLine(line);
   console.show();
 }
