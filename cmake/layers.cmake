@@ -14,7 +14,7 @@ set(QUARVENTO_LAYERS
   "speech:sound:espeak"
   "posix_storage:text,console"
   "pupil:text"
-  "register:text,pupil"
+  "register:text,console,pupil"
   "data:"
   "session:text,sound,console,pupil,data"
   "keyboard:text,sound,console,pupil,session"
@@ -22,7 +22,7 @@ set(QUARVENTO_LAYERS
   "exercise:text,sound,console,pupil,session,keyboard,userdata"
   "navigation:text,sound,console,pupil,session,keyboard,userdata,exercise"
   "programs:text,sound,console,terminal,sdl_sound,speech,posix_storage,pupil,register,session,keyboard,userdata,exercise,navigation"
-  "web:text,sound,console,pupil,register,session,keyboard,userdata,exercise,navigation")
+  "web:text,sound,console,posix_storage,pupil,register,session,keyboard,userdata,exercise,navigation")
 
 # Folders of the tree that are not part of the program (they may include anything).
 set(QUARVENTO_OUTSIDE_LAYERS tests fuzz bench cmake packaging scripts)

@@ -33,11 +33,18 @@ std::string lockFileNameFor(std::string_view fileName) {
   return std::string(kLockNameStart) + cp437::lowerCase(fileName) + std::string(kLockNameEnd);
 }
 
-std::string Storage::readWhole(std::string_view name) {
+std::string Storage::readWhole(std::string_view name, std::size_t largest) {
   requireSafeFileName(name);
-  FileEnd end = readEnd(name, kMaxFileBytes + 1);
-  if (end.size > kMaxFileBytes) throw ConsoleError(error::kDeviceIoError, std::string(name), "il file è troppo grande");
+  largest = std::min(largest, kMaxFileBytes);
+  FileEnd end = readEnd(name, largest + 1);
+  if (end.size > largest)
+    throw ConsoleError(error::kDeviceIoError, std::string(name),
+                       "il file è troppo grande (" + std::to_string(end.size / 1024) + " KB)");
   return std::move(end.bytes);
+}
+
+std::vector<std::string> Storage::plainFileNames() {
+  throw ConsoleError(error::kIllegalFunctionCall, {}, "qui i file non si possono elencare");
 }
 
 std::string Storage::readNewestLines(std::string_view name, std::size_t mostBytes) {

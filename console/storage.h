@@ -1,8 +1,8 @@
 #pragma once
 // Where the program's files live: the current directory of a real machine, the browser's
 // store, the school's server, or memory in tests. Files are read whole and replaced whole;
-// nothing is ever written in place. Names are code page 437 and stand for plain files of the
-// one folder, never a path.
+// nothing is ever written in place. Names are code page 437 (or, where a storage says so,
+// the UTF-8 names its folder holds) and stand for plain files of the one folder, never a path.
 //
 // The rules every place shares (names, the size limit, the cut-short last line, the lock
 // names) are kept here, once; each place gives only the primitive operations below them.
@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quarvento {
 
@@ -28,8 +29,9 @@ class Storage {
   virtual ~Storage() = default;
 
   // The bytes of a file. Throws ConsoleError: 53 missing, 64 bad name, 70 no permission,
-  // 75 not a plain file, 57 unreadable or larger than kMaxFileBytes.
-  std::string readWhole(std::string_view cp437Name);
+  // 75 not a plain file, 57 unreadable or larger than `largest` bytes (the size in the
+  // error's detail).
+  std::string readWhole(std::string_view cp437Name, std::size_t largest = kMaxFileBytes);
 
   // The newest whole lines of a file that fit in `mostBytes` (all of a smaller file),
   // however large the file has grown. Throws ConsoleError as readWhole does.
@@ -48,6 +50,10 @@ class Storage {
   // is taken back: the file keeps its old length, and one made for it is removed. Throws
   // ConsoleError as replaceWhole does.
   std::size_t append(std::string_view cp437Name, std::string_view bytes, std::string_view cp437LikeName);
+
+  // The names of the plain files of the folder, in no order. Throws ConsoleError when the
+  // folder cannot be listed (70 no permission, ...), or 5 where the place has no listing.
+  std::vector<std::string> fileNames() { return plainFileNames(); }
 
   // False for a name that is not a file of the folder.
   bool exists(std::string_view cp437Name);
@@ -100,6 +106,9 @@ class Storage {
 
   // The advisory lock of this exact name, as lockFor tells.
   virtual std::unique_ptr<StorageLock> takeLock(std::string_view cp437LockName) = 0;
+
+  // As fileNames; a place that cannot list its files keeps this one.
+  virtual std::vector<std::string> plainFileNames();
 
   // The end of a file an append goes after (its last byte is enough): a missing file is an
   // empty one. A place that knows the file's end already (as it last read or wrote it, and

@@ -25,6 +25,7 @@ constexpr mode_t kNewFileMode = 0666;
 constexpr int kTemporaryNameTries = 100;
 constexpr std::size_t kTemporarySuffixLength = 6;
 constexpr std::time_t kTemporaryKeptSeconds = 3600;
+constexpr int kReadAttempts = 20;
 
 int errorNumberFor(int systemError) {
   switch (systemError) {
@@ -97,22 +98,29 @@ struct CloseFolder {
 };
 using Folder = std::unique_ptr<DIR, CloseFolder>;
 
-Folder openFolder() { return Folder(::opendir(".")); }
+Folder openFolder(int folder) {
+  int fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return Folder();
+  DIR* listing = ::fdopendir(fd);
+  if (!listing) ::close(fd);
+  return Folder(listing);
+}
 
 // The name of a file as the folder holds it. The program writes names composed (NFC, as
 // the code page gives them); some systems and copy tools write the same letters decomposed
 // ("Nicolo" and a combining accent), and such a file is found all the same.
-std::string diskName(std::string_view cp437Name) {
-  std::string composed = cp437::toUtf8(cp437Name);
-  bool plain = std::all_of(composed.begin(), composed.end(),
+std::string nameOnDisk(int folderFd, std::string utf8Name) {
+  bool plain = std::all_of(utf8Name.begin(), utf8Name.end(),
                            [](char c) { return static_cast<unsigned char>(c) < 0x80; });
   struct stat info {};
-  if (plain || ::lstat(composed.c_str(), &info) == 0 || errno != ENOENT) return composed;
-  Folder folder = openFolder();
-  if (!folder) return composed;
+  if (plain || ::fstatat(folderFd, utf8Name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT)
+    return utf8Name;
+  Folder folder = openFolder(folderFd);
+  if (!folder) return utf8Name;
+  std::string composed = cp437::composedUtf8(utf8Name);
   while (const dirent* entry = ::readdir(folder.get()))
     if (cp437::composedUtf8(entry->d_name) == composed) return entry->d_name;
-  return composed;
+  return utf8Name;
 }
 
 // The temporary files of rewrites: "." + the file's name + "." + six letters or digits, for
@@ -132,10 +140,10 @@ bool isTemporaryName(std::string_view name) {
 
 // A new hidden file beside `path`, created with the mode of a new file: the kernel applies
 // the umask, which the program never changes (other threads may be creating files too).
-int createTemporary(const std::string& path, std::string& temporary) {
+int createTemporary(int folder, const std::string& path, std::string& temporary) {
   for (int tries = 0; tries < kTemporaryNameTries; ++tries) {
     temporary = "." + path + "." + randomSuffix();
-    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
+    int fd = ::openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
                     kNewFileMode);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
@@ -151,13 +159,13 @@ struct AppendTarget {
 // Opens a file to append to, creating it when missing: with the mode, owner and group of
 // `like` where there is one and the system lets it (a file the teacher shares with the
 // class stays shared), else with the mode of any new file.
-AppendTarget openToAppend(const std::string& path, const std::string& likePath) {
+AppendTarget openToAppend(int folder, const std::string& path, const std::string& likePath) {
   for (int tries = 0; tries < 2; ++tries) {
-    int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CLOEXEC | O_NOFOLLOW);
+    int fd = ::openat(folder, path.c_str(), O_RDWR | O_APPEND | O_CLOEXEC | O_NOFOLLOW);
     if (fd >= 0 || errno != ENOENT) return {.fd = fd};
     struct stat like {};
-    bool hasLike = ::stat(likePath.c_str(), &like) == 0 && S_ISREG(like.st_mode);
-    fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC | O_NOFOLLOW,
+    bool hasLike = ::fstatat(folder, likePath.c_str(), &like, 0) == 0 && S_ISREG(like.st_mode);
+    fd = ::openat(folder, path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC | O_NOFOLLOW,
                 hasLike ? 0600 : kNewFileMode);
     if (fd < 0 && errno == EEXIST) continue;  // another program made it meanwhile
     if (fd >= 0 && hasLike) {
@@ -176,9 +184,9 @@ struct OldFile {
   struct stat info {};
 };
 
-OldFile oldFileAt(const std::string& path, std::string_view name) {
+OldFile oldFileAt(int folder, const std::string& path, std::string_view name) {
   OldFile old;
-  if (::lstat(path.c_str(), &old.info) != 0) {
+  if (::fstatat(folder, path.c_str(), &old.info, AT_SYMLINK_NOFOLLOW) != 0) {
     if (errno != ENOENT) fail(errno, name);
     return old;
   }
@@ -189,7 +197,7 @@ OldFile oldFileAt(const std::string& path, std::string_view name) {
     throw ConsoleError(error::kPathFileAccessError, std::string(name),
                        "al suo posto c'è una cartella, un collegamento o un altro oggetto, non un file");
   // A file the user may not write stays as it is, even in a folder the user may write.
-  if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0)
+  if (::faccessat(folder, path.c_str(), W_OK, AT_EACCESS) != 0)
     throw ConsoleError(error::kPermissionDenied, std::string(name), "il file è protetto in scrittura");
   return old;
 }
@@ -209,8 +217,8 @@ bool takeOver(int fd, const OldFile& old) {
 
 // Where the folder may not be written, or the owner not be kept: the file written over in
 // place, whole, then cut to its new length and flushed.
-void rewriteInPlace(const std::string& path, std::string_view bytes, std::string_view name) {
-  FileDescriptor file(::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+void rewriteInPlace(int folder, const std::string& path, std::string_view bytes, std::string_view name) {
+  FileDescriptor file(::openat(folder, path.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
   if (file.get() < 0) fail(errno, name);
   struct stat info {};
   if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode))
@@ -222,8 +230,8 @@ void rewriteInPlace(const std::string& path, std::string_view bytes, std::string
 }
 
 // A rename is lasting only once the folder itself is on the disk.
-void syncFolder() {
-  FileDescriptor folder(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+void syncFolder(int folderFd) {
+  FileDescriptor folder(::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (folder.get() >= 0) ::fsync(folder.get());
 }
 
@@ -246,8 +254,8 @@ bool isNameRefusal(int systemError) {
 
 // A plain file opened to read, following no symbolic link and never blocking at the open
 // (a FIFO in a file's place must not hold the program).
-FileDescriptor openToRead(const std::string& path, std::string_view name, struct stat& info) {
-  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+FileDescriptor openToRead(int folder, const std::string& path, std::string_view name, struct stat& info) {
+  FileDescriptor file(::openat(folder, path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
   if (file.get() < 0) {
     if (errno == ELOOP)
       throw ConsoleError(error::kPathFileAccessError, std::string(name),
@@ -285,28 +293,59 @@ class FlockLock : public StorageLock {
 
 }  // namespace
 
+PosixStorage::PosixStorage() = default;
+
+PosixStorage::PosixStorage(const std::string& folderPath) : namesAsHeld_(true) {
+#ifdef O_PATH
+  constexpr int kFolderOnly = O_PATH;  // enough to name files in it, also without the right to list it
+#else
+  constexpr int kFolderOnly = O_RDONLY;
+#endif
+  folder_ = ::open(folderPath.c_str(), kFolderOnly | O_DIRECTORY | O_CLOEXEC);
+  if (folder_ >= 0) return;
+  if (errno == ENOENT) throw ConsoleError(error::kPathNotFound, folderPath, "la cartella non esiste");
+  if (errno == ENOTDIR) throw ConsoleError(error::kPathFileAccessError, folderPath, "non è una cartella");
+  fail(errno, folderPath);
+}
+
+PosixStorage::~PosixStorage() {
+  if (folder_ >= 0) ::close(folder_);
+}
+
+std::string PosixStorage::diskName(std::string_view name) const {
+  return nameOnDisk(folder_, namesAsHeld_ ? std::string(name) : cp437::toUtf8(name));
+}
+
 Storage::FileEnd PosixStorage::readEnd(std::string_view name, std::size_t count) {
-  struct stat info {};
-  FileDescriptor file = openToRead(diskName(name), name, info);
-  off_t from = std::max<off_t>(0, info.st_size - static_cast<off_t>(count));
-  std::string bytes = readFrom(file.get(), from, count, name);
-  // A file that grew meanwhile counts as large as what was found of it.
-  std::size_t size = std::max(static_cast<std::size_t>(info.st_size), static_cast<std::size_t>(from) + bytes.size());
-  return {.size = size, .bytes = std::move(bytes)};
+  std::string path = diskName(name);
+  // A file changed while it was read (written in place, or freed under its reader by a FUSE
+  // driver as a save renames a new one over it) is opened and read again.
+  for (int attempt = 0; attempt < kReadAttempts; ++attempt) {
+    struct stat before {}, after {};
+    FileDescriptor file = openToRead(folder_, path, name, before);
+    off_t from = std::max<off_t>(0, before.st_size - static_cast<off_t>(count));
+    std::string bytes = readFrom(file.get(), from, count, name);
+    bool unchanged = ::fstat(file.get(), &after) == 0 && after.st_size == before.st_size &&
+                     after.st_mtim.tv_sec == before.st_mtim.tv_sec &&
+                     after.st_mtim.tv_nsec == before.st_mtim.tv_nsec &&
+                     static_cast<off_t>(bytes.size()) == before.st_size - from;
+    if (unchanged) return {.size = static_cast<std::size_t>(before.st_size), .bytes = std::move(bytes)};
+  }
+  throw ConsoleError(error::kDeviceIoError, std::string(name), "il file continua a cambiare mentre lo leggo");
 }
 
 void PosixStorage::writeWhole(std::string_view name, std::string_view bytes) {
   std::string path = diskName(name);
-  OldFile old = oldFileAt(path, name);
+  OldFile old = oldFileAt(folder_, path, name);
   std::string temporary;
-  FileDescriptor file(createTemporary(path, temporary));
+  FileDescriptor file(createTemporary(folder_, path, temporary));
   if (file.get() < 0) {
-    if (old.exists && isFolderRefusal(errno)) return rewriteInPlace(path, bytes, name);
+    if (old.exists && isFolderRefusal(errno)) return rewriteInPlace(folder_, path, bytes, name);
     failWriting(errno, name);
   }
   if (!takeOver(file.get(), old)) {
-    ::unlink(temporary.c_str());
-    return rewriteInPlace(path, bytes, name);
+    ::unlinkat(folder_, temporary.c_str(), 0);
+    return rewriteInPlace(folder_, path, bytes, name);
   }
   bool written = writeAll(file.get(), bytes) && ::fsync(file.get()) == 0;
   int saved = errno;
@@ -314,35 +353,35 @@ void PosixStorage::writeWhole(std::string_view name, std::string_view bytes) {
     written = false;
     saved = errno;
   }
-  if (!written || ::rename(temporary.c_str(), path.c_str()) != 0) {
+  if (!written || ::renameat(folder_, temporary.c_str(), folder_, path.c_str()) != 0) {
     if (written) saved = errno;
-    ::unlink(temporary.c_str());
+    ::unlinkat(folder_, temporary.c_str(), 0);
     // A sticky folder lets only the owner replace a file: writing it in place still works.
-    if (written && old.exists && isFolderRefusal(saved)) return rewriteInPlace(path, bytes, name);
+    if (written && old.exists && isFolderRefusal(saved)) return rewriteInPlace(folder_, path, bytes, name);
     failWriting(saved, name);
   }
-  syncFolder();
+  syncFolder(folder_);
 }
 
 bool PosixStorage::mayReplace(std::string_view name) {
   std::string path = diskName(name);
   struct stat info {};
-  if (::lstat(path.c_str(), &info) == 0)
-    return S_ISREG(info.st_mode) && ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
-  return ::faccessat(AT_FDCWD, ".", W_OK | X_OK, AT_EACCESS) == 0;
+  if (::fstatat(folder_, path.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0)
+    return S_ISREG(info.st_mode) && ::faccessat(folder_, path.c_str(), W_OK, AT_EACCESS) == 0;
+  return ::faccessat(folder_, ".", W_OK | X_OK, AT_EACCESS) == 0;
 }
 
 bool PosixStorage::appendAt(std::string_view name, std::size_t expectedSize, std::string_view bytes,
                             std::string_view likeName) {
   std::string path = diskName(name);
-  AppendTarget target = openToAppend(path, diskName(likeName));
+  AppendTarget target = openToAppend(folder_, path, diskName(likeName));
   FileDescriptor file(target.fd);
   if (file.get() < 0) fail(errno, name);
   struct stat info {};
   if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode))
     throw ConsoleError(error::kPathFileAccessError, std::string(name), "non è un file ordinario");
   if (static_cast<std::size_t>(info.st_size) != expectedSize) {
-    if (target.created) ::unlink(path.c_str());
+    if (target.created) ::unlinkat(folder_, path.c_str(), 0);
     return false;
   }
   // fusefat refuses (EPERM) a write at the end of a file whose end was not read through the
@@ -353,7 +392,7 @@ bool PosixStorage::appendAt(std::string_view name, std::size_t expectedSize, std
     // Half a line would stay unreadable for ever: the file goes back to its old length.
     int saved = errno;
     if (target.created)
-      ::unlink(path.c_str());
+      ::unlinkat(folder_, path.c_str(), 0);
     else
       (void)::ftruncate(file.get(), info.st_size);
     fail(saved, name);
@@ -364,23 +403,38 @@ bool PosixStorage::appendAt(std::string_view name, std::size_t expectedSize, std
 bool PosixStorage::folderTakesName(std::string_view name) {
   std::string path = diskName(name);
   struct stat info {};
-  if (::lstat(path.c_str(), &info) == 0) return true;
+  if (::fstatat(folder_, path.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) return true;
   // A temporary file of the same name asks the folder itself; the file is never made empty.
   std::string probe;
-  FileDescriptor file(createTemporary(path, probe));
+  FileDescriptor file(createTemporary(folder_, path, probe));
   if (file.get() < 0) {
     int refusal = errno;
     // A folder removed under the program answers as exFAT does to a name it refuses.
     struct stat folder {};
-    bool folderGone = ::stat(".", &folder) != 0 || folder.st_nlink == 0;
+    bool folderGone = ::fstatat(folder_, ".", &folder, 0) != 0 || folder.st_nlink == 0;
     return !isNameRefusal(refusal) || (refusal == ENOENT && folderGone);
   }
-  ::unlink(probe.c_str());
+  ::unlinkat(folder_, probe.c_str(), 0);
   return true;
 }
 
+std::vector<std::string> PosixStorage::plainFileNames() {
+  Folder folder = openFolder(folder_);
+  if (!folder) fail(errno, ".");
+  std::vector<std::string> names;
+  errno = 0;
+  while (const dirent* entry = ::readdir(folder.get())) {
+    struct stat info {};
+    if (::fstatat(dirfd(folder.get()), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode))
+      names.emplace_back(entry->d_name);
+    errno = 0;
+  }
+  if (errno != 0) fail(errno, ".");
+  return names;
+}
+
 void PosixStorage::removeOldTemporaries() {
-  Folder folder = openFolder();
+  Folder folder = openFolder(folder_);
   if (!folder) return;
   std::time_t oldest = std::time(nullptr) - kTemporaryKeptSeconds;
   while (const dirent* entry = ::readdir(folder.get())) {
@@ -394,12 +448,12 @@ void PosixStorage::removeOldTemporaries() {
 
 bool PosixStorage::isThere(std::string_view name) {
   struct stat info {};
-  return ::lstat(diskName(name).c_str(), &info) == 0;
+  return ::fstatat(folder_, diskName(name).c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 std::unique_ptr<StorageLock> PosixStorage::takeLock(std::string_view lockName) {
-  int fd = ::open(diskName(lockName).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW,
-                  kNewFileMode);
+  int fd = ::openat(folder_, diskName(lockName).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW,
+                    kNewFileMode);
   if (fd < 0) fail(errno, lockName);
   auto lock = std::make_unique<FlockLock>(fd);
   while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {

@@ -1,5 +1,11 @@
 #pragma once
-// The files of the current directory, through POSIX calls.
+// The files of a folder, through POSIX calls: the pupils' current directory, or a folder
+// the teacher names (the class folder the register reads, the folder a sheet goes into).
+
+#include <fcntl.h>
+
+#include <string>
+#include <vector>
 
 #include "console/storage.h"
 
@@ -7,6 +13,16 @@ namespace quarvento {
 
 class PosixStorage : public Storage {
  public:
+  // The current directory, its files named in code page 437.
+  PosixStorage();
+  // The folder at `folderPath`, its files named as the folder holds them (UTF-8, composed or
+  // not), as a teacher's folder may name them with any letters. Throws ConsoleError: 76 the
+  // folder does not exist, 75 not a folder, 70 no permission.
+  explicit PosixStorage(const std::string& folderPath);
+  ~PosixStorage() override;
+  PosixStorage(const PosixStorage&) = delete;
+  PosixStorage& operator=(const PosixStorage&) = delete;
+
   // Hidden files named as the rewrites name their temporaries, plain files only.
   void removeOldTemporaries() override;
 
@@ -31,6 +47,15 @@ class PosixStorage : public Storage {
   // it would let a second program lock a file the first one still holds open). The lock
   // belongs to the open file, so two locks of one process exclude each other as well.
   std::unique_ptr<StorageLock> takeLock(std::string_view cp437LockName) override;
+  // Plain files only: a symbolic link is never followed out of the folder.
+  std::vector<std::string> plainFileNames() override;
+
+ private:
+  // The name as the folder holds it, found also where the folder holds it decomposed.
+  std::string diskName(std::string_view name) const;
+
+  int folder_ = AT_FDCWD;
+  bool namesAsHeld_ = false;  // UTF-8 names, else code page 437
 };
 
 }  // namespace quarvento

@@ -1,17 +1,13 @@
 #include "programs/register_command.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
 #include <string>
 
+#include "console/console_error.h"
+#include "posix_storage/posix_storage.h"
 #include "pupil/class_goal.h"
 #include "register/class_register.h"
 #include "register/register_page.h"
@@ -48,60 +44,34 @@ std::string folderOf(const std::string& fileName) {
 }
 
 // Why a file cannot be written, in words a teacher can act on.
-std::string whyNotWritten(int systemError, const std::string& fileName) {
+std::string whyNotWritten(const ConsoleError& failure, const std::string& fileName, bool openingFolder) {
   std::string folder = folderOf(fileName);
-  switch (systemError) {
-    case ENOENT: return "la cartella " + folder + " non esiste";
-    case ENOTDIR: return folder + " non è una cartella";
-    case EACCES:
-    case EPERM: return "non hai il permesso di scrivere nella cartella " + folder;
-    case EROFS: return "il disco di " + folder + " si può solo leggere";
-    case ENOSPC:
-    case EDQUOT: return "il disco è pieno";
-    case EISDIR: return fileName + " è una cartella";
-    case ENAMETOOLONG: return "il nome è troppo lungo";
-    default: return std::strerror(systemError);
+  switch (failure.errorNumber) {
+    case error::kPathNotFound: return "la cartella " + folder + " non esiste";
+    case error::kPathFileAccessError:
+      return openingFolder ? folder + " non è una cartella"
+                                        : fileName + " è una cartella o un altro oggetto, non un file";
+    case error::kPermissionDenied:
+      return failure.detail.empty() ? "non hai il permesso di scrivere nella cartella " + folder : failure.detail;
+    case error::kDiskFull: return "il disco è pieno";
+    case error::kBadFileName: return "il nome non va bene per un file";
+    default: return failure.detail.empty() ? "errore di scrittura" : failure.detail;
   }
 }
 
-bool writeAll(int fd, const std::string& content) {
-  std::size_t done = 0;
-  while (done < content.size()) {
-    ssize_t written = ::write(fd, content.data() + done, content.size() - done);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    done += static_cast<std::size_t>(written);
-  }
-  return true;
-}
-
-// A file the teacher named, written whole through a temporary file beside it and renamed
-// over the old one, whose mode it keeps; the old one stays if writing fails. Nothing when
+// A file the teacher named, put in place whole by the storage of its folder, as a pupil's
+// archive is (the old one stays if writing fails; mode and owner kept). Nothing when
 // written, else why not.
 std::optional<std::string> writeWhole(const std::string& fileName, const std::string& content) {
-  struct stat old {};
-  bool replacing = ::stat(fileName.c_str(), &old) == 0;
-  if (replacing && S_ISDIR(old.st_mode)) return whyNotWritten(EISDIR, fileName);
-  std::string temporary = fileName + ".XXXXXX";
-  int fd = ::mkstemp(temporary.data());
-  if (fd < 0) return whyNotWritten(errno, fileName);
-  // mkstemp makes 0600: a page or a sheet is for others too, as the umask allows.
-  mode_t mask = ::umask(0);
-  ::umask(mask);
-  bool written = ::fchmod(fd, replacing ? (old.st_mode & 07777) : (0666 & ~mask)) == 0 &&
-                 writeAll(fd, content) && ::fsync(fd) == 0;
-  int failure = errno;
-  if (::close(fd) != 0 && written) {
-    written = false;
-    failure = errno;
-  }
-  if (written && ::rename(temporary.c_str(), fileName.c_str()) != 0) {
-    written = false;
-    failure = errno;
-  }
-  if (!written) {
-    ::unlink(temporary.c_str());
-    return whyNotWritten(failure, fileName);
+  try {
+    PosixStorage folder(folderOf(fileName));
+    try {
+      folder.replaceWhole(std::filesystem::path(fileName).filename().string(), content);
+    } catch (const ConsoleError& failure) {
+      return whyNotWritten(failure, fileName, false);
+    }
+  } catch (const ConsoleError& failure) {
+    return whyNotWritten(failure, fileName, true);
   }
   return std::nullopt;
 }
@@ -155,9 +125,10 @@ CommandLineAnswer answerRegister(const std::vector<std::string_view>& arguments)
   if (!request.period.to) request.period.to = dayNumber(today);
   ClassRegister classRegister;
   try {
-    classRegister = buildClassRegister(request.folder, request.period);
-  } catch (const std::runtime_error& failure) {
-    return refusal(failure.what(), kFailure);
+    PosixStorage folder(request.folder.string());
+    classRegister = buildClassRegister(folder, request.period);
+  } catch (const ConsoleError& failure) {
+    return refusal(unreadFolderText(failure, request.folder.string()), kFailure);
   }
   std::string name = folderName(request.folder);
   RegisterLines lines = registerLines(classRegister, name);

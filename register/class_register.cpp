@@ -1,9 +1,5 @@
 #include "register/class_register.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -11,10 +7,9 @@
 #include <cmath>
 #include <map>
 #include <iterator>
-#include <stdexcept>
-#include <system_error>
 #include <thread>
 
+#include "console/console_error.h"
 #include "pupil/archive_format.h"
 #include "text/cp437.h"
 #include "pupil/history_format.h"
@@ -25,8 +20,8 @@ namespace quarvento {
 namespace {
 
 constexpr std::string_view kArchiveExtension = ".rec";
-constexpr std::uintmax_t kLargestArchive = 64 * 1024;
-constexpr std::uintmax_t kLargestHistory = 4 * kHistoryLimitBytes;
+constexpr std::size_t kLargestArchive = 64 * 1024;
+constexpr std::size_t kLargestHistory = 4 * kHistoryLimitBytes;
 constexpr std::size_t kMostWorkers = 4;
 constexpr std::size_t kFewestPupilsAWorker = 8;
 
@@ -196,84 +191,58 @@ void readHistory(PupilSummary& pupil, std::string_view bytes, const RegisterPeri
   takeTypedName(pupil, reading.entries);
 }
 
-// The bytes of a file read through one descriptor: a save that renames a new file over it
-// meanwhile leaves this one whole where the system keeps a replaced file for those who hold
-// it open. Nothing when the file changed while read, or went (a FUSE driver may free it).
-std::optional<std::string> bytesOnce(int fd, std::uintmax_t largest, std::string& problem) {
-  struct stat before {}, after {};
-  if (::fstat(fd, &before) != 0 || !S_ISREG(before.st_mode)) return std::nullopt;
-  if (static_cast<std::uintmax_t>(before.st_size) > largest) {
-    problem = "il file è troppo grande (" + std::to_string(before.st_size / 1024) + " KB)";
-    return std::nullopt;
-  }
-  std::string bytes(static_cast<std::size_t>(before.st_size), '\0');
-  std::size_t got = 0;
-  while (got < bytes.size()) {
-    ssize_t n = ::pread(fd, bytes.data() + got, bytes.size() - got, static_cast<off_t>(got));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    got += static_cast<std::size_t>(n);
-  }
-  if (::fstat(fd, &after) != 0 || got != bytes.size() || after.st_size != before.st_size ||
-      after.st_mtim.tv_sec != before.st_mtim.tv_sec || after.st_mtim.tv_nsec != before.st_mtim.tv_nsec)
-    return std::nullopt;
-  return bytes;
-}
-
-// Reads a whole file, at most `largest` bytes; nothing when it cannot be read. One that a
-// save changed while it was read is opened and read again: a save never looks like damage.
-std::optional<std::string> fileBytes(const std::filesystem::path& path, std::uintmax_t largest,
-                                     std::string& problem) {
+// The bytes of a file of the class folder, at most `largest`; nothing when it is not there
+// or cannot be read, with why in `problem` for one that cannot. A file the folder listed that
+// is missing a moment later is in a save's rename gap (exfat-fuse takes the old file away
+// before the new one takes its name): it is asked for again.
+std::optional<std::string> fileBytes(Storage& folder, const std::string& name, std::size_t largest,
+                                     bool listed, std::string& problem) {
   constexpr int kTries = 20;
   for (int tries = 0; tries < kTries; ++tries) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    // A FUSE driver (exfat-fuse) may take the old file away a moment before the new one
-    // takes its name.
-    if (fd < 0 && errno == ENOENT) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-      continue;
+    try {
+      return folder.readWhole(name, largest);
+    } catch (const ConsoleError& failure) {
+      if (failure.errorNumber == error::kFileNotFound && listed) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        continue;
+      }
+      if (failure.errorNumber == error::kFileNotFound || failure.errorNumber == error::kPathFileAccessError)
+        return std::nullopt;  // not a plain file of the folder: as if it were not there
+      bool tooLarge = failure.errorNumber == error::kDeviceIoError && failure.detail.starts_with("il file è troppo grande");
+      problem = tooLarge ? failure.detail : "il file non si legge";
+      return std::nullopt;
     }
-    if (fd < 0) break;
-    std::optional<std::string> bytes = bytesOnce(fd, largest, problem);
-    ::close(fd);
-    if (bytes || !problem.empty()) return bytes;
   }
-  if (problem.empty()) problem = "il file non si legge";
+  problem = "il file non si legge";
   return std::nullopt;
 }
 
-// The file of that name in the folder, written composed or decomposed ("Nicolò" as one
-// letter, or as an o and a combining accent, as some copy tools write it).
-std::filesystem::path inEitherForm(const std::filesystem::path& path) {
-  std::error_code failure;
-  if (std::filesystem::exists(std::filesystem::symlink_status(path, failure))) return path;
-  std::string wanted = cp437::composedUtf8(path.filename().string());
-  std::filesystem::directory_iterator entries(path.parent_path().empty() ? "." : path.parent_path(), failure);
-  if (failure) return path;
-  for (const auto& entry : entries)
-    if (cp437::composedUtf8(entry.path().filename().string()) == wanted) return entry.path();
-  return path;
+// The folder's own spelling of a name (composed or decomposed letters), when it lists it;
+// else the name itself, which a folder that sets case aside may still find.
+struct FolderName {
+  std::string name;
+  bool listed = false;
+};
+
+FolderName inFolder(const std::vector<std::string>& names, const std::string& wanted) {
+  std::string composed = cp437::composedUtf8(wanted);
+  for (const std::string& name : names)
+    if (name == wanted || cp437::composedUtf8(name) == composed) return {name, true};
+  return {wanted, false};
 }
 
 // Any name ending in .rec, also ".rec" of a pupil who typed no name, or ".x.rec".
-bool isArchiveName(const std::filesystem::path& path) {
-  std::string name = lowerAscii(path.filename().string());
-  return name.ends_with(kArchiveExtension);
-}
+bool isArchiveName(std::string_view name) { return lowerAscii(std::string(name)).ends_with(kArchiveExtension); }
 
-PupilSummary summarizeFiles(const std::filesystem::path& archive, const RegisterPeriod& period,
-                            const std::optional<ClassGoal>& goal) {
-  std::string fileName = archive.filename().string();
+PupilSummary summarizeFiles(Storage& folder, const std::vector<std::string>& names, const std::string& archive,
+                            const RegisterPeriod& period, const std::optional<ClassGoal>& goal) {
   std::string problem;
-  std::optional<std::string> archiveBytes = fileBytes(archive, kLargestArchive, problem);
-  std::filesystem::path history = inEitherForm(
-      archive.parent_path() / (withoutArchiveExtension(fileName) + std::string(kHistoryExtension)));
-  std::optional<std::string> historyBytes;
+  std::optional<std::string> archiveBytes = fileBytes(folder, archive, kLargestArchive, true, problem);
+  FolderName history = inFolder(names, withoutArchiveExtension(archive) + std::string(kHistoryExtension));
   std::string historyProblem;
-  std::error_code failure;
-  if (std::filesystem::is_regular_file(std::filesystem::symlink_status(history, failure)))
-    historyBytes = fileBytes(history, kLargestHistory, historyProblem);
-  PupilSummary pupil = summarizePupil(fileName, archiveBytes ? *archiveBytes : std::string_view(),
+  std::optional<std::string> historyBytes =
+      fileBytes(folder, history.name, kLargestHistory, history.listed, historyProblem);
+  PupilSummary pupil = summarizePupil(archive, archiveBytes ? *archiveBytes : std::string_view(),
                                       historyBytes ? std::optional<std::string_view>(*historyBytes)
                                                    : std::nullopt,
                                       period, goal);
@@ -283,15 +252,15 @@ PupilSummary summarizeFiles(const std::filesystem::path& archive, const Register
 }
 
 // Each pupil's files are read apart from the others': a class shares the work out.
-std::vector<PupilSummary> summarizeAll(const std::vector<std::filesystem::path>& archives,
-                                       const RegisterPeriod& period,
+std::vector<PupilSummary> summarizeAll(Storage& folder, const std::vector<std::string>& names,
+                                       const std::vector<std::string>& archives, const RegisterPeriod& period,
                                        const std::optional<ClassGoal>& goal) {
   std::vector<PupilSummary> pupils(archives.size());
   std::size_t workers = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, kMostWorkers);
   workers = std::min(workers, (archives.size() + kFewestPupilsAWorker - 1) / kFewestPupilsAWorker);
   std::atomic<std::size_t> next = 0;
   auto work = [&] {
-    for (std::size_t i; (i = next++) < archives.size();) pupils[i] = summarizeFiles(archives[i], period, goal);
+    for (std::size_t i; (i = next++) < archives.size();) pupils[i] = summarizeFiles(folder, names, archives[i], period, goal);
   };
   std::vector<std::thread> threads;
   for (std::size_t w = 1; w < workers; ++w) threads.emplace_back(work);
@@ -437,10 +406,10 @@ int placeOf(const PupilSummary& pupil) {
   return 1;
 }
 
-std::optional<std::string> smallFileBytes(const std::filesystem::path& path, std::string& problem) {
-  std::error_code failure;
-  if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(path, failure))) return std::nullopt;
-  return fileBytes(path, kLargestArchive, problem);
+std::optional<std::string> smallFileBytes(Storage& folder, const std::vector<std::string>& names,
+                                          std::string_view name, std::string& problem) {
+  FolderName found = inFolder(names, std::string(name));
+  return fileBytes(folder, found.name, kLargestArchive, found.listed, problem);
 }
 }  // namespace
 
@@ -519,36 +488,32 @@ ClassRegister assembleClassRegister(std::vector<PupilSummary> pupils,
   return result;
 }
 
-ClassRegister buildClassRegister(const std::filesystem::path& folder, const RegisterPeriod& period) {
-  std::error_code failure;
-  std::filesystem::directory_iterator entries(folder, failure);
-  if (failure)
-    throw std::runtime_error("la cartella " + folder.string() + " non si può leggere: " +
-                             (failure == std::errc::no_such_file_or_directory ? std::string("non esiste")
-                              : failure == std::errc::permission_denied
-                                  ? std::string("non hai il permesso di leggerla")
-                              : failure == std::errc::not_a_directory ? std::string("non è una cartella")
-                                                                      : failure.message()));
-  std::vector<std::filesystem::path> archives;
-  // Like the program, the register follows no symbolic link out of the folder.
-  for (const auto& entry : entries) {
-    std::error_code notRegular;
-    if (isArchiveName(entry.path()) &&
-        std::filesystem::is_regular_file(entry.symlink_status(notRegular)))
-      archives.push_back(entry.path());
-  }
+ClassRegister buildClassRegister(Storage& folder, const RegisterPeriod& period) {
+  std::vector<std::string> names = folder.fileNames();
+  std::vector<std::string> archives;
+  for (const std::string& name : names)
+    if (isArchiveName(name)) archives.push_back(name);
   std::string listProblem, goalProblem;
-  std::optional<std::string> classList = smallFileBytes(folder / kClassListFileName, listProblem);
-  std::optional<std::string> goalBytes = smallFileBytes(folder / kClassGoalFileName, goalProblem);
+  std::optional<std::string> classList = smallFileBytes(folder, names, kClassListFileName, listProblem);
+  std::optional<std::string> goalBytes = smallFileBytes(folder, names, kClassGoalFileName, goalProblem);
   ClassGoalReading goal;
   if (goalBytes) goal = readClassGoal(teacherTextAsUtf8(*goalBytes));
   if (!goalProblem.empty()) goal.problem = "obiettivo.txt: " + goalProblem;
   ClassRegister result =
-      assembleClassRegister(summarizeAll(archives, period, goal.goal),
+      assembleClassRegister(summarizeAll(folder, names, archives, period, goal.goal),
                             classList ? std::optional<std::string_view>(*classList) : std::nullopt,
                             goal, period);
   if (!listProblem.empty()) result.notices.push_back("elenco.txt: " + listProblem);
   return result;
+}
+
+std::string unreadFolderText(const ConsoleError& failure, std::string_view shownFolder) {
+  std::string why = failure.errorNumber == error::kPathNotFound        ? "non esiste"
+                    : failure.errorNumber == error::kPermissionDenied   ? "non hai il permesso di leggerla"
+                    : failure.errorNumber == error::kPathFileAccessError ? "non è una cartella"
+                    : !failure.detail.empty()                            ? failure.detail
+                                                                         : errorExplanation(failure.errorNumber);
+  return "la cartella " + std::string(shownFolder) + " non si può leggere: " + why;
 }
 
 }  // namespace quarvento

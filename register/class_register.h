@@ -3,12 +3,13 @@
 // the history beside it, with the class list and the class's goal when the folder has them.
 // Texts are UTF-8, ready for the terminal, a sheet or a page. Nothing here writes anywhere.
 
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "console/console_error.h"
+#include "console/storage.h"
 #include "pupil/class_goal.h"
 #include "pupil/pupil_record.h"
 #include "pupil/weak_keys.h"
@@ -104,10 +105,13 @@ ClassRegister assembleClassRegister(std::vector<PupilSummary> pupils,
                                     const ClassGoalReading& goal, const RegisterPeriod& period);
 
 // Every *.rec of the folder, with its elenco.txt and obiettivo.txt; a file that cannot be
-// read is listed with what is wrong. Throws std::runtime_error (Italian) when the folder
-// itself cannot be read.
-ClassRegister buildClassRegister(const std::filesystem::path& folder,
-                                 const RegisterPeriod& period = {});
+// read is listed with what is wrong. The storage names files as the folder holds them
+// (UTF-8). Throws ConsoleError when the folder itself cannot be listed.
+ClassRegister buildClassRegister(Storage& folder, const RegisterPeriod& period = {});
+
+// Why a class folder cannot be read, for the teacher: "la cartella 3B non si può leggere:
+// non esiste", from the failure of its storage.
+std::string unreadFolderText(const ConsoleError& failure, std::string_view shownFolder);
 
 // Orders names as an Italian reader expects: case and accents aside, then as written.
 bool comesBefore(std::string_view utf8Name, std::string_view otherUtf8Name);

@@ -1,12 +1,13 @@
 // The teacher's register in a page (registro.html): the page puts the class's archives and
 // histories into a folder of the module's memory, and the same code as quarvento --registro
-// reads them there and gives back the table, the sheet and the printable page. It only reads.
+// reads them there, through the same storage of a folder, and gives back the table, the sheet and the printable page. It only reads.
 
 #include <emscripten.h>
 
 #include <exception>
 #include <string>
 
+#include "posix_storage/posix_storage.h"
 #include "pupil/class_goal.h"
 #include "register/class_register.h"
 #include "register/register_page.h"
@@ -34,10 +35,13 @@ extern "C" EMSCRIPTEN_KEEPALIVE void quarvento_build_register(const char* folder
   using namespace quarvento;
   try {
     // Seen from today, as the terminal's register: "fermo da 20 giorni" counts to today.
-    ClassRegister classRegister = buildClassRegister(folder, RegisterPeriod{.to = dayNumber(date)});
+    PosixStorage files(folder);
+    ClassRegister classRegister = buildClassRegister(files, RegisterPeriod{.to = dayNumber(date)});
     std::string sheet = registerCsv(classRegister);
     jsRegisterBuilt(registerText(classRegister, shownName).c_str(), sheet.data(), static_cast<int>(sheet.size()),
                     registerPage(classRegister, shownName, date).c_str());
+  } catch (const ConsoleError& failure) {
+    jsRegisterFailed(unreadFolderText(failure, shownName).c_str());
   } catch (const std::exception& failure) {
     jsRegisterFailed(failure.what());
   }

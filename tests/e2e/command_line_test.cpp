@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
@@ -86,7 +88,7 @@ TEST(CommandLine, TheRegisterPrintsTheClassAndWritesTheSheetAndThePage) {
            (out / "manca").string() + " non esiste"},
       {"--html '" + (out / "cartella.csv").string() + "'",
        "la pagina " + (out / "cartella.csv").string() + " non si può scrivere: " +
-           (out / "cartella.csv").string() + " è una cartella"},
+           (out / "cartella.csv").string() + " è una cartella o un altro oggetto, non un file"},
       {"--dal 31/02/2026", "la data 31/02/2026 dopo --dal va scritta GG/MM/AAAA"},
       {"--dal 10/12/2026 --al 01/12/2026", "il periodo finisce (--al) prima di cominciare (--dal)"},
       {"--al", "manca la data dopo --al"},
@@ -113,6 +115,40 @@ TEST(CommandLine, TheRegisterPrintsTheClassAndWritesTheSheetAndThePage) {
   Ran noFile = run(e2e::programPath("quarventos") + " --registro . --html");
   EXPECT_EQ(noFile.status, 2);
   EXPECT_NE(noFile.output.find("manca il nome del file dopo --html"), std::string::npos);
+}
+
+// A sheet the teacher shares keeps its mode and owner when the register writes it again, as
+// a pupil's archive does; a protected one is left as it was, and no temporary file stays.
+TEST(CommandLine, TheRegisterRewritesATeachersFileKeepingItsModeAndOwner) {
+  std::string pattern = ::testing::TempDir() + "registro-owner-XXXXXX";
+  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+  std::filesystem::path out = pattern;
+  std::string sheet = (out / "classe.csv").string(), locked = (out / "bloccato.csv").string();
+  std::ofstream(sheet) << "vecchio";
+  std::ofstream(locked) << "vecchio";
+  ::chmod(sheet.c_str(), 0640);
+  ::chmod(locked.c_str(), 0444);
+  bool root = ::geteuid() == 0;
+  if (root) ASSERT_EQ(::chown(sheet.c_str(), 4321, 4322), 0);
+  Ran ran = run(e2e::programPath("quarvento") + " --registro '" + QUARVENTO_REGISTER_FIXTURE + "' --csv '" + sheet + "'");
+  EXPECT_EQ(ran.status, 0) << ran.output;
+  struct stat info {};
+  ASSERT_EQ(::stat(sheet.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+  if (root) {
+    EXPECT_EQ(info.st_uid, 4321u);
+    EXPECT_EQ(info.st_gid, 4322u);
+  }
+  EXPECT_GT(info.st_size, 100);
+  if (!root) {  // root may write any file
+    Ran refused = run(e2e::programPath("quarvento") + " --registro '" + QUARVENTO_REGISTER_FIXTURE + "' --csv '" + locked + "'");
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_TRUE(refused.output.ends_with("non si può scrivere: il file è protetto in scrittura\n")) << refused.output;
+  }
+  std::size_t files = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(out)) ++files;
+  EXPECT_EQ(files, 2u);
+  std::filesystem::remove_all(out);
 }
 
 // The table on an 80x25 terminal: the heading stays while Space, the arrows and b move the

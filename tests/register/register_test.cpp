@@ -10,10 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "console/console_error.h"
+#include "posix_storage/posix_storage.h"
 #include "pupil/history_format.h"
 #include "register/class_register.h"
 #include "register/register_page.h"
 #include "register/register_table.h"
+#include "tests/support/memory_storage.h"
 
 namespace quarvento {
 namespace {
@@ -84,6 +87,12 @@ std::size_t displayWidth(std::string_view utf8) {
       utf8.begin(), utf8.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
+// The register of a folder of the disk, read as quarvento --registro reads it.
+ClassRegister classRegisterOf(const std::filesystem::path& folder, const RegisterPeriod& period = {}) {
+  PosixStorage files(folder.string());
+  return buildClassRegister(files, period);
+}
+
 const PupilSummary& pupilNamed(const ClassRegister& classRegister, std::string_view name) {
   for (const PupilSummary& pupil : classRegister.pupils)
     if (pupil.name == name) return pupil;
@@ -91,7 +100,7 @@ const PupilSummary& pupilNamed(const ClassRegister& classRegister, std::string_v
 }
 
 TEST(ClassRegister, TheTerminalTableHasEveryPupilOnOneRowInEightyColumns) {
-  ClassRegister classRegister = buildClassRegister(kFixture, {.from = std::nullopt, .to = dayNumber("20/12/2026")});
+  ClassRegister classRegister = classRegisterOf(kFixture, {.from = std::nullopt, .to = dayNumber("20/12/2026")});
   std::vector<std::string> lines = linesOf(registerText(classRegister, "aula"));
   const std::vector<std::string> expected = {
       "Registro della classe - 7 alunni - fino al 20/12/2026",
@@ -121,7 +130,7 @@ TEST(ClassRegister, TheTerminalTableHasEveryPupilOnOneRowInEightyColumns) {
   for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(lines[i], expected[i]) << i;
   EXPECT_NE(registerText(classRegister, "aula").find("non sono mai"), std::string::npos);
   // The realistic class too: no line wider than 79 columns, the heading apart from the rows.
-  RegisterLines term = registerLines(buildClassRegister(kClass, kTerm), "/srv/scuola/classi/3B");
+  RegisterLines term = registerLines(classRegisterOf(kClass, kTerm), "/srv/scuola/classi/3B");
   ASSERT_EQ(term.heading.size(), 3u);
   EXPECT_EQ(term.heading[0], "Registro della classe - 21 alunni - dal 14/09/2026 al 18/12/2026");
   EXPECT_TRUE(term.heading[2].starts_with("Alunno ")) << term.heading[2];
@@ -132,7 +141,7 @@ TEST(ClassRegister, TheTerminalTableHasEveryPupilOnOneRowInEightyColumns) {
 
 // The class of the fixture's generator: who stopped, who is behind, whose accuracy falls.
 TEST(ClassRegister, ThePupilsToFollowComeFirstWithTheirReasons) {
-  ClassRegister classRegister = buildClassRegister(kClass, kTerm);
+  ClassRegister classRegister = classRegisterOf(kClass, kTerm);
   EXPECT_EQ(classRegister.classLesson, 9);
   const std::vector<std::pair<std::string, std::string>> expected = {
       {"Elena Fabbri", "precisione in calo (da 99% a 95%)"},
@@ -172,7 +181,7 @@ TEST(ClassRegister, ThePupilsToFollowComeFirstWithTheirReasons) {
 }
 
 TEST(ClassRegister, TheClassWeakKeysAreCountedByPupils) {
-  ClassRegister classRegister = buildClassRegister(kClass, kTerm);
+  ClassRegister classRegister = classRegisterOf(kClass, kTerm);
   ASSERT_FALSE(classRegister.weakKeys.empty());
   EXPECT_EQ(classRegister.weakKeys[0].key, 's');
   EXPECT_EQ(classRegister.weakKeys[0].pupils, 4);
@@ -188,7 +197,7 @@ TEST(ClassRegister, TheClassWeakKeysAreCountedByPupils) {
 }
 
 TEST(ClassRegister, TheClassListShowsWhoHasNotStartedAndWhoIsNotOnIt) {
-  ClassRegister classRegister = buildClassRegister(kClass, kTerm);
+  ClassRegister classRegister = classRegisterOf(kClass, kTerm);
   EXPECT_TRUE(classRegister.hasClassList);
   // elenco.txt is Latin-1: Niccolò's ò is read as such and finds his archive.
   EXPECT_EQ(pupilNamed(classRegister, "Niccolò Pellegrini").listing, Listing::listed);
@@ -213,7 +222,7 @@ TEST(ClassRegister, TheClassListShowsWhoHasNotStartedAndWhoIsNotOnIt) {
   EXPECT_EQ(small.pupils[1].name, "Niccolò Pellegrini");
   EXPECT_EQ(small.pupils[1].listing, Listing::listed);
   // Without a list, nobody is marked.
-  EXPECT_EQ(buildClassRegister(kFixture).pupils[0].listing, Listing::noList);
+  EXPECT_EQ(classRegisterOf(kFixture).pupils[0].listing, Listing::noList);
 }
 
 TEST(ClassRegister, TheClassGoalFileIsReadOrSaysWhatIsWrong) {
@@ -255,7 +264,7 @@ TEST(ClassRegister, TheClassGoalFileIsReadOrSaysWhatIsWrong) {
 }
 
 TEST(ClassRegister, EachPupilIsShownWhetherTheGoalIsReached) {
-  ClassRegister classRegister = buildClassRegister(kClass, kTerm);
+  ClassRegister classRegister = classRegisterOf(kClass, kTerm);
   ASSERT_TRUE(classRegister.goal);
   const PupilSummary& zeno = pupilNamed(classRegister, "Zeno Santoro");  // lesson 7
   EXPECT_EQ(zeno.goal, GoalState::notYet);
@@ -279,7 +288,7 @@ TEST(ClassRegister, EachPupilIsShownWhetherTheGoalIsReached) {
   // After the deadline, a pupil who has not reached it has missed it.
   RegisterPeriod later = kTerm;
   later.to = dayNumber("08/01/2027");
-  EXPECT_EQ(pupilNamed(buildClassRegister(kClass, later), "Zeno Santoro").goal, GoalState::missed);
+  EXPECT_EQ(pupilNamed(classRegisterOf(kClass, later), "Zeno Santoro").goal, GoalState::missed);
 }
 
 // A history of two days apart, 24/11 and 15/12, with a table best from last year.
@@ -344,7 +353,7 @@ TEST(ClassRegister, DayNumbersAndDatesGoBothWays) {
 // weak-key analysis finds them are the ones the register shows.
 TEST(ClassRegister, TheWeakKeysAreThoseOfTheAnalysisForEveryPupil) {
   for (const std::filesystem::path& folder : {kFixture, kClass}) {
-    ClassRegister classRegister = buildClassRegister(folder);
+    ClassRegister classRegister = classRegisterOf(folder);
     for (const PupilSummary& pupil : classRegister.pupils) {
       if (pupil.fileName.empty()) continue;
       std::filesystem::path history = folder / pupil.fileName;
@@ -364,7 +373,7 @@ TEST(ClassRegister, TheWeakKeysAreThoseOfTheAnalysisForEveryPupil) {
     }
   }
   // Anna's a went wrong twice in 32 places and her space once: slips, not weak keys.
-  ClassRegister small = buildClassRegister(kFixture);
+  ClassRegister small = classRegisterOf(kFixture);
   const PupilSummary& anna = pupilNamed(small, "Anna Bianchi");
   ASSERT_EQ(anna.weakKeys.size(), 1u);
   EXPECT_EQ(anna.weakKeys[0].key, 'e');
@@ -372,19 +381,19 @@ TEST(ClassRegister, TheWeakKeysAreThoseOfTheAnalysisForEveryPupil) {
 
 TEST(ClassRegister, AFolderWithoutArchivesOrThatCannotBeReadSaysSo) {
   UniqueFolder empty;
-  EXPECT_EQ(registerText(buildClassRegister(empty), "vuota"),
+  EXPECT_EQ(registerText(classRegisterOf(empty), "vuota"),
             "Registro della classe - 0 alunni\nCartella vuota\n"
             "Nessun archivio di alunni (.rec) in questa cartella.\n");
   try {
-    buildClassRegister(empty / "non-c-è");
+    classRegisterOf(empty / "non-c-è");
     ADD_FAILURE() << "a missing folder was read";
-  } catch (const std::runtime_error& failure) {
-    EXPECT_NE(std::string(failure.what()).find("non esiste"), std::string::npos) << failure.what();
+  } catch (const ConsoleError& failure) {
+    EXPECT_EQ(unreadFolderText(failure, "3B"), "la cartella 3B non si può leggere: non esiste");
   }
 }
 
 TEST(ClassRegister, TheSheetOpensWithSemicolonsDecimalCommasAndAccents) {
-  std::string sheet = registerCsv(buildClassRegister(kFixture));
+  std::string sheet = registerCsv(classRegisterOf(kFixture));
   ASSERT_TRUE(sheet.starts_with("\xEF\xBB\xBF"));
   std::vector<std::string> rows = linesOf(sheet.substr(3), "\r\n");
   ASSERT_EQ(rows.size(), 8u);
@@ -413,7 +422,7 @@ TEST(ClassRegister, TheSheetOpensWithSemicolonsDecimalCommasAndAccents) {
     }
   }
   // The class list's marks are notes of the sheet.
-  std::string classSheet = registerCsv(buildClassRegister(kClass, kTerm));
+  std::string classSheet = registerCsv(classRegisterOf(kClass, kTerm));
   EXPECT_NE(classSheet.find(";\"nell'elenco, non ha ancora cominciato\";\r\n"), std::string::npos);
   EXPECT_NE(classSheet.find(";non è nell'elenco della classe;Ospite.rec\r\n"), std::string::npos);
 }
@@ -423,7 +432,7 @@ TEST(ClassRegister, TheSheetQuotesCellsThatHoldSeparatorsOrQuotes) {
   std::ofstream(folder / "a;b.rec", std::ios::binary) << "";
   std::ofstream(folder / "c\"d.rec", std::ios::binary) << "";
   std::ofstream(folder / ".rec", std::ios::binary) << "";  // a pupil who typed no name
-  std::string sheet = registerCsv(buildClassRegister(folder));
+  std::string sheet = registerCsv(classRegisterOf(folder));
   std::vector<std::string> rows = linesOf(sheet.substr(3), "\r\n");
   ASSERT_EQ(rows.size(), 4u);
   EXPECT_EQ(csvCells(rows[1])[0], "(senza nome)");
@@ -449,7 +458,7 @@ TEST(ClassRegister, TheSheetShowsNamesThatLookLikeFormulasAsText) {
       {"Ugo=1-2", "Ugo=1-2;", ";Ugo=1-2.rec"},  // only the first character matters
   };
   for (const Case& c : cases) std::ofstream(folder / (c.name + ".rec"), std::ios::binary) << "";
-  std::string sheet = registerCsv(buildClassRegister(folder));
+  std::string sheet = registerCsv(classRegisterOf(folder));
   for (const Case& c : cases) {
     std::size_t start = sheet.find("\r\n" + c.rowStart);
     ASSERT_NE(start, std::string::npos) << c.name;
@@ -466,7 +475,7 @@ std::string sectionOf(const std::string& page, const std::string& name) {
 }
 
 TEST(ClassRegister, ThePageHoldsTheTableALegendAndAChartAndAKeyboardPerPupil) {
-  std::string page = registerPage(buildClassRegister(kFixture), "aula", "23/12/2026");
+  std::string page = registerPage(classRegisterOf(kFixture), "aula", "23/12/2026");
   EXPECT_TRUE(page.starts_with("<!DOCTYPE html>\n<html lang=\"it\">"));
   // The damaged and the empty archive are one line of the table, without a page of dashes.
   EXPECT_EQ(occurrences(page, "<section class=\"alunno\""), 5u);
@@ -539,7 +548,7 @@ TEST(ClassRegister, ChartsHaveATimeAxisWhoseDatesNeverOverlap) {
   for (std::size_t day = 0; day < 200; ++day)
     pupils.back().days.insert(pupils.back().days.end() - 1,
                               {.day = *dayNumber("02/09/2024") + static_cast<int>(day) * 4, .speed = 90, .errors = 2, .exercises = 1});
-  for (const PupilSummary& classPupil : buildClassRegister(kClass, kTerm).pupils) pupils.push_back(classPupil);
+  for (const PupilSummary& classPupil : classRegisterOf(kClass, kTerm).pupils) pupils.push_back(classPupil);
   for (const PupilSummary& pupil : pupils) {
     if (pupil.days.empty()) continue;
     std::vector<std::pair<double, std::string>> labels = dateLabels(progressChart(pupil));
@@ -559,7 +568,7 @@ TEST(ClassRegister, ChartsHaveATimeAxisWhoseDatesNeverOverlap) {
   EXPECT_EQ(occurrences(svg, "<polyline "), 2u);
   EXPECT_EQ(occurrences(svg, "<circle "), 5u);
   // Marco stopped in October: his axis ends there.
-  ClassRegister classRegister = buildClassRegister(kClass, kTerm);
+  ClassRegister classRegister = classRegisterOf(kClass, kTerm);
   std::string marco = progressChart(pupilNamed(classRegister, "Marco Ferri"));
   EXPECT_LE(*dayNumber(dateLabels(marco).back().second), *dayNumber("15/10/2026"));
 }
@@ -568,7 +577,7 @@ TEST(ClassRegister, NamesFromOutsideAreShownAsTextNeverAsMarkup) {
   UniqueFolder folder;
   std::ofstream(folder / "<b>x&y.rec", std::ios::binary) << "";
   std::ofstream(folder / "elenco.txt", std::ios::binary) << "<script>z</script>\n";
-  ClassRegister classRegister = buildClassRegister(folder);
+  ClassRegister classRegister = classRegisterOf(folder);
   std::string page = registerPage(classRegister, "<i>", "23/12/2026") + certificatesPage(classRegister, "<i>", "x");
   EXPECT_EQ(page.find("<b>x"), std::string::npos);
   EXPECT_EQ(page.find("<i>"), std::string::npos);
@@ -625,7 +634,7 @@ TEST(ClassRegister, AboveAFewHundredPupilsThePageIsAnIndexAndAPageALetter) {
 }
 
 TEST(ClassRegister, ACertificateForEachPupilWhoPractised) {
-  ClassRegister classRegister = buildClassRegister(kClass, kTerm);
+  ClassRegister classRegister = classRegisterOf(kClass, kTerm);
   std::string page = certificatesPage(classRegister, "3B", "18/12/2026");
   EXPECT_EQ(occurrences(page, "<section class=\"attestato\">"), 19u);  // not the unreadable, not those not started
   std::size_t giulia = page.find("<p class=\"nome\">Giulia Greco</p>");
@@ -696,7 +705,7 @@ TEST(ClassRegister, TwoHundredPupilsAreAllListedInItalianOrder) {
     std::ofstream(folder / (name.substr(0, 8) + std::to_string(i) + ".rec"), std::ios::binary) << archive;
   }
   std::ofstream(folder / "zz.rec", std::ios::binary) << "rotto";
-  ClassRegister result = buildClassRegister(folder);
+  ClassRegister result = classRegisterOf(folder);
   ASSERT_EQ(result.pupils.size(), 201u);
   for (std::size_t i = 0; i + 1 < result.pupils.size(); ++i)
     EXPECT_TRUE(comesBefore(result.pupils[i].name, result.pupils[i + 1].name));
@@ -711,10 +720,54 @@ TEST(ClassRegister, ALinkNamedLikeAnArchiveIsNotFollowed) {
   std::ofstream(folder / ".vero.rec.lck", std::ios::binary) << "";  // a session's lock
   std::filesystem::create_symlink("/etc/passwd", folder / "altrove.rec");
   std::filesystem::create_symlink("/etc/passwd", folder / "vero.sto");
-  ClassRegister result = buildClassRegister(folder);
+  ClassRegister result = classRegisterOf(folder);
   ASSERT_EQ(result.pupils.size(), 1u);
   EXPECT_EQ(result.pupils[0].fileName, "vero.rec");
   EXPECT_EQ(result.pupils[0].problems, std::vector<std::string>{"l'archivio è vuoto"});
+}
+
+// A class folder where a save is renaming a new file over the old one: listed, then missing
+// for a few reads, as exfat-fuse shows it.
+class FolderInARenameGap : public MemoryStorage {
+ public:
+  int missingReads = 0;
+
+ protected:
+  FileEnd readEnd(std::string_view name, std::size_t count) override {
+    if (missingReads > 0 && name.starts_with("Marta.")) {
+      --missingReads;
+      throw ConsoleError(error::kFileNotFound, std::string(name));
+    }
+    return MemoryStorage::readEnd(name, count);
+  }
+};
+
+TEST(ClassRegister, AFileInASavesRenameGapIsWaitedForAndAHugeOneIsNamed) {
+  std::string archive;
+  for (int i = 0; i < 10; ++i) archive += "0,\"        \",0,0\r\n";
+  archive += "2\r\n0\r\n3\r\n0\r\n1\r\n1\r\n1\r\n";
+  struct Case {
+    int missingReads;
+    std::size_t archiveBytes;  // padded with blank lines to this size
+    std::vector<std::string> problems;
+  } cases[] = {
+      {0, 0, {}},
+      {5, 0, {}},  // the archive and then its history in the gap
+      {1000, 0, {"archivio: il file non si legge", "storia: il file non si legge"}},  // gone for good
+      {0, 70 * 1024, {"archivio: il file è troppo grande (70 KB)"}},
+  };
+  for (const Case& c : cases) {
+    FolderInARenameGap folder;
+    std::string bytes = archive;
+    if (c.archiveBytes > bytes.size()) bytes.append(c.archiveBytes - bytes.size(), '\n');
+    folder.put("Marta.rec", bytes);
+    folder.put("Marta.sto", "");
+    folder.missingReads = c.missingReads;
+    ClassRegister result = buildClassRegister(folder);
+    ASSERT_EQ(result.pupils.size(), 1u);
+    EXPECT_EQ(result.pupils[0].problems, c.problems) << c.missingReads;
+    EXPECT_EQ(result.pupils[0].lesson, c.problems.empty() ? std::optional<int>(3) : std::nullopt) << c.missingReads;
+  }
 }
 
 TEST(ClassRegister, ItalianOrderSetsCaseAndAccentsAside) {

@@ -510,8 +510,11 @@ TEST_P(RegisterDuringSaves, ASaveNeverLooksLikeDamage) {
   tallyFaults(saves);
 }
 
-INSTANTIATE_TEST_SUITE_P(Folders, RegisterDuringSaves, ::testing::Values(FileSystem::tmpfs, FileSystem::exfat),
-                         [](const auto& info) { return info.param == FileSystem::exfat ? "exfat" : "tmpfs"; });
+INSTANTIATE_TEST_SUITE_P(Folders, RegisterDuringSaves,
+                         ::testing::Values(FileSystem::tmpfs, FileSystem::exfat, FileSystem::fat),
+                         [](const auto& info) {
+                           return info.param == FileSystem::exfat ? "exfat" : info.param == FileSystem::fat ? "fat" : "tmpfs";
+                         });
 
 // A stalled disk (every fsync a second): the last key and the result are on the screen at
 // once, "salvataggio..." half a second into the save, and the prompt once the save is done.

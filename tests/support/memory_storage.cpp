@@ -41,6 +41,12 @@ Storage::FileEnd MemoryStorage::readEnd(std::string_view name, std::size_t count
   return {.size = bytes.size(), .bytes = bytes.substr(from)};
 }
 
+std::vector<std::string> MemoryStorage::plainFileNames() {
+  std::vector<std::string> names;
+  for (const auto& [name, bytes] : files_) names.push_back(name);
+  return names;
+}
+
 void MemoryStorage::writeWhole(std::string_view name, std::string_view bytes) {
   if (std::optional<int> failure = std::exchange(nextReplaceError_, std::nullopt))
     throw ConsoleError(*failure, std::string(name));

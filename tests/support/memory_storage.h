@@ -35,6 +35,7 @@ class MemoryStorage : public Storage {
   bool isThere(std::string_view cp437Name) override;
   bool mayReplace(std::string_view cp437Name) override;
   std::unique_ptr<StorageLock> takeLock(std::string_view cp437LockName) override;
+  std::vector<std::string> plainFileNames() override;
 
  private:
   class HeldLock;
