@@ -45,7 +45,7 @@ void runInPage() {
     sound.emplace();
     console.emplace(device, *sound, *storage);
     state.emplace(*console, variant);
-    state->edition = Edition::browser;
+    state->session.edition = Edition::browser;
     runProgram(*state);
     programEnded("ended");
   } catch (const ConsoleError& failure) {
