@@ -726,6 +726,23 @@ TEST(ClassRegister, ALinkNamedLikeAnArchiveIsNotFollowed) {
   EXPECT_EQ(result.pupils[0].problems, std::vector<std::string>{"l'archivio è vuoto"});
 }
 
+// A teacher's folder may name files with letters the pupils' code page lacks, and a copy tool
+// may write a history's name decomposed: the pupil is read whole all the same.
+TEST(ClassRegister, NamesAreReadAsTheFolderHoldsThem) {
+  UniqueFolder folder;
+  const std::string composed = "\xC5\x81ucja Nicol\xC3\xB2", decomposed = "\xC5\x81ucja Nicolo\xCC\x80";
+  std::filesystem::copy_file(kFixture / "Anna Bia.rec", folder / (composed + ".rec"));
+  std::filesystem::copy_file(kFixture / "Anna Bia.sto", folder / (decomposed + ".sto"));
+  const PupilSummary anna = pupilNamed(classRegisterOf(kFixture), "Anna Bianchi");
+  ClassRegister result = classRegisterOf(folder);
+  ASSERT_EQ(result.pupils.size(), 1u);
+  EXPECT_EQ(result.pupils[0].fileName, composed + ".rec");
+  EXPECT_EQ(result.pupils[0].problems, anna.problems);
+  EXPECT_GT(anna.exercises, 0);
+  EXPECT_EQ(result.pupils[0].exercises, anna.exercises);
+  EXPECT_EQ(result.pupils[0].lastDay, anna.lastDay);
+}
+
 // A class folder where a save is renaming a new file over the old one: listed, then missing
 // for a few reads, as exfat-fuse shows it.
 class FolderInARenameGap : public MemoryStorage {
