@@ -227,8 +227,8 @@ void saveAndPrompt(ProgramState& state, float speed, const HistoryEntry& entry) 
 Next awaitAnswer(ProgramState& state) {
   Console& console = state.session.console;
   if (console.awaitChoice({kEnter, 'F'}) == kEnter) return Next::phraseExercise;
-  clearTopRows(state);
-  clearBottomRows(state);
+  clearTopRows(state.session.console);
+  clearBottomRows(state.session.console);
   console.setWidth(40);
   console.setColour(kBlack, kWhite, kBlue);
   console.clearScreen();

@@ -48,14 +48,14 @@ bool nothingToType(const std::string& phrase) {
 void drawExerciseKeyboard(ProgramState& state) {
   Console& console = state.session.console;
   if (!halfScreen(state.pupil.settings)) {
-    drawKeys(state);
-    drawKeyboardFrame(state);
+    drawKeys(keyboardPainter(state));
+    drawKeyboardFrame(keyboardPainter(state));
     return;
   }
   console.setWidth(80);
   console.setColour(kBlack, kWhite, kBlue);
   console.clearScreen();
-  drawLessonKeyboard(state);
+  drawLessonKeyboard(keyboardPainter(state), state.pupil.lessonNumber);
 }
 
 // The cursor waits after the text: a reader takes a cursor that then moves one column to
@@ -347,22 +347,22 @@ bool servedHelpKey(ProgramState& state, PhraseRun& run, Key key) {
 void drawShiftFor(ProgramState& state, const KeyPlace& place) {
   if (place.shift != 1) return;
   if (pairsWithLeftShift(place))
-    drawLeftShift(state);
+    drawLeftShift(state.session.console);
   else
-    drawRightShift(state);
+    drawRightShift(state.session.console);
 }
 
 void drawCharacterKey(ProgramState& state, int index, int colour) {
   Console& console = state.session.console;
   if (index == 0) {
     console.setColour(colour, kWhite, kBlue);
-    drawSpaceBar(state);
+    drawSpaceBar(state.session.console);
     return;
   }
   if (!hasKeyPlace(index)) return;
   KeyPlace place = keyPlace(state.session.keyTable, index + 32);
   console.setColour(colour, kBrightWhite, kBlue);
-  drawKey(state, place.row, place.column);
+  drawKey(state.session.console, place.row, place.column);
   drawShiftFor(state, place);
 }
 
@@ -373,7 +373,7 @@ void drawExpectedKey(ProgramState& state, PhraseRun& run) {
   run.drawnKeyColour = run.keyColour;
   if (run.expected == kEnter) {
     state.session.console.setColour(run.keyColour, kBrightWhite, kBlue);
-    drawEnterKey(state);
+    drawEnterKey(state.session.console);
   } else {
     drawCharacterKey(state, keyIndex(run.expected), run.keyColour);
   }
@@ -450,7 +450,7 @@ bool guidedKey(ProgramState& state, PhraseRun& run, Key key) {
   bool right = key == run.expected;
   if (right && run.expected == kEnter) {
     state.session.console.setColour(state.pupil.settings.textColour(), kBrightWhite, kBlue);
-    drawEnterKey(state);
+    drawEnterKey(state.session.console);
     return true;
   }
   run.keyColour = right ? kBlue : kBlinkingBlack;
@@ -523,7 +523,7 @@ std::optional<PhraseRun> typePhraseExercise(ProgramState& state) {
   PhraseRun run;
   run.phrase = phraseForScreen(state.session.currentPhrase, console.width());
   run.length = static_cast<int>(run.phrase.size());
-  clearTopRows(state);
+  clearTopRows(state.session.console);
   presentPhrase(state, run);
   if (state.session.speech()) console.setTabTaken(true);
   typePhrase(state, run);

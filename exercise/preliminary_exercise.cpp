@@ -136,20 +136,20 @@ void markWrongKey(ProgramState& state, DrillRun& run, Key key) {
 // One flash of the target's key, and of its Shift when it needs one.
 void flashTargetKey(ProgramState& state, const DrillRun& run) {
   KeyPlace place = keyPlace(state.session.keyTable, static_cast<unsigned char>(run.target[0]));
-  highlightKey(state, place.row, place.column);
+  highlightKey(keyboardPainter(state), place.row, place.column);
   pauseCounts(state, kCountsKeyFlash);
   if (place.shift == 1) {
     if (pairsWithLeftShift(place)) {
-      highlightLeftShift(state);
+      highlightLeftShift(keyboardPainter(state));
       pauseCounts(state, kCountsShiftFlash);
-      drawLeftShift(state);
+      drawLeftShift(state.session.console);
     } else {
-      highlightRightShift(state);
+      highlightRightShift(keyboardPainter(state));
       pauseCounts(state, kCountsShiftFlash);
-      drawRightShift(state);
+      drawRightShift(state.session.console);
     }
   }
-  drawKey(state, place.row, place.column);
+  drawKey(state.session.console, place.row, place.column);
   pauseCounts(state, kCountsKeyFlash);
   if (state.session.speech()) blankSpeechPrompt(state);
 }
@@ -161,7 +161,7 @@ void awaitTarget(ProgramState& state, DrillRun& run) {
     if (key == targetKey(run)) {
       if (targetIsEnter(run)) {
         setTextColour(state);
-        drawEnterKey(state);
+        drawEnterKey(state.session.console);
       }
       return;
     }
@@ -172,7 +172,7 @@ void awaitTarget(ProgramState& state, DrillRun& run) {
     if (state.session.speech()) blankSpeechPrompt(state);
     if (targetIsEnter(run)) {
       state.session.console.setColour(kBlinkingBlack, kWhite, kBlue);
-      drawEnterKey(state);
+      drawEnterKey(state.session.console);
       if (state.session.speech()) announceTarget(state, run);
     } else {
       flashTargetKey(state, run);
@@ -292,14 +292,14 @@ Next runPreliminaryExercise(ProgramState& state) {
     console.printLine("Esercizi preliminari");
     // The picture comes with the title, or the reader would read its lines on their own.
     setTextColour(state);
-    drawKeys(state);
+    drawKeys(keyboardPainter(state));
     console.pauseSeconds(2);
   }
   DrillRun run = startDrill(state.pupil.lessonNumber);
-  clearTopRows(state);
-  clearBottomRows(state);
+  clearTopRows(state.session.console);
+  clearBottomRows(state.session.console);
   setTextColour(state);
-  drawKeys(state);
+  drawKeys(keyboardPainter(state));
 
   for (;;) {
     console.setColour(kRed, kWhite, kBlue);
@@ -308,12 +308,12 @@ Next runPreliminaryExercise(ProgramState& state) {
     for (run.trial = 1; run.trial <= kTrialsPerSeries; ++run.trial) runTrial(state, run);
     endSeries(state, run);
     if (!askAnotherSeries(state)) break;
-    clearBottomRows(state);
+    clearBottomRows(state.session.console);
     run.drillErrors = 0;
   }
 
-  clearTopRows(state);
-  clearBottomRows(state);
+  clearTopRows(state.session.console);
+  clearBottomRows(state.session.console);
   console.setColour(kBlue, kWhite, kBlue);
   return Next::mainMenu;
 }

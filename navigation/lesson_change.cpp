@@ -26,7 +26,7 @@ constexpr int kQuestionRow = 3;
 
 std::string askNewLesson(ProgramState& state) {
   Console& console = state.session.console;
-  drawMessageBox(state);
+  drawMessageBox(keyboardPainter(state));
   if (state.session.speech()) console.setColour(kRed, kWhite);
   console.locate(4, 7);
   console.printLine("I : indice delle lezioni");
@@ -99,7 +99,7 @@ Next changeLesson(ProgramState& state) {
     state.session.phraseFileName = phraseFileNameFor(*lesson);
     state.session.lessonPhrases = std::move(*phrases);
     state.session.console.setColour(state.pupil.settings.textColour(), kWhite, kBlue);
-    clearTopRows(state);
+    clearTopRows(state.session.console);
     return Next::mainMenu;
   }
 }

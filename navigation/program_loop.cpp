@@ -26,7 +26,7 @@ void runProgram(ProgramState& state) {
   showTitleScreen(state);
   loadLessonPhrases(state);
   state.session.console.setColour(state.pupil.settings.textColour(), colour::kWhite, colour::kBlue);
-  clearTopRows(state);
+  clearTopRows(state.session.console);
   for (Next next = Next::mainMenu; next != Next::endProgram;) next = runScreen(state, next);
 }
 

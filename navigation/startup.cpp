@@ -57,7 +57,7 @@ void drawTitleBands(ProgramState& state) {
     console.setColour(kBrightWhite, state.pupil.settings.textColour(), kBlue);
     console.printLine("esercizi sull'uso della tastiera");
   }
-  drawKeyboardFrame(state);
+  drawKeyboardFrame(keyboardPainter(state));
   console.setColour(kBrightWhite, state.pupil.settings.textColour(), kBlue);
   fillRows(console, 22, 25);
 }

@@ -40,12 +40,12 @@ std::string withPraiseName(std::string text, const ProgramState& state, std::siz
 // One line in the message box, time to read it, and the menu again.
 Next sayInOneLine(ProgramState& state, std::string_view message) {
   Console& console = state.session.console;
-  drawMessageBox(state);
+  drawMessageBox(keyboardPainter(state));
   console.locate(3, 5);
   console.printLine(message);
   console.pauseSeconds(3);
   console.setColour(state.pupil.settings.textColour(), kWhite, kBlue);
-  clearTopRows(state);
+  clearTopRows(state.session.console);
   return Next::mainMenu;
 }
 
@@ -80,9 +80,9 @@ void showWeakKeys(ProgramState& state, const std::vector<KeyFigures>& weak) {
   for (const KeyFigures& key : weak)
     printAt(console, row++, "  " + reviewedKeyName(state, key.key) + ": " +
                                 timesInTen(key.wrong, key.expected));
-  drawKeys(state);
-  drawKeyboardFrame(state);
-  markKeys(state, weakKeysOf(weak));
+  drawKeys(keyboardPainter(state));
+  drawKeyboardFrame(keyboardPainter(state));
+  markKeys(keyboardPainter(state), weakKeysOf(weak));
   console.setColour(state.pupil.settings.textColour(), kWhite, kBlue);
   printAt(console, 20, "Ora " + std::to_string(kReviewPhraseCount) + " frasi per esercitarli.");
   printAt(console, 22, "Premi un tasto per cominciare.");
@@ -153,8 +153,8 @@ Next runTargetedReview(ProgramState& state) {
     state.session.currentPhrase = phrase;
     if (state.pupil.lessonNumber == kEnterLesson) state.session.currentPhrase += kEnter;
     state.session.console.setColour(state.pupil.settings.textColour(), kWhite, kBlue);
-    clearTopRows(state);
-    clearBottomRows(state);
+    clearTopRows(state.session.console);
+    clearBottomRows(state.session.console);
     std::optional<PhraseRun> run = typePhraseExercise(state);
     if (!run) continue;
     HistoryEntry recorded;

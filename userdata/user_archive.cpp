@@ -155,7 +155,7 @@ bool readUserArchive(ProgramState& state) {
         console.clearScreen();
         return false;
       }
-      clearTopRows(state);
+      clearTopRows(state.session.console);
       createUserArchive(state);
       if (state.session.speech()) announceNewArchive(console);
       console.openText('I', state.pupil.archiveFileName);

@@ -325,7 +325,7 @@ TEST_P(CleanSeries, MakesTheStripBlinkAndPlaysATuneWhenTunesAreOn) {
   const int musicAfterScores = GetParam();
   Drill drill(1, 9);
   drill.state.pupil.settings.musicAfterScores = static_cast<std::int16_t>(musicAfterScores);
-  drawLessonKeyboard(drill.state);  // the menu's picture, lesson keys blinking
+  drawLessonKeyboard(keyboardPainter(drill.state), drill.state.pupil.lessonNumber);  // the menu's picture, lesson keys blinking
   std::vector<std::string> targets = targetsDrawn(1, 9, kTrialsPerSeries);
   typeSeries(drill.device, targets);
   drill.runUntilScriptEnds();
