@@ -134,7 +134,7 @@ bool announceRecord(ProgramState& state, const ResultRows& rows, float speed, in
   } else if (entered) {
     enterIntoTable(state, speed, errors);
   }
-  if (state.pupil.settings.musicAfterScores == 1) playRandomTune(state);
+  if (state.pupil.settings.musicAfterScores == 1) playRandomTune(state.session.console);
   return entered;
 }
 
@@ -199,7 +199,7 @@ void saveResult(ProgramState& state, const HistoryEntry& entry) {
   HistoryWrite write = HistoryWrite::kept;
   console.runFileWork(
       [&] {
-        write = appendToHistory(state, entry);
+        write = appendToHistory(state.session.console.storage(), state.pupil.archiveFileName, entry);
         saveUserArchive(state);
       },
       kSaveNoticeSeconds,
@@ -217,7 +217,7 @@ void saveAndPrompt(ProgramState& state, float speed, const HistoryEntry& entry) 
   atPrompt(state);
   if (state.pupil.settings.scoreSignals == 1 && isHumanResult(speed) && !state.session.dsa) {
     console.playTune("P1 P1");
-    playScoreSignals(state, speed);
+    playScoreSignals(state.session.console, speed);
   }
   console.print(state.session.speech() ? "    INVIO Continua..      F Fine      "
                                : "    <INVIO>=Continua      F=Fine      ");

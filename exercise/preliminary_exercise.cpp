@@ -202,7 +202,8 @@ void markTrialDone(ProgramState& state, const DrillRun& run) {
 void runTrial(ProgramState& state, DrillRun& run) {
   if (!state.session.speech()) drawTargetBox(state);
   setTextColour(state);
-  run.target = chooseDrillTarget(state, run);
+  run.target =
+      chooseDrillTarget(state.session.console, state.session.keyTable, state.pupil.lessonNumber, run);
   state.session.console.locate(kTargetRow, kTargetColumn);
   state.session.console.printLine("  ");
   pauseCounts(state, kCountsBeforeTarget);
@@ -224,7 +225,7 @@ void endSeries(ProgramState& state, const DrillRun& run) {
   if (run.drillErrors == 0) {
     console.setColour(kBlinkingRed, kWhite, kBlue);
     if (!state.session.speech()) drawStrip(state);
-    if (state.pupil.settings.musicAfterScores == 1) playRandomTune(state);
+    if (state.pupil.settings.musicAfterScores == 1) playRandomTune(state.session.console);
   }
   if (!state.session.speech()) {
     console.locate(kPromptRow, kPromptColumn);
@@ -258,9 +259,8 @@ DrillRun startDrill(int lesson) {
   return DrillRun{.drillKeys = drillKeysFor(lesson), .newKey = newKey(lesson)};
 }
 
-std::string chooseDrillTarget(ProgramState& state, const DrillRun& run) {
-  Console& console = state.session.console;
-  const int lesson = state.pupil.lessonNumber;
+std::string chooseDrillTarget(Console& console, const KeyTable& keyTable, int lesson,
+                              const DrillRun& run) {
   // 1 or 2: one of the drill keys; 3 or 4: the new key. Drawn even where it is overruled,
   // so that every lesson takes its numbers from the generator in the same order.
   int kind = static_cast<int>(console.randomUnit() * 4) + 1;
@@ -278,7 +278,7 @@ std::string chooseDrillTarget(ProgramState& state, const DrillRun& run) {
   if (!roundsToZero) return target;
   if (lesson == kEnterLesson) return std::string(1, kEnter);
   // Lesson 26 asks the capitals typed with the right Shift, lesson 27 those with the left.
-  bool leftShift = pairsWithLeftShift(keyPlace(state.session.keyTable, static_cast<unsigned char>(target[0])));
+  bool leftShift = pairsWithLeftShift(keyPlace(keyTable, static_cast<unsigned char>(target[0])));
   bool capital = leftShift == (lesson == kLeftShiftLesson);
   if (capital) target[0] = static_cast<char>(target[0] - kLowerToCapital);
   return target;

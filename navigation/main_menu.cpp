@@ -269,7 +269,7 @@ Next resumeMainMenu(ProgramState& state) {
 }
 
 Next startPhraseExercise(ProgramState& state) {
-  drawPhrase(state);
+  drawPhrase(state.session, state.pupil.lessonNumber);
   state.session.console.setColour(state.pupil.settings.textColour(), kWhite, kBlue);
   clearTopRows(state.session.console);
   clearBottomRows(state.session.console);

@@ -66,11 +66,10 @@ std::string scoreSentence(int rowNumber, const ScoreEntry& entry) {
 // The speech variant reads the filled rows only, each a sentence, one at a time: a table of
 // bare numbers with its empty rows is a long string of noughts for the synthesiser, and ten
 // sentences at once a long wait. A key brings the next one, Z leaves.
-void showScoreSentences(ProgramState& state, int firstRow) {
-  Console& console = state.session.console;
+void showScoreSentences(Console& console, const ScoreTable& table, int firstRow) {
   std::vector<std::string> sentences;
   for (int row = 1; row <= kScoreRows; ++row)
-    if (filled(state.pupil.scoreTable[row - 1])) sentences.push_back(scoreSentence(row, state.pupil.scoreTable[row - 1]));
+    if (filled(table[row - 1])) sentences.push_back(scoreSentence(row, table[row - 1]));
   if (sentences.empty()) sentences.push_back("Nessun risultato per ora.");
   const int keyRow = firstRow + static_cast<int>(sentences.size()) + 1;
   for (std::size_t shown = 0; shown < sentences.size(); ++shown) {
@@ -86,7 +85,7 @@ void showScoreSentences(ProgramState& state, int firstRow) {
 
 }  // namespace
 
-void showBestScores(ProgramState& state) {
+void showBestScores(const ProgramState& state) {
   Console& console = state.session.console;
   console.setScreenMode(0, 2);
   console.setWidth(80);
@@ -99,7 +98,7 @@ void showBestScores(ProgramState& state) {
   int lastNameRow = console.cursorColumn() == 1 ? console.cursorRow() - 1 : console.cursorRow();
   console.locate(lastNameRow + 2, 1);
   if (state.session.speech()) {
-    showScoreSentences(state, lastNameRow + 2);
+    showScoreSentences(console, state.pupil.scoreTable, lastNameRow + 2);
   } else {
     printHeading(console);
     for (int row = 1; row <= kScoreRows; ++row)

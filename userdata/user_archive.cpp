@@ -114,7 +114,8 @@ bool tableHoldsLastResult(ProgramState& state, const ScoreEntry& result) {
   auto inTable = std::count(table.begin(), table.end(), result);
   if (inTable == 0) return false;
   std::ptrdiff_t entered = 0;
-  for (const HistoryEntry& entry : readPupilHistory(state)) {
+  Storage& storage = state.session.console.storage();
+  for (const HistoryEntry& entry : readPupilHistory(storage, state.pupil.archiveFileName)) {
     if (!entry.enteredTable || !entry.valid || entry.review) continue;
     entered += scoreEntryOf(entry) == result;
   }

@@ -229,10 +229,10 @@ TEST(ExerciseResult, TuneAndSignalsFollowTheSettings) {
     showResult(p, typedPhrase());
 
     testing::HeadlessProgram reference;
-    if (c.music == 1) playRandomTune(reference.state);
+    if (c.music == 1) playRandomTune(reference.state.session.console);
     if (c.signals == 1) {
       reference.console.playTune("P1 P1");
-      playScoreSignals(reference.state, 120);
+      playScoreSignals(reference.state.session.console, 120);
     }
     EXPECT_EQ(notes(p.device.played()), notes(reference.device.played()));
     if (c.music == 1 || c.signals == 1) {

@@ -79,7 +79,9 @@ std::vector<std::string> targetsDrawn(int lesson, double seed, int count) {
   Drill twin(lesson, seed);
   DrillRun run = startDrill(lesson);
   std::vector<std::string> targets;
-  for (int i = 0; i < count; ++i) targets.push_back(chooseDrillTarget(twin.state, run));
+  for (int i = 0; i < count; ++i)
+    targets.push_back(chooseDrillTarget(twin.state.session.console, twin.state.session.keyTable,
+                                        twin.state.pupil.lessonNumber, run));
   return targets;
 }
 

@@ -130,7 +130,9 @@ struct DamagedFiles : ::testing::Test {
   }
 
   Outcome readLessonInPlace() {
-    Outcome outcome = readInPlace(kLessonFive, loadLessonPhrases);
+    Outcome outcome = readInPlace(kLessonFive, [](ProgramState& state) {
+      loadLessonPhrases(state.session, state.pupil.lessonNumber);
+    });
     if (outcome.failure) {
       EXPECT_EQ(outcome.failure->fileName, kLessonFive);
       EXPECT_EQ(outcome.failure->location, location::kReadingPhrases);

@@ -290,7 +290,7 @@ std::set<std::string> drawnPhrases(HeadlessProgram& program) {
   std::set<std::string> drawn;
   for (int second = 0; second < 400; ++second) {
     program.device.setClock(36000 + second * 0.37);
-    drawPhrase(program.state);
+    drawPhrase(program.state.session, program.state.pupil.lessonNumber);
     drawn.insert(program.state.session.currentPhrase);
   }
   return drawn;
