@@ -135,7 +135,7 @@ bool announceRecord(ProgramState& state, const ResultRows& rows, float speed, in
   } else if (entered) {
     enterIntoTable(state, speed, errors);
   }
-  if (state.pupil.settings.musicAfterScores == 1) playRandomTune(state.session.console);
+  if (state.pupil.settings.musicAfterScores) playRandomTune(state.session.console);
   return entered;
 }
 
@@ -213,7 +213,7 @@ void saveResult(ProgramState& state, const HistoryEntry& entry) {
 void prompt(ProgramState& state, float speed) {
   Console& console = state.session.console;
   atPrompt(state);
-  if (state.pupil.settings.scoreSignals == 1 && isHumanResult(speed) && !state.session.dsa) {
+  if (state.pupil.settings.scoreSignals && isHumanResult(speed) && !state.session.dsa) {
     console.playTune("P1 P1");
     playScoreSignals(state.session.console, speed);
   }

@@ -407,7 +407,7 @@ void takeNextCharacter(ProgramState& state, PhraseRun& run) {
   run.drawnKeyColour = -1;
   // The key to look for starts blinking at once, so that it reaches the terminal in the
   // same frame as the echo of the key before it.
-  if (state.pupil.settings.keyBlink == 1) {
+  if (state.pupil.settings.keyBlink) {
     run.keyColour = kBlinkingBlack;
     drawExpectedKey(state, run);
   }
@@ -430,13 +430,13 @@ void countWrongKey(PhraseRun& run, Key key) {
 void sayWrongKey(ProgramState& state, PhraseRun& run, Key key) {
   showWrongSign(state, run, true);
   if (state.session.speech()) showOnMessageRow(state, run, wrongKeyText(state, run, key));
-  if (state.pupil.settings.beepMode > 0) state.session.console.playKeyTone(kErrorTone);
+  if (state.pupil.settings.beepMode != BeepMode::off) state.session.console.playKeyTone(kErrorTone);
   if (state.session.speech()) clearMessageRowLater(state, run);
 }
 
 int copyColour(const ProgramState& state, const PhraseRun& run) {
   if (state.session.speech()) return kRed;
-  return state.pupil.settings.keyBlink == 1 ? run.keyColour : kBlack;
+  return state.pupil.settings.keyBlink ? run.keyColour : kBlack;
 }
 
 // Echoes the expected character under its model; true when the phrase is complete.
@@ -449,7 +449,7 @@ bool acceptCharacter(ProgramState& state, PhraseRun& run) {
   // the next one goes: hidden, the terminal is sent no cursor moves; shown (speech), the
   // reader's key echo says just the character typed.
   console.print(run.expected == kEnter ? std::string() : std::string(1, run.expected));
-  if (state.pupil.settings.beepMode == 1) console.beep();
+  if (state.pupil.settings.beepMode == BeepMode::everyKey) console.beep();
   char typed = run.expected;
   ++run.position;
   bool complete = run.position > run.length;
@@ -498,7 +498,7 @@ void leaveOutSettling(PhraseRun& run, double keySeconds) {
 // while the pupil thinks.
 void typePhrase(ProgramState& state, PhraseRun& run) {
   Console& console = state.session.console;
-  bool guided = state.pupil.settings.keyBlink == 1;
+  bool guided = state.pupil.settings.keyBlink;
   markWordBeingTyped(state, run);
   takeNextCharacter(state, run);
   placeCursorAfterCopy(state, run);

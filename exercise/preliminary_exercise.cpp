@@ -115,8 +115,8 @@ void showTarget(ProgramState& state, const DrillRun& run) {
 
 // DSA mode: the error tone only where the pupil turned the tone on again in the preferences
 // (the mode turns it off), and never a tune.
-bool errorToneSounds(const ProgramState& state) { return !state.session.dsa || state.pupil.settings.beepMode > 0; }
-bool tuneSounds(const ProgramState& state) { return !state.session.dsa && state.pupil.settings.musicAfterScores == 1; }
+bool errorToneSounds(const ProgramState& state) { return !state.session.dsa || state.pupil.settings.beepMode != BeepMode::off; }
+bool tuneSounds(const ProgramState& state) { return !state.session.dsa && state.pupil.settings.musicAfterScores; }
 
 // DSA mode, standard variant: a wrong key is answered by a kind line above the target box,
 // which goes with the right key.

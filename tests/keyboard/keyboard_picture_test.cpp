@@ -87,7 +87,7 @@ TEST_F(Picture, TheKeysAloneHaveNoFrame) {
 }
 
 TEST_F(Picture, TheFrameIsWhiteOnRedInTheStandardVariant) {
-  p.state.pupil.settings.colourMonitor = 0;
+  p.state.pupil.settings.colourMonitor = false;
   drawKeyboardFrame(keyboardPainter(p.state));
   EXPECT_EQ(p.line(7), kPicture.front());
   EXPECT_EQ(p.line(12), "   ║                              ║");
@@ -106,7 +106,7 @@ TEST_F(Picture, TheFrameIsWhiteOnRedInTheStandardVariant) {
 TEST_F(Picture, TheFrameIsBlueOnWhiteInTheSpeechVariant) {
   HeadlessProgram speech(Variant::speech);
   speech.console.setWidth(40);
-  speech.state.pupil.settings.colourMonitor = 0;
+  speech.state.pupil.settings.colourMonitor = false;
   drawKeyboardFrame(keyboardPainter(speech.state));
   EXPECT_EQ(speech.line(18), kPicture.back());
   EXPECT_EQ(speech.cell(7, 4).foreground, 1);
@@ -118,7 +118,7 @@ TEST_F(Picture, TheFrameIsBlueOnWhiteInTheSpeechVariant) {
 }
 
 TEST_F(Picture, LessonOneBlinksTheFiveHomeKeysAndLeavesTheSpaceBarPlain) {
-  p.state.pupil.settings.colourMonitor = 1;
+  p.state.pupil.settings.colourMonitor = true;
   p.state.pupil.lessonNumber = 1;
   drawLessonKeyboard(keyboardPainter(p.state), p.state.pupil.lessonNumber);
   for (int column : {9, 11, 13, 15, 25}) expectKey(12, column, 2, kBlinkingBlack, "home key");
@@ -129,7 +129,7 @@ TEST_F(Picture, LessonOneBlinksTheFiveHomeKeysAndLeavesTheSpaceBarPlain) {
 }
 
 TEST_F(Picture, LessonTwoShowsTheKnownKeysInBlackAndTheNewKeyBlinking) {
-  p.state.pupil.settings.colourMonitor = 1;
+  p.state.pupil.settings.colourMonitor = true;
   p.state.pupil.lessonNumber = 2;
   drawLessonKeyboard(keyboardPainter(p.state), p.state.pupil.lessonNumber);
   for (int column : {9, 11, 13, 15, 25}) expectKey(12, column, 2, 0, "known key");
@@ -141,7 +141,7 @@ TEST_F(Picture, LessonTwoShowsTheKnownKeysInBlackAndTheNewKeyBlinking) {
 }
 
 TEST_F(Picture, LessonTwentyBlinksTheUGraveKey) {
-  p.state.pupil.settings.colourMonitor = 1;
+  p.state.pupil.settings.colourMonitor = true;
   p.state.pupil.lessonNumber = 20;
   drawLessonKeyboard(keyboardPainter(p.state), p.state.pupil.lessonNumber);
   expectKey(12, 31, 2, kBlinkingBlack, "ù");
@@ -159,7 +159,7 @@ TEST_F(Picture, TheShiftAndEnterLessonsBlinkOnlyTheirKey) {
   for (const auto& c : cases) {
     p.console.setColour(0, 7, 1);
     p.console.clearScreen();
-    p.state.pupil.settings.colourMonitor = 0;
+    p.state.pupil.settings.colourMonitor = false;
     p.state.pupil.lessonNumber = static_cast<std::int16_t>(c.lesson);
     drawLessonKeyboard(keyboardPainter(p.state), p.state.pupil.lessonNumber);
     expectKey(c.row, c.column, c.width, kBlinkingBlack, "new Shift");
@@ -177,7 +177,7 @@ TEST_F(Picture, TheShiftAndEnterLessonsBlinkOnlyTheirKey) {
 }
 
 TEST_F(Picture, ASolidKeyIsAFilledBlockInBlackOnWhite) {
-  p.state.pupil.settings.colourMonitor = 1;
+  p.state.pupil.settings.colourMonitor = true;
   drawKeys(keyboardPainter(p.state));
   highlightKey(keyboardPainter(p.state), 12, 9);
   highlightLeftShift(keyboardPainter(p.state));
@@ -222,7 +222,7 @@ TEST_F(Picture, TheMessageBoxTakesItsVariantsColours) {
       "  ║                                   ║",
       "  ╚═══════════════════════════════════╝",
   };
-  p.state.pupil.settings.colourMonitor = 1;
+  p.state.pupil.settings.colourMonitor = true;
   drawMessageBox(keyboardPainter(p.state));
   EXPECT_EQ(p.screen().toText(), screenWith(2, box));
   EXPECT_EQ(p.cell(3, 20).foreground, 7);

@@ -80,12 +80,12 @@ struct DamagedFiles : ::testing::Test {
                                          .date = "1" + std::to_string(row) + "/03/2026",
                                          .errors = static_cast<float>(row % 4),
                                          .lesson = static_cast<std::int16_t>(12 - row)};
-    state.pupil.settings = Settings{.colourMonitor = 0,
-                              .fullScreen = 0,
-                              .beepMode = 1,
-                              .musicAfterScores = 1,
-                              .scoreSignals = 1,
-                              .keyBlink = 0};
+    state.pupil.settings = Settings{.colourMonitor = false,
+                              .fullScreen = false,
+                              .beepMode = BeepMode::everyKey,
+                              .musicAfterScores = true,
+                              .scoreSignals = true,
+                              .keyBlink = false};
     state.pupil.lessonNumber = 12;
     state.pupil.archiveFileName = "scritto.rec";
     writeUserArchive(state);

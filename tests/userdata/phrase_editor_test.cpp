@@ -35,7 +35,7 @@ struct Editor : HeadlessProgram {
     console.setWidth(40);  // as the main menu leaves it, in its red on white
     console.setColour(4, 7, 1);
     state.pupil.lessonNumber = 5;
-    state.pupil.settings.colourMonitor = 1;
+    state.pupil.settings.colourMonitor = true;
     writeFileBytes("LIV07.FRA", lessonFile(kLesson7));
   }
 
