@@ -200,7 +200,7 @@ void saveResult(ProgramState& state, const HistoryEntry& entry) {
   console.runFileWork(
       [&] {
         write = appendToHistory(state.session.console.storage(), state.pupil.archiveFileName, entry);
-        writeUserArchive(state);
+        writeUserArchive(state.session.console.storage(), state.pupil);
       },
       kSaveNoticeSeconds,
       [&] {

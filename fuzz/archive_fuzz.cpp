@@ -69,7 +69,7 @@ void readAndWriteBack(const std::string& bytes) {
   checkUsable(read.state);
   if (!writable(read.state)) return;
 
-  writeUserArchive(read.state);
+  writeUserArchive(read.state.session.console.storage(), read.state.pupil);
   // One program at a time holds an archive: the first gives it back before the second reads.
   read.state.session.archiveLock.reset();
   Program again(files);

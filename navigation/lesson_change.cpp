@@ -95,7 +95,7 @@ Next changeLesson(ProgramState& state) {
     std::optional<LessonPhrases> phrases = readablePhrases(state, *lesson);
     if (!phrases) continue;
     state.pupil.lessonNumber = static_cast<std::int16_t>(*lesson);
-    writeUserArchive(state);
+    writeUserArchive(state.session.console.storage(), state.pupil);
     state.session.phraseFileName = phraseFileNameFor(*lesson);
     state.session.lessonPhrases = std::move(*phrases);
     state.session.console.setColour(state.pupil.settings.textColour(), kWhite, kBlue);

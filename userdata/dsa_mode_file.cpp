@@ -44,7 +44,7 @@ void setDsaMode(ProgramState& state, bool on, DsaBackground background) {
   saveDsaMode(state);
   if (turnedOn && state.pupil.settings.beepMode != BeepMode::off) {
     state.pupil.settings.beepMode = BeepMode::off;
-    writeUserArchive(state);
+    writeUserArchive(state.session.console.storage(), state.pupil);
   }
 }
 

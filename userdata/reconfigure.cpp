@@ -197,7 +197,7 @@ void reconfigure(ProgramState& state) {
   console.printLine("   Aspetta...");
   if (dsaChosen.on != state.session.dsa || dsaChosen.background != state.session.dsaBackground)
     setDsaMode(state, dsaChosen.on, dsaChosen.background);
-  writeUserArchive(state);
+  writeUserArchive(state.session.console.storage(), state.pupil);
 }
 
 }  // namespace quarvento

@@ -134,7 +134,7 @@ void restoreLastResult(ProgramState& state) {
   table.back() = result;
   std::stable_sort(table.begin(), table.end(),
                    [](const ScoreEntry& a, const ScoreEntry& b) { return a.speed > b.speed; });
-  writeUserArchive(state);
+  writeUserArchive(state.session.console.storage(), state.pupil);
 }
 
 }  // namespace
@@ -153,7 +153,7 @@ bool readUserArchive(ProgramState& state) {
         return false;
       }
       clearTopRows(state.session.console);
-      createUserArchive(state);
+      createUserArchive(state.session.console.storage(), state.pupil);
       if (state.session.speech()) announceNewArchive(console);
       bytes = console.storage().readWhole(state.pupil.archiveFileName);
     }
@@ -168,20 +168,20 @@ bool readUserArchive(ProgramState& state) {
   }
 }
 
-void writeUserArchive(ProgramState& state) {
-  TextFile archive = TextFile::toWrite(state.pupil.archiveFileName);
-  for (const std::string& line : encodeArchive(state.pupil)) archive.writeLine(line);
+void writeUserArchive(Storage& storage, const PupilRecord& pupil) {
+  TextFile archive = TextFile::toWrite(pupil.archiveFileName);
+  for (const std::string& line : encodeArchive(pupil)) archive.writeLine(line);
   try {
-    archive.save(state.session.console.storage());
+    archive.save(storage);
   } catch (ConsoleError& failure) {
     failure.location = location::kWritingArchive;
     throw;
   }
 }
 
-void createUserArchive(ProgramState& state) {
-  startNewArchive(state.pupil);
-  writeUserArchive(state);
+void createUserArchive(Storage& storage, PupilRecord& pupil) {
+  startNewArchive(pupil);
+  writeUserArchive(storage, pupil);
 }
 
 std::array<std::string, 2> failureLines(const ConsoleError& failure) {

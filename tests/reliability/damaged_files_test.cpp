@@ -88,7 +88,7 @@ struct DamagedFiles : ::testing::Test {
                               .keyBlink = false};
     state.pupil.lessonNumber = 12;
     state.pupil.archiveFileName = "scritto.rec";
-    writeUserArchive(state);
+    writeUserArchive(state.session.console.storage(), state.pupil);
     std::string bytes = readFileBytes(state.pupil.archiveFileName);
     std::filesystem::remove(state.pupil.archiveFileName);
     return bytes;
@@ -355,7 +355,7 @@ TEST_F(DamagedFiles, WritingAnArchiveThatIsALinkLeavesTheFileOutsideAlone) {
   const std::string outside = readFileBytes(classroom.folder().parent_path() / "vicino.txt");
   HeadlessProgram program;
   program.state.pupil.archiveFileName = kFrancasArchive;
-  createUserArchive(program.state);
+  createUserArchive(program.state.session.console.storage(), program.state.pupil);
   EXPECT_EQ(readFileBytes(classroom.folder().parent_path() / "vicino.txt"), outside);
   EXPECT_FALSE(std::filesystem::is_symlink(kFrancasArchive));
   EXPECT_EQ(readFileBytes(kFrancasArchive).substr(0, 18), "0,\"        \",0,0\r\n");

@@ -121,7 +121,7 @@ TEST_F(Archive, WritingThenReadingGivesEveryValueBack) {
   p.state.pupil.scoreTable[2] = {.speed = 45.5f, .date = "a, b", .errors = 2.25f, .lesson = 1};
   p.state.pupil.settings = kSomeSettings;
   p.state.pupil.lessonNumber = 17;
-  writeUserArchive(p.state);
+  writeUserArchive(p.state.session.console.storage(), p.state.pupil);
   std::string bytes = readFileBytes("Franca.rec");
   EXPECT_EQ(bytes.substr(0, 24), "112,\"23/12/2026\",3,5\r\n98");
   const std::string settingLines = "1\r\n1\r\n17\r\n1\r\n0\r\n0\r\n0\r\n";
@@ -295,7 +295,7 @@ TEST_F(Archive, ANameWithAnAccentIsWrittenAsItsUtf8Letters) {
 
 TEST_F(Archive, AFailedWriteIsReportedFromWriting) {
   std::filesystem::create_directory("Franca.rec");
-  std::optional<ConsoleError> failure = failureOf([&] { writeUserArchive(p.state); });
+  std::optional<ConsoleError> failure = failureOf([&] { writeUserArchive(p.state.session.console.storage(), p.state.pupil); });
   ASSERT_TRUE(failure);
   EXPECT_EQ(failure->location, location::kWritingArchive);
   EXPECT_TRUE(std::filesystem::is_directory("Franca.rec"));
@@ -381,12 +381,12 @@ TEST(ArchiveOnAFullDisk, KeepsTheOldArchiveUntilAWriteSucceeds) {
   ASSERT_TRUE(readUserArchive(p.state));
   p.state.pupil.lessonNumber = 7;
   files.failNextReplace(error::kDiskFull);
-  std::optional<ConsoleError> failure = failureOf([&] { writeUserArchive(p.state); });
+  std::optional<ConsoleError> failure = failureOf([&] { writeUserArchive(p.state.session.console.storage(), p.state.pupil); });
   ASSERT_TRUE(failure);
   EXPECT_EQ(failure->errorNumber, error::kDiskFull);
   EXPECT_EQ(failure->location, location::kWritingArchive);
   EXPECT_EQ(files.bytesOf("Franca.rec"), before);
-  writeUserArchive(p.state);
+  writeUserArchive(p.state.session.console.storage(), p.state.pupil);
   EXPECT_EQ(files.bytesOf("Franca.rec"), testing::newArchiveBytes(7));
 }
 
