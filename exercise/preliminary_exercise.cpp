@@ -43,16 +43,16 @@ constexpr std::string_view kSpeechContinuePrompt = "INVIO. CONTINUA  ... Z. STOP
 bool teachesShiftOrEnter(int lesson) { return lesson > kLastLetterLesson; }
 
 void setTextColour(ProgramState& state) {
-  state.console.setColour(state.textColour(), kWhite, kBlue);
+  state.session.console.setColour(state.pupil.settings.textColour(), kWhite, kBlue);
 }
 
 // The drill's pauses hold the screen still; keys pressed meanwhile stay waiting.
 void pauseCounts(ProgramState& state, int counts) {
-  if (!state.speech()) state.console.sleepSeconds(counts * kSecondsPerCount);
+  if (!state.session.speech()) state.session.console.sleepSeconds(counts * kSecondsPerCount);
 }
 
 void drawStrip(ProgramState& state) {
-  Console& console = state.console;
+  Console& console = state.session.console;
   console.locate(kStripTop, kStripColumn);
   console.print(edgeLine(kDownRight, kAcrossSingleDown, kTrialsPerSeries, kDownLeft));
   console.locate(kStripBottom, kStripColumn);
@@ -64,7 +64,7 @@ void drawStrip(ProgramState& state) {
 }
 
 void drawTargetBox(ProgramState& state) {
-  Console& console = state.console;
+  Console& console = state.session.console;
   console.setColour(kRed, kWhite, kBlue);
   console.locate(kBoxTop, kBoxColumn);
   console.printLine(edgeLine(kDownRight, kAcross, 3, kDownLeft));
@@ -75,8 +75,8 @@ void drawTargetBox(ProgramState& state) {
 }
 
 void blankSpeechPrompt(ProgramState& state) {
-  state.console.locate(kSpeechPromptRow, kSpeechPromptColumn);
-  state.console.printLine(std::string(36, ' '));
+  state.session.console.locate(kSpeechPromptRow, kSpeechPromptColumn);
+  state.session.console.printLine(std::string(36, ' '));
 }
 
 Key targetKey(const DrillRun& run) { return run.target[0]; }
@@ -84,7 +84,7 @@ bool targetIsEnter(const DrillRun& run) { return targetKey(run) == kEnter; }
 
 // The speech variant's prompt, repeated after a wrong key and while Enter is awaited.
 void announceTarget(ProgramState& state, const DrillRun& run) {
-  Console& console = state.console;
+  Console& console = state.session.console;
   console.locate(kSpeechPromptRow, kSpeechPromptColumn);
   if (targetIsEnter(run)) {
     console.printLine(std::string(36, ' '));
@@ -105,20 +105,38 @@ void announceTarget(ProgramState& state, const DrillRun& run) {
 }
 
 void showTarget(ProgramState& state, const DrillRun& run) {
-  if (state.speech()) {
+  if (state.session.speech()) {
     announceTarget(state, run);
     return;
   }
-  state.console.locate(kTargetRow, kTargetColumn);
-  state.console.printLine(targetIsEnter(run) ? kEnterInBox : std::string_view(run.target));
+  state.session.console.locate(kTargetRow, kTargetColumn);
+  state.session.console.printLine(targetIsEnter(run) ? kEnterInBox : std::string_view(run.target));
+}
+
+// DSA mode: the error tone only where the pupil turned the tone on again in the preferences
+// (the mode turns it off), and never a tune.
+bool errorToneSounds(const ProgramState& state) { return !state.session.dsa || state.pupil.settings.beepMode > 0; }
+bool tuneSounds(const ProgramState& state) { return !state.session.dsa && state.pupil.settings.musicAfterScores == 1; }
+
+// DSA mode, standard variant: a wrong key is answered by a kind line above the target box,
+// which goes with the right key.
+constexpr int kKindLineRow = 1, kKindLineColumn = 2;
+constexpr std::string_view kKindLine = "Quasi! Guarda il tasto che lampeggia.";
+
+// What the speech variant says of a wrong key: in the DSA mode without the word "errore",
+// the key pressed named as the phrase exercise names it ("Quasi! Hai premuto la k").
+std::string wrongKeyTold(const ProgramState& state, Key key) {
+  if (!state.session.dsa) return "errore, hai premuto " + spokenKeyName(key);
+  std::string pressed = key.isCharacter() ? spokenKeyWithArticle(std::string(1, key.character())) : spokenKeyName(key);
+  return "Quasi! Hai premuto " + pressed;
 }
 
 void markWrongKey(ProgramState& state, DrillRun& run, Key key) {
-  Console& console = state.console;
-  console.playKeyTone(kErrorTone);
+  Console& console = state.session.console;
+  if (errorToneSounds(state)) console.playKeyTone(kErrorTone);
   ++run.drillErrors;
-  if (state.speech()) {
-    std::string told = "errore, hai premuto " + spokenKeyName(key);
+  if (state.session.speech()) {
+    std::string told = wrongKeyTold(state, key);
     console.locate(kSpeechErrorRow, 1);
     console.printLine(told);
     console.pauseSeconds(4);
@@ -131,11 +149,15 @@ void markWrongKey(ProgramState& state, DrillRun& run, Key key) {
   console.setColour(kBlinkingBlack, kWhite, kBlue);
   console.printLine(run.cellChar);
   setTextColour(state);
+  if (state.session.dsa) {
+    console.locate(kKindLineRow, kKindLineColumn);
+    console.print(kKindLine);
+  }
 }
 
 // One flash of the target's key, and of its Shift when it needs one.
 void flashTargetKey(ProgramState& state, const DrillRun& run) {
-  KeyPlace place = keyPlace(state.keyTable, static_cast<unsigned char>(run.target[0]));
+  KeyPlace place = keyPlace(state.session.keyTable, static_cast<unsigned char>(run.target[0]));
   highlightKey(state, place.row, place.column);
   pauseCounts(state, kCountsKeyFlash);
   if (place.shift == 1) {
@@ -151,13 +173,13 @@ void flashTargetKey(ProgramState& state, const DrillRun& run) {
   }
   drawKey(state, place.row, place.column);
   pauseCounts(state, kCountsKeyFlash);
-  if (state.speech()) blankSpeechPrompt(state);
+  if (state.session.speech()) blankSpeechPrompt(state);
 }
 
 // Polls until the target comes; every other key is a wrong key, every empty poll a flash.
 void awaitTarget(ProgramState& state, DrillRun& run) {
   for (;;) {
-    Key key = state.console.readKey();
+    Key key = state.session.console.readKey();
     if (key == targetKey(run)) {
       if (targetIsEnter(run)) {
         setTextColour(state);
@@ -169,11 +191,11 @@ void awaitTarget(ProgramState& state, DrillRun& run) {
       markWrongKey(state, run, key);
       continue;
     }
-    if (state.speech()) blankSpeechPrompt(state);
+    if (state.session.speech()) blankSpeechPrompt(state);
     if (targetIsEnter(run)) {
-      state.console.setColour(kBlinkingBlack, kWhite, kBlue);
+      state.session.console.setColour(kBlinkingBlack, kWhite, kBlue);
       drawEnterKey(state);
-      if (state.speech()) announceTarget(state, run);
+      if (state.session.speech()) announceTarget(state, run);
     } else {
       flashTargetKey(state, run);
     }
@@ -182,10 +204,14 @@ void awaitTarget(ProgramState& state, DrillRun& run) {
 
 // The trial's cell: black on white when typed right at once, white on black after errors.
 void markTrialDone(ProgramState& state, const DrillRun& run) {
-  Console& console = state.console;
-  if (state.speech()) {
+  Console& console = state.session.console;
+  if (state.session.speech()) {
     console.beep();
     return;
+  }
+  if (state.session.dsa) {
+    console.locate(kKindLineRow, kKindLineColumn);
+    console.print(std::string(kKindLine.size(), ' '));
   }
   int column = kStripColumn + run.trial;
   bool withoutErrors = console.charAt(kCellRow, column) == ' ';
@@ -200,11 +226,11 @@ void markTrialDone(ProgramState& state, const DrillRun& run) {
 }
 
 void runTrial(ProgramState& state, DrillRun& run) {
-  if (!state.speech()) drawTargetBox(state);
+  if (!state.session.speech()) drawTargetBox(state);
   setTextColour(state);
   run.target = chooseDrillTarget(state, run);
-  state.console.locate(kTargetRow, kTargetColumn);
-  state.console.printLine("  ");
+  state.session.console.locate(kTargetRow, kTargetColumn);
+  state.session.console.printLine("  ");
   pauseCounts(state, kCountsBeforeTarget);
   showTarget(state, run);
   run.cellChar = targetIsEnter(run) ? std::string(kEnterCell) : run.target;
@@ -219,14 +245,27 @@ std::string errorCountText(int errors) {
   return text;
 }
 
+// DSA mode: the series told as the phrase's result is, by its right keys out of all.
+std::string rightKeysOfSeries(const DrillRun& run) {
+  return "Completo: " + formatNumberBare(kTrialsPerSeries) + " tasti giusti su " +
+         formatNumberBare(kTrialsPerSeries + run.drillErrors);
+}
+
+constexpr int kSeriesLineRow = 23;
+
 void endSeries(ProgramState& state, const DrillRun& run) {
-  Console& console = state.console;
+  Console& console = state.session.console;
   if (run.drillErrors == 0) {
     console.setColour(kBlinkingRed, kWhite, kBlue);
-    if (!state.speech()) drawStrip(state);
-    if (state.settings.musicAfterScores == 1) playRandomTune(state);
+    if (!state.session.speech()) drawStrip(state);
+    if (tuneSounds(state)) playRandomTune(state);
   }
-  if (!state.speech()) {
+  if (!state.session.speech()) {
+    if (state.session.dsa) {
+      console.locate(kSeriesLineRow, kPromptColumn);
+      setTextColour(state);
+      console.print(rightKeysOfSeries(run));
+    }
     console.locate(kPromptRow, kPromptColumn);
     console.setColour(kWhite, kRed, kBlue);
     console.print(kContinuePrompt);
@@ -237,14 +276,14 @@ void endSeries(ProgramState& state, const DrillRun& run) {
   console.pauseSeconds(1);
   console.locate(kPromptRow, 1);
   console.setColour(kBlue, kWhite, kBlue);
-  console.print("Esercizio completo, errori " + errorCountText(run.drillErrors));
+  console.print(state.session.dsa ? rightKeysOfSeries(run) : "Esercizio completo, errori " + errorCountText(run.drillErrors));
   console.pauseSeconds(4);
   console.locate(kPromptRow, 1);
   console.print(kSpeechContinuePrompt);
 }
 
 // True for Enter (another series), false for Z; other keys are ignored.
-bool askAnotherSeries(ProgramState& state) { return state.console.awaitChoice({kEnter, 'Z'}) == kEnter; }
+bool askAnotherSeries(ProgramState& state) { return state.session.console.awaitChoice({kEnter, 'Z'}) == kEnter; }
 
 // The keys a lesson's drill draws from.
 std::string drillKeysFor(int lesson) {
@@ -259,8 +298,8 @@ DrillRun startDrill(int lesson) {
 }
 
 std::string chooseDrillTarget(ProgramState& state, const DrillRun& run) {
-  Console& console = state.console;
-  const int lesson = state.lessonNumber;
+  Console& console = state.session.console;
+  const int lesson = state.pupil.lessonNumber;
   // 1 or 2: one of the drill keys; 3 or 4: the new key. Drawn even where it is overruled,
   // so that every lesson takes its numbers from the generator in the same order.
   int kind = static_cast<int>(console.randomUnit() * 4) + 1;
@@ -278,15 +317,15 @@ std::string chooseDrillTarget(ProgramState& state, const DrillRun& run) {
   if (!roundsToZero) return target;
   if (lesson == kEnterLesson) return std::string(1, kEnter);
   // Lesson 26 asks the capitals typed with the right Shift, lesson 27 those with the left.
-  bool leftShift = pairsWithLeftShift(keyPlace(state.keyTable, static_cast<unsigned char>(target[0])));
+  bool leftShift = pairsWithLeftShift(keyPlace(state.session.keyTable, static_cast<unsigned char>(target[0])));
   bool capital = leftShift == (lesson == kLeftShiftLesson);
   if (capital) target[0] = static_cast<char>(target[0] - kLowerToCapital);
   return target;
 }
 
 Next runPreliminaryExercise(ProgramState& state) {
-  Console& console = state.console;
-  if (state.speech()) {
+  Console& console = state.session.console;
+  if (state.session.speech()) {
     console.clearScreen();
     console.setColour(kBlue, kWhite);
     console.printLine("Esercizi preliminari");
@@ -295,7 +334,7 @@ Next runPreliminaryExercise(ProgramState& state) {
     drawKeys(state);
     console.pauseSeconds(2);
   }
-  DrillRun run = startDrill(state.lessonNumber);
+  DrillRun run = startDrill(state.pupil.lessonNumber);
   clearTopRows(state);
   clearBottomRows(state);
   setTextColour(state);
@@ -304,7 +343,7 @@ Next runPreliminaryExercise(ProgramState& state) {
   for (;;) {
     console.setColour(kRed, kWhite, kBlue);
     // The strip of trials is a picture; read, it would be a made-up word after each trial.
-    if (!state.speech()) drawStrip(state);
+    if (!state.session.speech()) drawStrip(state);
     for (run.trial = 1; run.trial <= kTrialsPerSeries; ++run.trial) runTrial(state, run);
     endSeries(state, run);
     if (!askAnotherSeries(state)) break;

@@ -85,9 +85,9 @@ std::string typeableCopy(std::string phrase) {
 }
 
 // The lesson's file in the current directory, or else the built-in copy.
-TextFile openPhraseFile(Console& console, const std::string& name) {
+TextFile openPhraseFile(Storage& storage, const std::string& name) {
   try {
-    return console.readTextFile(name);
+    return TextFile::read(storage, name);
   } catch (const ConsoleError& failure) {
     if (failure.errorNumber != error::kFileNotFound) throw;
     std::optional<std::string_view> builtIn = builtInLessonFile(name);
@@ -125,10 +125,16 @@ LessonPhrases readPhrases(TextFile& file) {
   return read;
 }
 
+TextFile lessonFileHolding(std::string_view cp437Name, const std::vector<std::string>& phrases) {
+  TextFile file = TextFile::toWrite(cp437Name);
+  for (const std::string& phrase : phrases) file.writeLine("\"" + phrase + "\"");
+  return file;
+}
+
 LessonPhrases readLessonPhrases(Console& console, int lesson) {
   std::string name = phraseFileNameFor(lesson);
   try {
-    TextFile file = openPhraseFile(console, name);
+    TextFile file = openPhraseFile(console.storage(), name);
     return readPhrases(file);
   } catch (ConsoleError& failure) {
     if (failure.errorNumber == error::kInputPastEnd) failure.detail = "nessuna frase nel file";
@@ -139,8 +145,8 @@ LessonPhrases readLessonPhrases(Console& console, int lesson) {
 }
 
 void loadLessonPhrases(ProgramState& state) {
-  state.phraseFileName = phraseFileNameFor(state.lessonNumber);
-  state.lessonPhrases = readLessonPhrases(state.console, state.lessonNumber);
+  state.session.phraseFileName = phraseFileNameFor(state.pupil.lessonNumber);
+  state.session.lessonPhrases = readLessonPhrases(state.session.console, state.pupil.lessonNumber);
 }
 
 std::optional<int> lessonFromAnswer(std::string_view answer) {
@@ -162,12 +168,12 @@ int chosenPhraseIndex(double randomUnit, int phraseCount) {
 }
 
 void drawPhrase(ProgramState& state) {
-  Console& console = state.console;
+  Console& console = state.session.console;
   console.randomize(console.clockSeconds());
-  const LessonPhrases& held = state.lessonPhrases;
+  const LessonPhrases& held = state.session.lessonPhrases;
   int index = chosenPhraseIndex(console.randomUnit(), held.phraseCount());
-  state.currentPhrase = held.phrases.empty() ? std::string() : typeableCopy(held.phrases[index]);
-  if (state.lessonNumber == kEnterLesson) state.currentPhrase += '\r';
+  state.session.currentPhrase = held.phrases.empty() ? std::string() : typeableCopy(held.phrases[index]);
+  if (state.pupil.lessonNumber == kEnterLesson) state.session.currentPhrase += '\r';
 }
 
 }  // namespace quarvento

@@ -1,6 +1,7 @@
 #include "userdata/user_archive.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include "console/console_error.h"
@@ -23,14 +24,13 @@ int errorNumberOf(const ArchiveFault& fault) {
   return error::kInputPastEnd;
 }
 
-// False when the archive does not exist.
-bool openArchive(ProgramState& state) {
+// The archive's bytes as they are now; nothing when the archive does not exist.
+std::optional<std::string> readArchiveBytes(ProgramState& state) {
   try {
-    state.console.openText('I', state.archiveFileName);
-    return true;
+    return state.session.console.storage().readWhole(state.pupil.archiveFileName);
   } catch (const ConsoleError& failure) {
     if (failure.errorNumber != error::kFileNotFound) throw;
-    return false;
+    return std::nullopt;
   }
 }
 
@@ -38,10 +38,10 @@ bool openArchive(ProgramState& state) {
 bool answeredYes(Console& console) { return console.awaitChoice({'S', 'N'}) == 'S'; }
 
 bool pupilWantsNewArchive(ProgramState& state) {
-  Console& console = state.console;
-  if (state.speech()) {
+  Console& console = state.session.console;
+  if (state.session.speech()) {
     console.clearScreen();
-    const std::string missing = "Non esiste un archivio col nome " + state.pupilName;
+    const std::string missing = "Non esiste un archivio col nome " + state.pupil.pupilName;
     console.locate(11, 2);
     console.printLine(missing);
     console.pauseSeconds(3);
@@ -53,7 +53,7 @@ bool pupilWantsNewArchive(ProgramState& state) {
     console.locate(11, 6);
     console.print("Non esiste un archivio");
     console.locate(12, 6);
-    console.printLine("intestato a " + state.pupilName);
+    console.printLine("intestato a " + state.pupil.pupilName);
     console.locate(14, 6);
     console.printLine("Vuoi aprirne uno nuovo? (s/n)");
     // The cursor waits for the answer inside the frame, under the question.
@@ -71,10 +71,10 @@ void announceNewArchive(Console& console) {
 }
 
 void greetPupil(ProgramState& state) {
-  Console& console = state.console;
+  Console& console = state.session.console;
   console.pauseSeconds(2);
   console.locate(13, 6);
-  console.printLine(state.pupilName + " attenzione!");
+  console.printLine(state.pupil.pupilName + " attenzione!");
   console.pauseSeconds(3);
   console.locate(14, 6);
   console.printLine("Quarvento \x8A in partenza!");
@@ -84,17 +84,16 @@ void greetPupil(ProgramState& state) {
 // Values of a damaged archive stop the program with the file's name and what is wrong,
 // before they can reach a table or a colour; a file that ends right after a score row
 // keeps the rest as it was.
-void readOpenArchive(ProgramState& state) {
-  ArchiveReading reading = decodeArchive(state.console.readRest(), state);
+void takeArchive(ProgramState& state, const std::string& bytes) {
+  ArchiveReading reading = decodeArchive(bytes, state.pupil);
   if (reading.fault)
-    throw ConsoleError(errorNumberOf(*reading.fault), state.archiveFileName, reading.fault->detail);
-  state.scoreTable = reading.pupil.scoreTable;
-  state.settings = reading.pupil.settings;
+    throw ConsoleError(errorNumberOf(*reading.fault), state.pupil.archiveFileName, reading.fault->detail);
+  state.pupil.scoreTable = reading.pupil.scoreTable;
+  state.pupil.settings = reading.pupil.settings;
   // An archive of only the score rows sets no lesson; a lesson never set is the first one.
-  state.lessonNumber =
+  state.pupil.lessonNumber =
       reading.pupil.lessonNumber == 0 ? kFirstLesson : reading.pupil.lessonNumber;
-  state.console.closeText();
-  state.console.clearScreen();
+  state.session.console.clearScreen();
 }
 
 // A result of the history as the table holds it.
@@ -110,7 +109,7 @@ ScoreEntry scoreEntryOf(const HistoryEntry& entry) {
 // enters over a slower one, so none of them can have been pushed out before the last came),
 // so the last is missing when the table holds fewer of them than the history.
 bool tableHoldsLastResult(ProgramState& state, const ScoreEntry& result) {
-  const ScoreTable& table = state.scoreTable;
+  const ScoreTable& table = state.pupil.scoreTable;
   auto inTable = std::count(table.begin(), table.end(), result);
   if (inTable == 0) return false;
   std::ptrdiff_t entered = 0;
@@ -121,15 +120,15 @@ bool tableHoldsLastResult(ProgramState& state, const ScoreEntry& result) {
   return inTable >= entered;
 }
 
-// The history's line is written before the archive (saveUserArchive): a program stopped
+// The history's line is written before the archive (writeUserArchive): a program stopped
 // between the two leaves a result that entered the table in the history alone. It goes into
 // the table now, as the pupil saw it saved; one already there, or pushed out since by
 // faster ones, is left as it is.
 void restoreLastResult(ProgramState& state) {
-  std::optional<HistoryEntry> last = lastHistoryEntry(state.console.storage(), state.archiveFileName);
+  std::optional<HistoryEntry> last = lastHistoryEntry(state.session.console.storage(), state.pupil.archiveFileName);
   if (!last || !last->enteredTable || !last->valid || last->review) return;
   ScoreEntry result = scoreEntryOf(*last);
-  ScoreTable& table = state.scoreTable;
+  ScoreTable& table = state.pupil.scoreTable;
   if (result.speed <= table.back().speed || tableHoldsLastResult(state, result)) return;
   table.back() = result;
   std::stable_sort(table.begin(), table.end(),
@@ -140,28 +139,25 @@ void restoreLastResult(ProgramState& state) {
 }  // namespace
 
 bool readUserArchive(ProgramState& state) {
-  Console& console = state.console;
+  Console& console = state.session.console;
   if (!takeArchiveForSession(state)) return false;
   try {
     console.storage().removeOldTemporaries();
     if (!folderTakesArchiveName(state)) return false;
-    bool found = openArchive(state);
-    if (!archiveCanBeSaved(state) || (found && !isOwnArchive(state))) {
-      console.closeText();
-      return false;
-    }
-    if (!found) {
+    std::optional<std::string> bytes = readArchiveBytes(state);
+    if (!archiveCanBeSaved(state) || (bytes && !isOwnArchive(state))) return false;
+    if (!bytes) {
       if (!pupilWantsNewArchive(state)) {
         console.clearScreen();
         return false;
       }
       clearTopRows(state);
       createUserArchive(state);
-      if (state.speech()) announceNewArchive(console);
-      console.openText('I', state.archiveFileName);
+      if (state.session.speech()) announceNewArchive(console);
+      bytes = console.storage().readWhole(state.pupil.archiveFileName);
     }
-    if (state.speech()) greetPupil(state);
-    readOpenArchive(state);
+    if (state.session.speech()) greetPupil(state);
+    takeArchive(state, *bytes);
     restoreLastResult(state);
     takeDsaMode(state);
     return true;
@@ -171,25 +167,19 @@ bool readUserArchive(ProgramState& state) {
   }
 }
 
-void saveUserArchive(ProgramState& state) {
-  TextFile archive = TextFile::toWrite(state.archiveFileName);
-  for (const std::string& line : encodeArchive(state)) archive.writeLine(line);
+void writeUserArchive(ProgramState& state) {
+  TextFile archive = TextFile::toWrite(state.pupil.archiveFileName);
+  for (const std::string& line : encodeArchive(state.pupil)) archive.writeLine(line);
   try {
-    // A temporary file renamed over the archive: a failure never leaves half an archive.
-    state.console.storage().replaceWhole(state.archiveFileName, archive.content());
+    archive.save(state.session.console.storage());
   } catch (ConsoleError& failure) {
     failure.location = location::kWritingArchive;
     throw;
   }
 }
 
-void writeUserArchive(ProgramState& state) {
-  state.console.closeText();
-  saveUserArchive(state);
-}
-
 void createUserArchive(ProgramState& state) {
-  startNewArchive(state);
+  startNewArchive(state.pupil);
   writeUserArchive(state);
 }
 
@@ -209,7 +199,7 @@ std::string failureReport(const ConsoleError& failure, bool withFailureLines) {
 }
 
 void fatalError(ProgramState& state, const ConsoleError& failure) {
-  Console& console = state.console;
+  Console& console = state.session.console;
   for (const std::string& line : failureLines(failure)) console.printLine(line);
   console.show();
 }

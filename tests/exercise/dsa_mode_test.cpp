@@ -37,15 +37,15 @@ TEST(DsaResult, NamesTheRightKeysOutOfAllAndHoldsNoSpeedRecordOrTune) {
                {true, 0, 5, " 30 tasti giusti su 30, il 100%", " Tutti giusti: ottimo lavoro!"}};
   for (const Case& c : cases) {
     ExerciseProgram p;
-    p.state.dsa = true;
-    p.state.settings.musicAfterScores = 1;
-    p.state.settings.scoreSignals = 1;
+    p.state.session.dsa = true;
+    p.state.pupil.settings.musicAfterScores = 1;
+    p.state.pupil.settings.scoreSignals = 1;
     if (c.half) {
-      p.state.settings.fullScreen = 0;
+      p.state.pupil.settings.fullScreen = 0;
       p.console.setWidth(80);
     }
-    p.state.scoreTable = tableOfSpeeds({90, 80});
-    const ScoreTable before = p.state.scoreTable;
+    p.state.pupil.scoreTable = tableOfSpeeds({90, 80});
+    const ScoreTable before = p.state.pupil.scoreTable;
     p.device.type("\r");
     p.device.setClock(kEndClock);
     EXPECT_EQ(showExerciseResult(p.state, typedPhrase(c.errors)), Next::phraseExercise);
@@ -56,8 +56,8 @@ TEST(DsaResult, NamesTheRightKeysOutOfAllAndHoldsNoSpeedRecordOrTune) {
     for (const char* never : {"velocit", "battute", "RECORD", "HIT PARADE", "errori"})
       EXPECT_EQ(shown.find(never), std::string::npos) << never << "\n" << shown;
     EXPECT_TRUE(p.device.played().empty()) << "no tune, no speed signals";
-    EXPECT_EQ(p.state.scoreTable, before) << "a faster result enters no table";
-    EXPECT_EQ(p.state.dayBestSpeed, 0);
+    EXPECT_EQ(p.state.pupil.scoreTable, before) << "a faster result enters no table";
+    EXPECT_EQ(p.state.session.dayBestSpeed, 0);
     EXPECT_EQ(p.archive().substr(0, 4), "90,\"") << "the archive keeps its table";
 
     // The time is still in the history, the line marked as the mode's.
@@ -67,6 +67,48 @@ TEST(DsaResult, NamesTheRightKeysOutOfAllAndHoldsNoSpeedRecordOrTune) {
     EXPECT_EQ(history.entries[0].speed, 120);
     EXPECT_DOUBLE_EQ(history.entries[0].seconds, 15);
     EXPECT_FALSE(history.entries[0].enteredTable);
+  }
+}
+
+// After each result of the mode, in the record's place, the right keys of the last phrases
+// of the mode, this one included; the first phrase has only its own result.
+TEST(DsaResult, TellsTheRightKeysOfTheLastTenPhrasesOfTheMode) {
+  struct Case {
+    Variant variant;
+    bool half;
+    int earlierLines;
+    int progressRow;
+    std::string progress;
+  } cases[] = {
+      {Variant::standard, false, 0, 5, ""},
+      // 30 + 30 right of 60 + 30: the keys summed, not the shares averaged.
+      {Variant::standard, false, 1, 5, " Ultime 2 frasi: il 67% di tasti giusti"},
+      {Variant::standard, true, 12, 4, " Ultime 10 frasi: il 92% di tasti giusti"},
+      {Variant::speech, false, 12, 5, " Ultime 10 frasi: il 92% di tasti giusti"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.progress);
+    ExerciseProgram p(c.variant);
+    p.state.session.dsa = true;
+    if (c.half) {
+      p.state.pupil.settings.fullScreen = 0;
+      p.console.setWidth(80);
+    }
+    // Earlier phrases of the mode, 30 keys right and 3 wrong each, and a timed one between.
+    std::string history;
+    for (int i = 0; i < c.earlierLines; ++i) {
+      HistoryEntry earlier{.date = "22/12/2026", .time = "10:00:00", .lesson = 5, .length = 30, .seconds = 20,
+                           .speed = 90, .errors = i < 3 ? 30 : 3, .pupilName = "Marta", .wrongKeys = {}, .phrase = "abc", .dsa = true};
+      history += encodeHistoryLine(earlier);
+      earlier.dsa = false;
+      earlier.errors = 0;
+      history += encodeHistoryLine(earlier);
+    }
+    testing::writeFileBytes(p.directory.path() / "Marta.sto", history);
+    p.device.type("\r");
+    p.device.setClock(kEndClock);
+    showExerciseResult(p.state, typedPhrase(0));
+    EXPECT_EQ(p.line(c.progressRow), c.progress);
   }
 }
 
@@ -92,7 +134,7 @@ TEST(DsaPhrase, TheWordBeingTypedIsInReverseVideoOnTheModel) {
   };
   for (const Case& c : cases) {
     ExerciseProgram p;
-    p.state.dsa = true;
+    p.state.session.dsa = true;
     p.device.type(c.typed);
     p.runUntilKeysEnd("la casa blu");
     EXPECT_EQ(p.line(2), " la casa blu");
@@ -107,14 +149,14 @@ TEST(DsaPhrase, TheWordBeingTypedIsInReverseVideoOnTheModel) {
 
 TEST(DsaPhrase, AWrongKeyShowsASignUnderItsPlaceUntilTheRightOne) {
   ExerciseProgram p;
-  p.state.dsa = true;
+  p.state.session.dsa = true;
   p.device.type("lx");
   p.runUntilKeysEnd("la casa");
   EXPECT_EQ(p.line(4), "  ^");
   EXPECT_EQ(p.cell(4, 3).foreground, 4) << "red as well";
 
   ExerciseProgram fixed;
-  fixed.state.dsa = true;
+  fixed.state.session.dsa = true;
   fixed.device.type("lxa");
   fixed.runUntilKeysEnd("la casa");
   EXPECT_EQ(fixed.line(4), "");
@@ -149,16 +191,16 @@ TEST(DsaPhrase, TheVoiceReadsThePhraseEachWordTypedAndThePhraseAgainOnTab) {
     SCOPED_TRACE(c.typed);
     ExerciseProgram p(c.variant);
     RecordingSpeaker speaker;
-    p.state.speaker = &speaker;
-    p.state.dsa = c.dsa;
+    p.state.session.speaker = &speaker;
+    p.state.session.dsa = c.dsa;
     p.device.type(c.typed);
     p.runUntilKeysEnd("per\x95 blu");
     EXPECT_EQ(speaker.said, c.said);
   }
   ExerciseProgram tab;
   RecordingSpeaker speaker;
-  tab.state.speaker = &speaker;
-  tab.state.dsa = true;
+  tab.state.session.speaker = &speaker;
+  tab.state.session.dsa = true;
   tab.device.type("\tper\x95 blu");
   tab.device.type("\r");
   ASSERT_TRUE(tab.run("per\x95 blu") == Next::phraseExercise);

@@ -1,11 +1,13 @@
 #include "userdata/user_archive.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "console/cp437.h"
 #include "pupil/history_format.h"
@@ -36,10 +38,10 @@ std::optional<ConsoleError> failureOf(const std::function<void()>& call) {
 // A pupil at the title screen whose name has just been typed.
 struct Archive : ::testing::Test {
   explicit Archive(Variant variant = Variant::standard) : p(variant) {
-    p.state.keyTable = loadKeyTable();
+    p.state.session.keyTable = loadKeyTable();
     p.console.setWidth(40);
-    p.state.pupilName = "Franca";
-    p.state.archiveFileName = "Franca.rec";
+    p.state.pupil.pupilName = "Franca";
+    p.state.pupil.archiveFileName = "Franca.rec";
   }
   TemporaryDirectory dir;
   HeadlessProgram p;
@@ -72,22 +74,21 @@ TEST_F(Archive, TheCreationDialogIgnoresOtherKeysAndWritesANewArchiveOnS) {
   EXPECT_EQ(dialog.at(11, 6).background, 7);
 
   EXPECT_EQ(readFileBytes("Franca.rec"), kNewArchive);
-  EXPECT_EQ(p.state.scoreTable, ScoreTable{});
-  EXPECT_EQ(p.state.scoreTable[9].date, "        ");
-  EXPECT_EQ(p.state.lessonNumber, 1);
-  EXPECT_EQ(p.state.settings, (Settings{.colourMonitor = 1,
+  EXPECT_EQ(p.state.pupil.scoreTable, ScoreTable{});
+  EXPECT_EQ(p.state.pupil.scoreTable[9].date, "        ");
+  EXPECT_EQ(p.state.pupil.lessonNumber, 1);
+  EXPECT_EQ(p.state.pupil.settings, (Settings{.colourMonitor = 1,
                                         .fullScreen = 1,
                                         .beepMode = 2,
                                         .musicAfterScores = 0,
                                         .scoreSignals = 0,
                                         .keyBlink = 1}));
   EXPECT_EQ(p.screen().toText(), std::string(25, '\n'));
-  EXPECT_FALSE(p.console.fileOpen());
 }
 
 TEST_F(Archive, TheDialogNamesTheWholeNameAndUpperCaseSAlsoCreates) {
-  p.state.pupilName = "Francescamaria";
-  p.state.archiveFileName = "Francesc.rec";
+  p.state.pupil.pupilName = "Francescamaria";
+  p.state.pupil.archiveFileName = "Francesc.rec";
   p.device.type("S");
   EXPECT_TRUE(readUserArchive(p.state));
   EXPECT_EQ(p.device.shown().rowText(12).substr(5, 26), "intestato a Francescamaria");
@@ -96,30 +97,30 @@ TEST_F(Archive, TheDialogNamesTheWholeNameAndUpperCaseSAlsoCreates) {
 
 TEST_F(Archive, DecliningLeavesNoFileAndAClearScreen) {
   for (const char* answer : {"n", "N"}) {
-    p.state.settings = kSomeSettings;
+    p.state.pupil.settings = kSomeSettings;
     p.device.type(std::string("q") + answer);
     EXPECT_FALSE(readUserArchive(p.state)) << answer;
     EXPECT_TRUE(testing::holdsNoFiles(dir.path())) << answer;
     EXPECT_EQ(p.screen().toText(), std::string(25, '\n')) << answer;
-    EXPECT_EQ(p.state.settings, kSomeSettings) << answer;
+    EXPECT_EQ(p.state.pupil.settings, kSomeSettings) << answer;
     EXPECT_TRUE(p.device.scriptEmpty());
   }
 }
 
 TEST_F(Archive, AnEmptyNameHasTheArchiveDotRec) {
-  p.state.pupilName = "";
-  p.state.archiveFileName = ".rec";
+  p.state.pupil.pupilName = "";
+  p.state.pupil.archiveFileName = ".rec";
   p.device.type("s");
   EXPECT_TRUE(readUserArchive(p.state));
   EXPECT_EQ(readFileBytes(".rec"), kNewArchive);
 }
 
 TEST_F(Archive, WritingThenReadingGivesEveryValueBack) {
-  p.state.scoreTable[0] = {.speed = 112, .date = "23/12/2026", .errors = 3, .lesson = 5};
-  p.state.scoreTable[1] = {.speed = 98, .date = "01/02/2026", .errors = 0, .lesson = 28};
-  p.state.scoreTable[2] = {.speed = 45.5f, .date = "a, b", .errors = 2.25f, .lesson = 1};
-  p.state.settings = kSomeSettings;
-  p.state.lessonNumber = 17;
+  p.state.pupil.scoreTable[0] = {.speed = 112, .date = "23/12/2026", .errors = 3, .lesson = 5};
+  p.state.pupil.scoreTable[1] = {.speed = 98, .date = "01/02/2026", .errors = 0, .lesson = 28};
+  p.state.pupil.scoreTable[2] = {.speed = 45.5f, .date = "a, b", .errors = 2.25f, .lesson = 1};
+  p.state.pupil.settings = kSomeSettings;
+  p.state.pupil.lessonNumber = 17;
   writeUserArchive(p.state);
   std::string bytes = readFileBytes("Franca.rec");
   EXPECT_EQ(bytes.substr(0, 24), "112,\"23/12/2026\",3,5\r\n98");
@@ -127,11 +128,11 @@ TEST_F(Archive, WritingThenReadingGivesEveryValueBack) {
   EXPECT_EQ(bytes.substr(bytes.size() - settingLines.size()), settingLines);
 
   HeadlessProgram fresh;
-  fresh.state.archiveFileName = "Franca.rec";
+  fresh.state.pupil.archiveFileName = "Franca.rec";
   EXPECT_TRUE(readUserArchive(fresh.state));
-  EXPECT_EQ(fresh.state.scoreTable, p.state.scoreTable);
-  EXPECT_EQ(fresh.state.settings, p.state.settings);
-  EXPECT_EQ(fresh.state.lessonNumber, 17);
+  EXPECT_EQ(fresh.state.pupil.scoreTable, p.state.pupil.scoreTable);
+  EXPECT_EQ(fresh.state.pupil.settings, p.state.pupil.settings);
+  EXPECT_EQ(fresh.state.pupil.lessonNumber, 17);
   EXPECT_TRUE(fresh.device.scriptEmpty()) << "an existing archive asks nothing";
 }
 
@@ -142,16 +143,16 @@ TEST_F(Archive, AFileEndingAfterAScoreLineKeepsTheRestAsItWas) {
     for (int row = 1; row <= rows; ++row) file += "100,\"23/12/2026\",4,3\r\n";
     if (rows == 3) file.erase(file.size() - 2);  // the last line without its line end
     writeFileBytes("Franca.rec", file);
-    p.state.scoreTable.fill(earlier);
-    p.state.settings = kSomeSettings;
-    p.state.lessonNumber = 9;
+    p.state.pupil.scoreTable.fill(earlier);
+    p.state.pupil.settings = kSomeSettings;
+    p.state.pupil.lessonNumber = 9;
     EXPECT_TRUE(readUserArchive(p.state)) << rows;
     const ScoreEntry read{.speed = 100, .date = "23/12/2026", .errors = 4, .lesson = 3};
     for (int row = 1; row <= 10; ++row)
-      EXPECT_EQ(p.state.scoreTable[row - 1], row <= rows ? read : earlier) << rows << " " << row;
-    EXPECT_EQ(p.state.settings, kSomeSettings) << rows;
-    EXPECT_EQ(p.state.lessonNumber, 9) << rows;
-    EXPECT_FALSE(p.console.fileOpen());
+      EXPECT_EQ(p.state.pupil.scoreTable[row - 1], row <= rows ? read : earlier) << rows << " " << row;
+    EXPECT_EQ(p.state.pupil.settings, kSomeSettings) << rows;
+    EXPECT_EQ(p.state.pupil.lessonNumber, 9) << rows;
+    p.state.session.archiveLock.reset();
   }
 }
 
@@ -171,7 +172,6 @@ TEST_F(Archive, AFileEndingInsideALineIsFailure62WhileReading) {
     EXPECT_EQ(failure->errorNumber, 62) << file;
     EXPECT_EQ(failure->location, location::kReadingArchive) << file;
     EXPECT_EQ(failure->fileName, "Franca.rec") << file;
-    p.console.closeText();
   }
 }
 
@@ -211,39 +211,85 @@ TEST_F(Archive, DamagedValuesAreRefusedWithAMessage) {
   };
   for (const auto& c : cases) {
     writeFileBytes("Franca.rec", c.file);
-    p.state.settings = kSomeSettings;
-    p.state.lessonNumber = 9;
+    p.state.pupil.settings = kSomeSettings;
+    p.state.pupil.lessonNumber = 9;
     std::optional<ConsoleError> failure = failureOf([&] { readUserArchive(p.state); });
     ASSERT_TRUE(failure) << c.detail;
     EXPECT_EQ(failure->errorNumber, c.errorNumber) << c.detail;
     EXPECT_EQ(failure->detail, c.detail);
     EXPECT_EQ(failure->fileName, "Franca.rec") << c.detail;
     EXPECT_EQ(failure->location, location::kReadingArchive) << c.detail;
-    EXPECT_EQ(p.state.settings, kSomeSettings) << "nothing half read is kept";
-    EXPECT_EQ(p.state.lessonNumber, 9);
-    p.console.closeText();
+    EXPECT_EQ(p.state.pupil.settings, kSomeSettings) << "nothing half read is kept";
+    EXPECT_EQ(p.state.pupil.lessonNumber, 9);
   }
 }
 
 TEST_F(Archive, SettingsTheProgramCopesWithAreKept) {
   writeFileBytes("Franca.rec", emptyScoreRows(10) + "5\r\n3\r\n28\r\n-2\r\n7\r\n0\r\n0\r\n");
   EXPECT_TRUE(readUserArchive(p.state));
-  EXPECT_EQ(p.state.settings, (Settings{.colourMonitor = 0,
+  EXPECT_EQ(p.state.pupil.settings, (Settings{.colourMonitor = 0,
                                         .fullScreen = 0,
                                         .beepMode = 5,
                                         .musicAfterScores = 3,
                                         .scoreSignals = -2,
                                         .keyBlink = 7}));
-  EXPECT_EQ(p.state.lessonNumber, 28);
+  EXPECT_EQ(p.state.pupil.lessonNumber, 28);
 }
 
 TEST_F(Archive, AnArchiveThatCannotBeOpenedIsNotOfferedAgain) {
-  std::filesystem::create_directory("Franca.rec");
-  std::optional<ConsoleError> failure = failureOf([&] { readUserArchive(p.state); });
-  ASSERT_TRUE(failure);
-  EXPECT_EQ(failure->errorNumber, 75);
-  EXPECT_EQ(failure->location, location::kReadingArchive);
-  EXPECT_EQ(p.line(11), "") << "no creation dialog";
+  const struct {
+    const char* what;
+    std::function<void()> arrange;
+    int errorNumber;
+  } cases[] = {
+      {"a folder", [] { std::filesystem::create_directory("Franca.rec"); }, 75},
+      {"a symbolic link", [] {
+         writeFileBytes("other.rec", kNewArchive);
+         std::filesystem::create_symlink("other.rec", "Franca.rec");
+       }, 75},
+      {"a file the pupil may not read", [] {
+         writeFileBytes("Franca.rec", kNewArchive);
+         std::filesystem::permissions("Franca.rec", std::filesystem::perms::owner_write);
+       }, 70},
+  };
+  for (const auto& c : cases) {
+    if (c.errorNumber == 70 && ::geteuid() == 0) continue;  // root reads it all the same
+    TemporaryDirectory own;
+    HeadlessProgram program;
+    program.state.pupil.pupilName = "Franca";
+    program.state.pupil.archiveFileName = "Franca.rec";
+    c.arrange();
+    std::optional<ConsoleError> failure = failureOf([&] { readUserArchive(program.state); });
+    ASSERT_TRUE(failure) << c.what;
+    EXPECT_EQ(failure->errorNumber, c.errorNumber) << c.what;
+    EXPECT_EQ(failure->fileName, "Franca.rec") << c.what;
+    EXPECT_EQ(failure->location, location::kReadingArchive) << c.what;
+    EXPECT_EQ(program.line(11), "") << c.what << ": no creation dialog";
+  }
+}
+
+// Numbers written by other programs: blanks around them, a sign; a comma inside quotes.
+TEST_F(Archive, AnArchiveWrittenWithBlanksAndSignsGivesItsValues) {
+  writeFileBytes("Franca.rec", " +112 ,\"23/12,26\",  3 ,5\r\n" + emptyScoreRows(9) +
+                                   " 1\r\n0\r\n +17 \r\n1\r\n0\r\n0\r\n0");
+  ASSERT_TRUE(readUserArchive(p.state));
+  EXPECT_EQ(p.state.pupil.scoreTable[0], (ScoreEntry{.speed = 112, .date = "23/12,26", .errors = 3, .lesson = 5}));
+  EXPECT_EQ(p.state.pupil.lessonNumber, 17);
+  EXPECT_EQ(p.state.pupil.settings.beepMode, 1);
+  EXPECT_EQ(p.state.pupil.settings.keyBlink, 0);
+}
+
+// The archive of a name in code page 437 is the file of its letters in UTF-8.
+TEST_F(Archive, ANameWithAnAccentIsWrittenAsItsUtf8Letters) {
+  p.state.pupil.pupilName = "Nicol\x95";
+  p.state.pupil.archiveFileName = "Nicol\x95.rec";
+  p.device.type("s");
+  ASSERT_TRUE(readUserArchive(p.state));
+  EXPECT_EQ(readFileBytes("Nicol\xC3\xB2.rec"), kNewArchive);
+  std::vector<std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+    if (!testing::isLockFile(entry.path())) files.push_back(entry.path().filename());
+  EXPECT_EQ(files, std::vector<std::string>{"Nicol\xC3\xB2.rec"});
 }
 
 TEST_F(Archive, AFailedWriteIsReportedFromWriting) {
@@ -291,15 +337,15 @@ TEST_F(Archive, AResultOnlyTheHistoryKeptEntersTheTableAtTheStart) {
     writeFileBytes("Franca.rec", archive);
     writeFileBytes("Franca.sto", encodeHistoryLine(c.last));
     HeadlessProgram program;
-    program.state.pupilName = "Franca";
-    program.state.archiveFileName = "Franca.rec";
+    program.state.pupil.pupilName = "Franca";
+    program.state.pupil.archiveFileName = "Franca.rec";
     ASSERT_TRUE(readUserArchive(program.state)) << c.name;
     ScoreEntry expected{.speed = 120, .date = "20/12/2026", .errors = 1, .lesson = 3};
-    EXPECT_EQ(program.state.scoreTable.front() == expected, c.entered) << c.name;
+    EXPECT_EQ(program.state.pupil.scoreTable.front() == expected, c.entered) << c.name;
     EXPECT_EQ(readFileBytes("Franca.rec") != archive, c.entered) << c.name;
     // Read once more, the table stays as it is: the result is in it, or still not.
     std::string after = readFileBytes("Franca.rec");
-    program.state.archiveLock.reset();
+    program.state.session.archiveLock.reset();
     ASSERT_TRUE(readUserArchive(program.state));
     EXPECT_EQ(readFileBytes("Franca.rec"), after) << c.name;
   }
@@ -317,10 +363,10 @@ TEST_F(Archive, ASecondEqualResultOnlyTheHistoryKeptEntersTheTableToo) {
   for (int start = 1; start <= 3; ++start) {
     if (start == 2) writeFileBytes("Franca.sto", encodeHistoryLine(result) + encodeHistoryLine(result));
     HeadlessProgram program;
-    program.state.pupilName = "Franca";
-    program.state.archiveFileName = "Franca.rec";
+    program.state.pupil.pupilName = "Franca";
+    program.state.pupil.archiveFileName = "Franca.rec";
     ASSERT_TRUE(readUserArchive(program.state)) << start;
-    const ScoreTable& table = program.state.scoreTable;
+    const ScoreTable& table = program.state.pupil.scoreTable;
     EXPECT_EQ(std::count(table.begin(), table.end(), expected), start == 1 ? 1 : 2) << start;
   }
 }
@@ -330,9 +376,9 @@ TEST(ArchiveOnAFullDisk, KeepsTheOldArchiveUntilAWriteSucceeds) {
   const std::string before = testing::newArchiveBytes(3);
   files.put("Franca.rec", before);
   HeadlessProgram p(Variant::standard, &files);
-  p.state.archiveFileName = "Franca.rec";
+  p.state.pupil.archiveFileName = "Franca.rec";
   ASSERT_TRUE(readUserArchive(p.state));
-  p.state.lessonNumber = 7;
+  p.state.pupil.lessonNumber = 7;
   files.failNextReplace(error::kDiskFull);
   std::optional<ConsoleError> failure = failureOf([&] { writeUserArchive(p.state); });
   ASSERT_TRUE(failure);
@@ -348,8 +394,8 @@ struct SpeechArchive : Archive {
 };
 
 TEST_F(SpeechArchive, TheDialogClearsTheScreenAndTheNewArchiveIsAnnouncedAndGreeted) {
-  p.state.pupilName = "Ugo";
-  p.state.archiveFileName = "Ugo.rec";
+  p.state.pupil.pupilName = "Ugo";
+  p.state.pupil.archiveFileName = "Ugo.rec";
   p.console.setColour(1, 7, 1);
   p.console.print("title screen");
   double start = p.device.steadySeconds();
@@ -381,8 +427,8 @@ TEST_F(SpeechArchive, TheQuestionStandsOnItsOwnRowAfterALongName) {
   for (const Case& c : {Case{"Ugolino", 12}, Case{"Francesca", 13}, Case{std::string(255, 'n'), 19}}) {
     HeadlessProgram q(Variant::speech);
     q.console.setWidth(40);
-    q.state.pupilName = c.name;
-    q.state.archiveFileName = "Nuovo.rec";
+    q.state.pupil.pupilName = c.name;
+    q.state.pupil.archiveFileName = "Nuovo.rec";
     q.device.type("n");
     EXPECT_FALSE(readUserArchive(q.state));
     const Screen& seen = q.device.shown();  // while the answer was awaited
@@ -398,7 +444,7 @@ TEST_F(SpeechArchive, AnExistingArchiveIsGreetedWithPauses) {
   EXPECT_TRUE(readUserArchive(p.state));
   EXPECT_DOUBLE_EQ(p.device.steadySeconds() - start, 2 + 3 + 3);
   EXPECT_EQ(p.device.shown().rowText(13).substr(5, 19), "Franca attenzione! ");
-  EXPECT_EQ(p.state.lessonNumber, 1);
+  EXPECT_EQ(p.state.pupil.lessonNumber, 1);
 }
 
 TEST_F(SpeechArchive, DecliningReturnsToTheTitleScreenWithNoFile) {
@@ -436,24 +482,24 @@ namespace {
 TEST(DsaMode, ANewArchiveStartedWithDsaKeepsTheModeAtLaterStartsWithoutIt) {
   TemporaryDirectory dir;
   HeadlessProgram first;
-  first.state.archiveFileName = "Franca.rec";
-  first.state.pupilName = "Franca";
-  first.state.dsaAsked = true;
+  first.state.pupil.archiveFileName = "Franca.rec";
+  first.state.pupil.pupilName = "Franca";
+  first.state.session.dsaAsked = true;
   first.device.type("s");
   ASSERT_TRUE(readUserArchive(first.state));
-  EXPECT_TRUE(first.state.dsa);
-  EXPECT_EQ(first.state.settings.beepMode, 0) << "the error tone off in the mode";
+  EXPECT_TRUE(first.state.session.dsa);
+  EXPECT_EQ(first.state.pupil.settings.beepMode, 0) << "the error tone off in the mode";
   EXPECT_EQ(readFileBytes("Franca.dsa"), "DSA;1\r\n");
   std::string archive = readFileBytes("Franca.rec");
   EXPECT_EQ(std::count(archive.begin(), archive.end(), '\n'), 17);
-  first.state.archiveLock.reset();
+  first.state.session.archiveLock.reset();
 
   HeadlessProgram later;
-  later.state.archiveFileName = "Franca.rec";
-  later.state.pupilName = "Franca";
+  later.state.pupil.archiveFileName = "Franca.rec";
+  later.state.pupil.pupilName = "Franca";
   ASSERT_TRUE(readUserArchive(later.state));
-  EXPECT_TRUE(later.state.dsa);
-  EXPECT_EQ(later.state.settings.beepMode, 0);
+  EXPECT_TRUE(later.state.session.dsa);
+  EXPECT_EQ(later.state.pupil.settings.beepMode, 0);
 }
 
 TEST(DsaMode, AMissingTurnedOffOrForeignFileLeavesTheModeOff) {
@@ -462,20 +508,45 @@ TEST(DsaMode, AMissingTurnedOffOrForeignFileLeavesTheModeOff) {
     writeFileBytes("Franca.rec", kNewArchive);
     if (*content != '\0') writeFileBytes("Franca.dsa", content);
     HeadlessProgram p;
-    p.state.archiveFileName = "Franca.rec";
-    p.state.pupilName = "Franca";
+    p.state.pupil.archiveFileName = "Franca.rec";
+    p.state.pupil.pupilName = "Franca";
     ASSERT_TRUE(readUserArchive(p.state)) << content;
-    EXPECT_FALSE(p.state.dsa) << content;
+    EXPECT_FALSE(p.state.session.dsa) << content;
     EXPECT_EQ(readFileBytes("Franca.rec"), kNewArchive) << "the archive untouched";
   }
   TemporaryDirectory dir;
   writeFileBytes("Franca.rec", kNewArchive);
   writeFileBytes("Franca.dsa", "DSA;1\n");  // an editor's line end
   HeadlessProgram p;
-  p.state.archiveFileName = "Franca.rec";
-  p.state.pupilName = "Franca";
+  p.state.pupil.archiveFileName = "Franca.rec";
+  p.state.pupil.pupilName = "Franca";
   ASSERT_TRUE(readUserArchive(p.state));
-  EXPECT_TRUE(p.state.dsa);
+  EXPECT_TRUE(p.state.session.dsa);
+}
+
+// The second line chooses the browser's pale blue background; anything else is cream.
+TEST(DsaMode, TheSecondLineGivesTheBackgroundOfThePhraseRows) {
+  struct Case {
+    const char* content;
+    bool on;
+    DsaBackground background;
+  };
+  for (const Case& c : {Case{"DSA;1\r\nSFONDO;azzurro\r\n", true, DsaBackground::paleBlue},
+                        Case{"DSA;1\nSFONDO;azzurro", true, DsaBackground::paleBlue},
+                        Case{"DSA;0\r\nSFONDO;azzurro\r\n", false, DsaBackground::paleBlue},
+                        Case{"DSA;1\r\nSFONDO;rosso\r\n", true, DsaBackground::cream},
+                        Case{"DSA;1\r\n", true, DsaBackground::cream},
+                        Case{"SFONDO;azzurro\r\nDSA;1\r\n", false, DsaBackground::cream}}) {
+    TemporaryDirectory dir;
+    writeFileBytes("Franca.rec", kNewArchive);
+    writeFileBytes("Franca.dsa", c.content);
+    HeadlessProgram p;
+    p.state.pupil.archiveFileName = "Franca.rec";
+    p.state.pupil.pupilName = "Franca";
+    ASSERT_TRUE(readUserArchive(p.state)) << c.content;
+    EXPECT_EQ(p.state.session.dsa, c.on) << c.content;
+    EXPECT_EQ(p.state.session.dsaBackground, c.background) << c.content;
+  }
 }
 
 }  // namespace
