@@ -31,6 +31,15 @@ struct DeviceEvent {
   static DeviceEvent inputEnded(int signalNumber = 0) { return {Kind::ended, {}, 0, signalNumber}; }
 };
 
+// The DSA mode's phrase rows: the phrase on `modelRow`, the pupil's copy on the row below it
+// and the wrong-key sign on the next. A device that can shows them larger, spaced, in a font
+// made for such readers, on the background the pupil chose; a terminal shows its cells.
+enum class ReadingBackground { cream, paleBlue };
+struct ReadingRows {
+  int modelRow = 0;  // 0: no phrase rows now
+  ReadingBackground background = ReadingBackground::cream;
+};
+
 // A front end shows the screen, hands on events and tells the time; every waiting policy
 // (polls, pauses, keys queued during sleeps, blinking) lives in the console above it.
 // All calls come from one thread. Kept small so that a front end with an event loop of its
@@ -60,6 +69,7 @@ class Device {
   // Whether the program takes Tab as a key of its own now. A terminal hands Tab on anyway;
   // a browser page otherwise leaves it to the browser, whose way to its controls it is.
   virtual void setTabTaken(bool /*taken*/) {}
+  virtual void setReadingRows(const ReadingRows& /*rows*/) {}
   // Whether the screen reader behind the device says every key typed by itself, a blank or
   // a sign too (a desktop reader's key echo in a browser page): then the program names none
   // again, or the pupil hears each twice.

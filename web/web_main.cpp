@@ -13,6 +13,7 @@
 #include "userdata/user_archive.h"
 #include "web/web_device.h"
 #include "web/web_sound.h"
+#include "web/web_speaker.h"
 #include "web/web_dav_storage.h"
 
 namespace {
@@ -22,6 +23,10 @@ using namespace quarvento;
 // clang-format off
 EM_JS(int, quarvento_js_is_speech, (), {
   return window.QuarventoPage && window.QuarventoPage.variant === "speech" ? 1 : 0;
+});
+// index.html?dsa=1 starts as `quarvento --dsa` does.
+EM_JS(int, quarvento_js_dsa_asked, (), {
+  return new URLSearchParams(location.search).get("dsa") === "1" ? 1 : 0;
 });
 // How the program ended: "ended" or "failed", with the report in UTF-8 (may be empty).
 EM_JS(void, quarvento_js_program_ended, (const char* state, const char* report), {
@@ -40,12 +45,15 @@ void runInPage() {
   std::optional<WebSound> sound;
   std::optional<Console> console;
   std::optional<ProgramState> state;
+  WebSpeaker speaker;
   try {
     storage = storageForPage();
     sound.emplace();
     console.emplace(device, *sound, *storage);
     state.emplace(*console, variant);
     state->session.edition = Edition::browser;
+    state->session.dsaAsked = quarvento_js_dsa_asked() != 0;
+    state->session.speaker = &speaker;
     runProgram(*state);
     programEnded("ended");
   } catch (const ConsoleError& failure) {
