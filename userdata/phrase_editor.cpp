@@ -284,7 +284,7 @@ std::unique_ptr<StorageLock> lockLesson(ProgramState& state) {
   Storage& storage = state.session.console.storage();
   for (int tries = 0; tries < kTries; ++tries) {
     try {
-      if (auto lock = storage.tryLock(lockFileNameFor(state.session.phraseFileName))) return lock;
+      if (auto lock = storage.lockFor(state.session.phraseFileName)) return lock;
     } catch (const ConsoleError&) {
       return nullptr;  // a folder without room for a lock: the write itself decides
     }
