@@ -38,9 +38,9 @@ ResultRows resultRows(const Settings& settings) {
 enum class Record { absolute, enteredTable, ofTheDay, none };
 
 Record recordOf(const ProgramState& state, float speed) {
-  if (speed > state.scoreTable.front().speed) return Record::absolute;
-  if (speed > state.scoreTable.back().speed) return Record::enteredTable;
-  if (speed == state.dayBestSpeed) return Record::ofTheDay;
+  if (speed > state.pupil.scoreTable.front().speed) return Record::absolute;
+  if (speed > state.pupil.scoreTable.back().speed) return Record::enteredTable;
+  if (speed == state.session.dayBestSpeed) return Record::ofTheDay;
   return Record::none;
 }
 
@@ -48,7 +48,7 @@ std::string_view recordMessage(const ProgramState& state, Record record) {
   switch (record) {
     case Record::absolute: return "     NUOVO RECORD ASSOLUTO!!    ";
     case Record::enteredTable:
-      return state.speech() ? "     ENTRI IN CLASSIFICA!    " : "     ENTRI NELLA HIT PARADE!    ";
+      return state.session.speech() ? "     ENTRI IN CLASSIFICA!    " : "     ENTRI NELLA HIT PARADE!    ";
     case Record::ofTheDay: return "     RECORD della giornata!!    ";
     case Record::none: break;
   }
@@ -57,10 +57,10 @@ std::string_view recordMessage(const ProgramState& state, Record record) {
 
 // The slowest row gives way; the sort then moves the new row to its place.
 void enterIntoTable(ProgramState& state, float speed, int errors) {
-  state.scoreTable.back() = ScoreEntry{.speed = speed,
-                                       .date = state.todayText,
+  state.pupil.scoreTable.back() = ScoreEntry{.speed = speed,
+                                       .date = state.session.todayText,
                                        .errors = static_cast<float>(errors),
-                                       .lesson = state.lessonNumber};
+                                       .lesson = state.pupil.lessonNumber};
 }
 
 // The speed as the result row shows it; one no person types gives the bound it passed.
@@ -70,8 +70,8 @@ std::string speedText(float speed) {
 }
 
 void showSpeedAndErrors(ProgramState& state, const ResultRows& rows, float speed, int errors) {
-  Console& console = state.console;
-  bool speech = state.speech();
+  Console& console = state.session.console;
+  bool speech = state.session.speech();
   if (speech) {
     console.locate(rows.speed, 2, false);
     console.setColour(kBlue, kWhite, kBlue);
@@ -79,7 +79,7 @@ void showSpeedAndErrors(ProgramState& state, const ResultRows& rows, float speed
     console.pauseSeconds(2);
   }
   console.locate(rows.speed, 2, false);
-  console.setColour(speech ? kBlue : state.textColour(), kWhite, kBlue);
+  console.setColour(speech ? kBlue : state.pupil.settings.textColour(), kWhite, kBlue);
   console.print("velocit\x85: ");
   console.print(speedText(speed));
   console.printLine(" battute al minuto");
@@ -93,8 +93,8 @@ void showSpeedAndErrors(ProgramState& state, const ResultRows& rows, float speed
 // In the DSA mode the pupil sees no clock: the right keys out of all (each wrong key typed
 // in a place once more), said as encouragement, never as a fault.
 void showRightKeys(ProgramState& state, const ResultRows& rows, const PhraseRun& run) {
-  Console& console = state.console;
-  bool speech = state.speech();
+  Console& console = state.session.console;
+  bool speech = state.session.speech();
   int all = run.length + run.errorCount;
   int percent = all > 0 ? static_cast<int>(std::lround(100.0 * run.length / all)) : 100;
   if (speech) {
@@ -104,7 +104,7 @@ void showRightKeys(ProgramState& state, const ResultRows& rows, const PhraseRun&
     console.pauseSeconds(2);
   }
   console.locate(rows.speed, 2, false);
-  console.setColour(speech ? kBlue : state.textColour(), kWhite, kBlue);
+  console.setColour(speech ? kBlue : state.pupil.settings.textColour(), kWhite, kBlue);
   console.printLine(formatNumberBare(run.length) + " tasti giusti su " + formatNumberBare(all) + ", il " + formatNumberBare(percent) + "%");
   if (speech) console.pauseSeconds(4);
   console.locate(rows.errors, 2);
@@ -115,43 +115,43 @@ void showRightKeys(ProgramState& state, const ResultRows& rows, const PhraseRun&
 
 // Lands on the row below the record message, from column 1.
 void compliment(ProgramState& state) {
-  state.console.printLine(" Complimenti, " + state.pupilName + "!");
-  state.console.pauseSeconds(3);
+  state.session.console.printLine(" Complimenti, " + state.pupil.pupilName + "!");
+  state.session.console.pauseSeconds(3);
 }
 
 // True when the result entered the table of the ten best.
 bool announceRecord(ProgramState& state, const ResultRows& rows, float speed, int errors) {
-  Console& console = state.console;
-  if (!state.speech()) console.setColour(kBlinkingWhite, state.textColour(), kRed);
+  Console& console = state.session.console;
+  if (!state.session.speech()) console.setColour(kBlinkingWhite, state.pupil.settings.textColour(), kRed);
   Record record = recordOf(state, speed);
   console.locate(rows.record, 4);
   if (record != Record::none) console.printLine(recordMessage(state, record));
   bool entered = record == Record::absolute || record == Record::enteredTable;
-  if (state.speech() && record != Record::none) {
+  if (state.session.speech() && record != Record::none) {
     console.pauseSeconds(3);  // time for the synthesiser to read the message
     if (entered) enterIntoTable(state, speed, errors);
     compliment(state);
   } else if (entered) {
     enterIntoTable(state, speed, errors);
   }
-  if (state.settings.musicAfterScores == 1) playRandomTune(state);
+  if (state.pupil.settings.musicAfterScores == 1) playRandomTune(state);
   return entered;
 }
 
 // In place of a record message; nothing is celebrated.
 void announceNotValid(ProgramState& state, const ResultRows& rows) {
-  Console& console = state.console;
+  Console& console = state.session.console;
   console.locate(rows.record, 4);
-  console.setColour(state.speech() ? kBlue : kRed, kWhite, kBlue);
+  console.setColour(state.session.speech() ? kBlue : kRed, kWhite, kBlue);
   console.printLine("       RISULTATO NON VALIDO     ");
-  if (state.speech()) console.pauseSeconds(3);
+  if (state.session.speech()) console.pauseSeconds(3);
 }
 
 HistoryEntry historyEntry(ProgramState& state, const PhraseRun& run, float speed,
                           bool enteredTable) {
-  return {.date = state.todayText,
-          .time = timeOfDayText(state.console.clockSeconds()),
-          .lesson = state.lessonNumber,
+  return {.date = state.session.todayText,
+          .time = timeOfDayText(state.session.console.clockSeconds()),
+          .lesson = state.pupil.lessonNumber,
           .length = run.length,
           .seconds = phraseSeconds(run.startTime, run.endTime),
           .speed = static_cast<int>(speed),
@@ -159,17 +159,17 @@ HistoryEntry historyEntry(ProgramState& state, const PhraseRun& run, float speed
           .enteredTable = enteredTable,
           .valid = isHumanResult(speed),
           .review = false,
-          .pupilName = state.pupilName,
+          .pupilName = state.pupil.pupilName,
           .wrongKeys = run.wrongKeys,
           .phrase = run.phrase,
-          .dsa = state.dsa};
+          .dsa = state.session.dsa};
 }
 
 // The prompt's row and colours, for the prompt and for what is said in its place.
 void atPrompt(ProgramState& state) {
-  Console& console = state.console;
+  Console& console = state.session.console;
   console.locate(kPromptRow, 2, false);
-  if (state.speech())
+  if (state.session.speech())
     console.setColour(kBlue, kWhite, kBlue);
   else
     console.setColour(kWhite, kRed, kBlue);
@@ -179,22 +179,22 @@ void atPrompt(ProgramState& state) {
 // history that cannot be kept. A line that fits the 40 columns of the half screen.
 void tellHistoryWrite(ProgramState& state, HistoryWrite write) {
   std::string_view told;
-  if (write == HistoryWrite::notKept && !state.historyNotKeptTold) {
-    state.historyNotKeptTold = true;
+  if (write == HistoryWrite::notKept && !state.session.historyNotKeptTold) {
+    state.session.historyNotKeptTold = true;
     told = "La storia degli esercizi non si salva.";
   } else if (write == HistoryWrite::trimmedOversize) {
     told = "Storia accorciata: era troppo lunga.";
   }
   if (told.empty()) return;
   atPrompt(state);  // in the prompt's colours, on the row above it
-  state.console.locate(kHistoryNoticeRow, 2, false);
-  state.console.print(told);
+  state.session.console.locate(kHistoryNoticeRow, 2, false);
+  state.session.console.print(told);
 }
 
 // The history's line first, then the archive: a program stopped between the two leaves
 // the result in the history, and the next start puts it in the table (user_archive.h).
 void saveResult(ProgramState& state, const HistoryEntry& entry) {
-  Console& console = state.console;
+  Console& console = state.session.console;
   console.closeText();
   HistoryWrite write = HistoryWrite::kept;
   console.runFileWork(
@@ -211,21 +211,21 @@ void saveResult(ProgramState& state, const HistoryEntry& entry) {
 }
 
 void saveAndPrompt(ProgramState& state, float speed, const HistoryEntry& entry) {
-  Console& console = state.console;
-  sortScoreTable(state.scoreTable);
+  Console& console = state.session.console;
+  sortScoreTable(state.pupil.scoreTable);
   saveResult(state, entry);
   atPrompt(state);
-  if (state.settings.scoreSignals == 1 && isHumanResult(speed) && !state.dsa) {
+  if (state.pupil.settings.scoreSignals == 1 && isHumanResult(speed) && !state.session.dsa) {
     console.playTune("P1 P1");
     playScoreSignals(state, speed);
   }
-  console.print(state.speech() ? "    INVIO Continua..      F Fine      "
+  console.print(state.session.speech() ? "    INVIO Continua..      F Fine      "
                                : "    <INVIO>=Continua      F=Fine      ");
-  console.setColour(state.textColour(), kWhite, kBlue);
+  console.setColour(state.pupil.settings.textColour(), kWhite, kBlue);
 }
 
 Next awaitAnswer(ProgramState& state) {
-  Console& console = state.console;
+  Console& console = state.session.console;
   if (console.awaitChoice({kEnter, 'F'}) == kEnter) return Next::phraseExercise;
   clearTopRows(state);
   clearBottomRows(state);
@@ -259,17 +259,17 @@ void sortScoreTable(ScoreTable& table) {
 // shown no speed, and no record or table is looked for.
 Next showDsaResult(ProgramState& state, const PhraseRun& run) {
   float speed = phraseSpeed(run.length, run.startTime, run.endTime);
-  showRightKeys(state, resultRows(state.settings), run);
+  showRightKeys(state, resultRows(state.pupil.settings), run);
   saveAndPrompt(state, speed, historyEntry(state, run, speed, false));
   return awaitAnswer(state);
 }
 
 Next showExerciseResult(ProgramState& state, const PhraseRun& run) {
-  if (state.dsa) return showDsaResult(state, run);
+  if (state.session.dsa) return showDsaResult(state, run);
   float speed = phraseSpeed(run.length, run.startTime, run.endTime);
   bool valid = isHumanResult(speed);
-  if (valid && speed > state.dayBestSpeed) state.dayBestSpeed = speed;
-  ResultRows rows = resultRows(state.settings);
+  if (valid && speed > state.session.dayBestSpeed) state.session.dayBestSpeed = speed;
+  ResultRows rows = resultRows(state.pupil.settings);
   showSpeedAndErrors(state, rows, speed, run.errorCount);
   bool entered = false;
   if (valid)
@@ -284,8 +284,8 @@ Next showExerciseResult(ProgramState& state, const PhraseRun& run) {
 // the ten best and the record of the day keep measuring ordinary phrases.
 Next showReviewResult(ProgramState& state, const PhraseRun& run, HistoryEntry& recorded) {
   float speed = phraseSpeed(run.length, run.startTime, run.endTime);
-  ResultRows rows = resultRows(state.settings);
-  if (state.dsa) {
+  ResultRows rows = resultRows(state.pupil.settings);
+  if (state.session.dsa) {
     showRightKeys(state, rows, run);
   } else {
     showSpeedAndErrors(state, rows, speed, run.errorCount);

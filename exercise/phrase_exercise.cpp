@@ -46,8 +46,8 @@ bool nothingToType(const std::string& phrase) {
 }
 
 void drawExerciseKeyboard(ProgramState& state) {
-  Console& console = state.console;
-  if (!halfScreen(state.settings)) {
+  Console& console = state.session.console;
+  if (!halfScreen(state.pupil.settings)) {
     drawKeys(state);
     drawKeyboardFrame(state);
     return;
@@ -63,7 +63,7 @@ void drawExerciseKeyboard(ProgramState& state) {
 // whole change of the screen as its echo.
 // True when a key ended the pause.
 bool showOnFirstRow(ProgramState& state, const std::string& text, double pauseSeconds) {
-  Console& console = state.console;
+  Console& console = state.session.console;
   console.locate(1, 1);
   console.print(text);
   bool keyTyped = console.pauseSeconds(pauseSeconds);
@@ -124,14 +124,14 @@ void clearRow(Console& console, int row) {
 // Speech variant: the cursor right after the copy, so that the reader echoes each key
 // typed there, and only that key.
 void placeCursorAfterCopy(ProgramState& state, const PhraseRun& run) {
-  if (state.speech()) state.console.locate(kCopyRow, run.position + 1, true);
+  if (state.session.speech()) state.session.console.locate(kCopyRow, run.position + 1, true);
 }
 
 // Speech variant: a text on the text rows, all of it. One that needs more rows than there
 // are comes in parts, each left for the time a reader takes to say it; a key typed
 // meanwhile ends the reading, to be served.
 void showSpokenText(ProgramState& state, const PhraseRun& run, const std::string& text) {
-  Console& console = state.console;
+  Console& console = state.session.console;
   std::vector<std::string> rows = spokenRows(text, console.width() - 1);
   for (std::size_t first = 0;;) {
     std::size_t characters = 0;
@@ -158,14 +158,14 @@ std::string shownPart(const std::string& phrase) {
 // keys that help while typing told in the first phrase of the program. A key typed meanwhile
 // ends them, to be served as the first key typed; the phrase and its marks are shown anyway.
 void presentSpokenPhrase(ProgramState& state, const PhraseRun& run) {
-  Console& console = state.console;
+  Console& console = state.session.console;
   const std::string shown = shownPart(run.phrase);
   struct Reading {
     std::string_view text;
     double seconds;
   };
   std::vector<Reading> readings = {{"Questa \x8A la frase da riscrivere.", 3}, {shown, 4}};
-  bool tellKeys = !state.phraseKeysTold;
+  bool tellKeys = !state.session.phraseKeysTold;
   if (tellKeys) {
     readings.push_back({"Premi TAB per sentire il resto,", 3});
     readings.push_back({"CANCELLA per il tasto da premere.", 3});
@@ -174,7 +174,7 @@ void presentSpokenPhrase(ProgramState& state, const PhraseRun& run) {
   bool cut = false;
   for (const Reading& reading : readings)
     if ((cut = showOnFirstRow(state, std::string(reading.text), reading.seconds))) break;
-  if (tellKeys && !cut) state.phraseKeysTold = true;
+  if (tellKeys && !cut) state.session.phraseKeysTold = true;
   console.locate(1, 1);
   console.setColour(kBlue, kWhite, kBlue);
   console.printLine(shown);
@@ -187,19 +187,19 @@ void presentSpokenPhrase(ProgramState& state, const PhraseRun& run) {
 // DSA mode: the voice reads what is to be typed; in the speech variant the pupil's screen
 // reader already does.
 void sayAloud(ProgramState& state, const std::string& cp437Text) {
-  if (state.dsa && !state.speech() && state.speaker != nullptr) state.speaker->say(cp437::toUtf8(cp437Text));
+  if (state.session.dsa && !state.session.speech() && state.session.speaker != nullptr) state.session.speaker->say(cp437::toUtf8(cp437Text));
 }
 
 void presentPhrase(ProgramState& state, const PhraseRun& run) {
-  Console& console = state.console;
-  if (state.speech()) {
+  Console& console = state.session.console;
+  if (state.session.speech()) {
     presentSpokenPhrase(state, run);
     return;
   }
   console.locate(2, 2);
   console.setColour(kBlue, kWhite, kBlue);
   console.printLine(shownPart(run.phrase));
-  if (state.dsa) {
+  if (state.session.dsa) {
     console.show();  // the phrase on the screen as the voice starts
     sayAloud(state, shownPart(run.phrase));
   }
@@ -235,24 +235,24 @@ void drawModelPart(Console& console, const std::string& shown, WordPlaces part, 
 }
 
 void markWordBeingTyped(ProgramState& state, PhraseRun& run) {
-  if (!state.dsa || state.speech()) return;
+  if (!state.session.dsa || state.session.speech()) return;
   const std::string shown = shownPart(run.phrase);
   WordPlaces word = wordAt(shown, run.position);
   if (word.start == run.markedWordStart) return;
   if (run.markedWordStart > 0) {
     WordPlaces done = wordAt(shown, run.markedWordStart);
-    drawModelPart(state.console, shown, done, false);
+    drawModelPart(state.session.console, shown, done, false);
     sayAloud(state, shown.substr(static_cast<std::size_t>(done.start - 1), static_cast<std::size_t>(done.end - done.start)));
   }
-  drawModelPart(state.console, shown, word, true);
+  drawModelPart(state.session.console, shown, word, true);
   run.markedWordStart = word.start;
 }
 
 // DSA mode: a wrong key shows a sign under the place to type again, not only a colour or
 // a tone; the right key takes it away.
 void showWrongSign(ProgramState& state, const PhraseRun& run, bool shown) {
-  if (!state.dsa || state.speech()) return;
-  Console& console = state.console;
+  if (!state.session.dsa || state.session.speech()) return;
+  Console& console = state.session.console;
   console.locate(kWrongSignRow, run.position + 1);
   console.setColour(kRed, kWhite, kBlue);
   console.print(std::string(1, shown ? kWrongSign : ' '));
@@ -262,7 +262,7 @@ void showWrongSign(ProgramState& state, const PhraseRun& run, bool shown) {
 // lines below the copy go, or the result's rows would be read with what they left. The
 // pause comes after the last key, so outside the typing time.
 void clearSpeechLines(ProgramState& state) {
-  Console& console = state.console;
+  Console& console = state.session.console;
   console.sleepSeconds(kSpeechSettleSeconds);
   clearRow(console, kSpeechMessageRow);
   for (int row : kSpeechTextRows) clearRow(console, row);
@@ -270,7 +270,7 @@ void clearSpeechLines(ProgramState& state) {
 
 // Speech variant: a short text on the message row, sent to the screen at once.
 void showOnMessageRow(ProgramState& state, const PhraseRun& run, std::string text) {
-  Console& console = state.console;
+  Console& console = state.session.console;
   // Wider than the row, it would wrap onto the text rows.
   text.resize(std::min(text.size(), static_cast<std::size_t>(console.width() - 1)));
   console.locate(kSpeechMessageRow, 1);
@@ -283,7 +283,7 @@ void showOnMessageRow(ProgramState& state, const PhraseRun& run, std::string tex
 // the cleared line is left out of the typing time. After the last key nothing is waited
 // for: the result follows.
 void clearMessageRowLater(ProgramState& state, PhraseRun& run) {
-  Console& console = state.console;
+  Console& console = state.session.console;
   if (run.position > run.length) return;
   console.pauseSeconds(kSpeechMessageSeconds);
   clearRow(console, kSpeechMessageRow);
@@ -305,7 +305,7 @@ std::string wrongKeyText(const ProgramState& state, const PhraseRun& run, Key ke
   std::string wanted = "ci vuole " + withArticle(run.expected);
   std::string typed = key.isCharacter() ? withArticle(key.character()) : spokenKeyName(key);
   std::string text = wanted + ", non " + typed;
-  return static_cast<int>(text.size()) >= state.console.width() ? wanted : text;
+  return static_cast<int>(text.size()) >= state.session.console.width() ? wanted : text;
 }
 
 // Speech variant: a right key a reader says like another (a capital, an accented letter, a
@@ -313,8 +313,8 @@ std::string wrongKeyText(const ProgramState& state, const PhraseRun& run, Key ke
 // key is already there to cut the name short. A key typed ahead waits until the reader has
 // taken in the echo, or the two would come in one change, which a reader does not echo.
 void followEcho(ProgramState& state, PhraseRun& run, char typed) {
-  Console& console = state.console;
-  if (!state.speech()) return;
+  Console& console = state.session.console;
+  if (!state.session.speech()) return;
   bool named = confirmedByName(typed) && !console.readerEchoesEveryKey();
   bool last = run.position > run.length;
   auto nextKeyThere = [&] { return !last && console.keyWaiting(); };
@@ -332,7 +332,7 @@ void readRestOfPhrase(ProgramState& state, const PhraseRun& run) {
 
 // Speech variant: Tab and Backspace help and are no errors. True when the key was one.
 bool servedHelpKey(ProgramState& state, PhraseRun& run, Key key) {
-  if (!state.speech()) return false;
+  if (!state.session.speech()) return false;
   if (key == kRestOfPhraseKey) {
     readRestOfPhrase(state, run);
     return true;
@@ -353,14 +353,14 @@ void drawShiftFor(ProgramState& state, const KeyPlace& place) {
 }
 
 void drawCharacterKey(ProgramState& state, int index, int colour) {
-  Console& console = state.console;
+  Console& console = state.session.console;
   if (index == 0) {
     console.setColour(colour, kWhite, kBlue);
     drawSpaceBar(state);
     return;
   }
   if (!hasKeyPlace(index)) return;
-  KeyPlace place = keyPlace(state.keyTable, index + 32);
+  KeyPlace place = keyPlace(state.session.keyTable, index + 32);
   console.setColour(colour, kBrightWhite, kBlue);
   drawKey(state, place.row, place.column);
   drawShiftFor(state, place);
@@ -372,7 +372,7 @@ void drawExpectedKey(ProgramState& state, PhraseRun& run) {
   if (run.keyColour == run.drawnKeyColour) return;
   run.drawnKeyColour = run.keyColour;
   if (run.expected == kEnter) {
-    state.console.setColour(run.keyColour, kBrightWhite, kBlue);
+    state.session.console.setColour(run.keyColour, kBrightWhite, kBlue);
     drawEnterKey(state);
   } else {
     drawCharacterKey(state, keyIndex(run.expected), run.keyColour);
@@ -385,7 +385,7 @@ void takeNextCharacter(ProgramState& state, PhraseRun& run) {
   run.drawnKeyColour = -1;
   // The key to look for starts blinking at once, so that it reaches the terminal in the
   // same frame as the echo of the key before it.
-  if (state.settings.keyBlink == 1) {
+  if (state.pupil.settings.keyBlink == 1) {
     run.keyColour = kBlinkingBlack;
     drawExpectedKey(state, run);
   }
@@ -407,27 +407,27 @@ void countWrongKey(PhraseRun& run, Key key) {
 // which holds the program while it sounds.
 void sayWrongKey(ProgramState& state, PhraseRun& run, Key key) {
   showWrongSign(state, run, true);
-  if (state.speech()) showOnMessageRow(state, run, wrongKeyText(state, run, key));
-  if (state.settings.beepMode > 0) state.console.playKeyTone(kErrorTone);
-  if (state.speech()) clearMessageRowLater(state, run);
+  if (state.session.speech()) showOnMessageRow(state, run, wrongKeyText(state, run, key));
+  if (state.pupil.settings.beepMode > 0) state.session.console.playKeyTone(kErrorTone);
+  if (state.session.speech()) clearMessageRowLater(state, run);
 }
 
 int copyColour(const ProgramState& state, const PhraseRun& run) {
-  if (state.speech()) return kRed;
-  return state.settings.keyBlink == 1 ? run.keyColour : kBlack;
+  if (state.session.speech()) return kRed;
+  return state.pupil.settings.keyBlink == 1 ? run.keyColour : kBlack;
 }
 
 // Echoes the expected character under its model; true when the phrase is complete.
 bool acceptCharacter(ProgramState& state, PhraseRun& run) {
-  Console& console = state.console;
+  Console& console = state.session.console;
   showWrongSign(state, run, false);
-  console.locate(kCopyRow, run.position + 1, state.speech());
+  console.locate(kCopyRow, run.position + 1, state.session.speech());
   console.setColour(copyColour(state, run), kWhite, kBlue);
   // The Enter of lesson 28 leaves nothing visible. The cursor stays after the echo, where
   // the next one goes: hidden, the terminal is sent no cursor moves; shown (speech), the
   // reader's key echo says just the character typed.
   console.print(run.expected == kEnter ? std::string() : std::string(1, run.expected));
-  if (state.settings.beepMode == 1) console.beep();
+  if (state.pupil.settings.beepMode == 1) console.beep();
   char typed = run.expected;
   ++run.position;
   bool complete = run.position > run.length;
@@ -449,7 +449,7 @@ bool plainKey(ProgramState& state, PhraseRun& run, Key key) {
 bool guidedKey(ProgramState& state, PhraseRun& run, Key key) {
   bool right = key == run.expected;
   if (right && run.expected == kEnter) {
-    state.console.setColour(state.textColour(), kBrightWhite, kBlue);
+    state.session.console.setColour(state.pupil.settings.textColour(), kBrightWhite, kBlue);
     drawEnterKey(state);
     return true;
   }
@@ -458,7 +458,7 @@ bool guidedKey(ProgramState& state, PhraseRun& run, Key key) {
     sayWrongKey(state, run, key);
     // Told in words in the speech variant; drawn in the picture, it is read as a row of
     // box lines.
-    if (!state.speech()) drawCharacterKey(state, keyIndex(key.character()), kBlinkingBlack);
+    if (!state.session.speech()) drawCharacterKey(state, keyIndex(key.character()), kBlinkingBlack);
     countWrongKey(run, key);
   }
   drawExpectedKey(state, run);
@@ -475,18 +475,18 @@ void leaveOutSettling(PhraseRun& run, double keySeconds) {
 // typed. Between keys the program sleeps (only blinking cells wake it): nothing changes
 // while the pupil thinks.
 void typePhrase(ProgramState& state, PhraseRun& run) {
-  Console& console = state.console;
-  bool guided = state.settings.keyBlink == 1;
+  Console& console = state.session.console;
+  bool guided = state.pupil.settings.keyBlink == 1;
   markWordBeingTyped(state, run);
   takeNextCharacter(state, run);
   placeCursorAfterCopy(state, run);
   // A key typed during the presentation is the first one typed, once the reader has the
   // phrase and its marks.
-  if (state.speech() && console.keyWaiting()) console.sleepSeconds(kSpeechEchoSeconds);
+  if (state.session.speech() && console.keyWaiting()) console.sleepSeconds(kSpeechEchoSeconds);
   for (;;) {
     Key key = console.awaitKey();
     if (servedHelpKey(state, run, key)) continue;
-    if (state.dsa && key == kTab) {  // the phrase again, costing nothing
+    if (state.session.dsa && key == kTab) {  // the phrase again, costing nothing
       sayAloud(state, shownPart(run.phrase));
       continue;
     }
@@ -514,20 +514,20 @@ std::string phraseForScreen(std::string_view phrase, int columns) {
 }
 
 std::optional<PhraseRun> typePhraseExercise(ProgramState& state) {
-  Console& console = state.console;
+  Console& console = state.session.console;
   drawExerciseKeyboard(state);
-  if (nothingToType(state.currentPhrase)) {
+  if (nothingToType(state.session.currentPhrase)) {
     console.clearScreen();
     return std::nullopt;
   }
   PhraseRun run;
-  run.phrase = phraseForScreen(state.currentPhrase, console.width());
+  run.phrase = phraseForScreen(state.session.currentPhrase, console.width());
   run.length = static_cast<int>(run.phrase.size());
   clearTopRows(state);
   presentPhrase(state, run);
-  if (state.speech()) console.setTabTaken(true);
+  if (state.session.speech()) console.setTabTaken(true);
   typePhrase(state, run);
-  if (state.speech()) {
+  if (state.session.speech()) {
     console.setTabTaken(false);
     clearSpeechLines(state);
   }

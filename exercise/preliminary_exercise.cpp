@@ -43,16 +43,16 @@ constexpr std::string_view kSpeechContinuePrompt = "INVIO. CONTINUA  ... Z. STOP
 bool teachesShiftOrEnter(int lesson) { return lesson > kLastLetterLesson; }
 
 void setTextColour(ProgramState& state) {
-  state.console.setColour(state.textColour(), kWhite, kBlue);
+  state.session.console.setColour(state.pupil.settings.textColour(), kWhite, kBlue);
 }
 
 // The drill's pauses hold the screen still; keys pressed meanwhile stay waiting.
 void pauseCounts(ProgramState& state, int counts) {
-  if (!state.speech()) state.console.sleepSeconds(counts * kSecondsPerCount);
+  if (!state.session.speech()) state.session.console.sleepSeconds(counts * kSecondsPerCount);
 }
 
 void drawStrip(ProgramState& state) {
-  Console& console = state.console;
+  Console& console = state.session.console;
   console.locate(kStripTop, kStripColumn);
   console.print(edgeLine(kDownRight, kAcrossSingleDown, kTrialsPerSeries, kDownLeft));
   console.locate(kStripBottom, kStripColumn);
@@ -64,7 +64,7 @@ void drawStrip(ProgramState& state) {
 }
 
 void drawTargetBox(ProgramState& state) {
-  Console& console = state.console;
+  Console& console = state.session.console;
   console.setColour(kRed, kWhite, kBlue);
   console.locate(kBoxTop, kBoxColumn);
   console.printLine(edgeLine(kDownRight, kAcross, 3, kDownLeft));
@@ -75,8 +75,8 @@ void drawTargetBox(ProgramState& state) {
 }
 
 void blankSpeechPrompt(ProgramState& state) {
-  state.console.locate(kSpeechPromptRow, kSpeechPromptColumn);
-  state.console.printLine(std::string(36, ' '));
+  state.session.console.locate(kSpeechPromptRow, kSpeechPromptColumn);
+  state.session.console.printLine(std::string(36, ' '));
 }
 
 Key targetKey(const DrillRun& run) { return run.target[0]; }
@@ -84,7 +84,7 @@ bool targetIsEnter(const DrillRun& run) { return targetKey(run) == kEnter; }
 
 // The speech variant's prompt, repeated after a wrong key and while Enter is awaited.
 void announceTarget(ProgramState& state, const DrillRun& run) {
-  Console& console = state.console;
+  Console& console = state.session.console;
   console.locate(kSpeechPromptRow, kSpeechPromptColumn);
   if (targetIsEnter(run)) {
     console.printLine(std::string(36, ' '));
@@ -105,19 +105,19 @@ void announceTarget(ProgramState& state, const DrillRun& run) {
 }
 
 void showTarget(ProgramState& state, const DrillRun& run) {
-  if (state.speech()) {
+  if (state.session.speech()) {
     announceTarget(state, run);
     return;
   }
-  state.console.locate(kTargetRow, kTargetColumn);
-  state.console.printLine(targetIsEnter(run) ? kEnterInBox : std::string_view(run.target));
+  state.session.console.locate(kTargetRow, kTargetColumn);
+  state.session.console.printLine(targetIsEnter(run) ? kEnterInBox : std::string_view(run.target));
 }
 
 void markWrongKey(ProgramState& state, DrillRun& run, Key key) {
-  Console& console = state.console;
+  Console& console = state.session.console;
   console.playKeyTone(kErrorTone);
   ++run.drillErrors;
-  if (state.speech()) {
+  if (state.session.speech()) {
     std::string told = "errore, hai premuto " + spokenKeyName(key);
     console.locate(kSpeechErrorRow, 1);
     console.printLine(told);
@@ -135,7 +135,7 @@ void markWrongKey(ProgramState& state, DrillRun& run, Key key) {
 
 // One flash of the target's key, and of its Shift when it needs one.
 void flashTargetKey(ProgramState& state, const DrillRun& run) {
-  KeyPlace place = keyPlace(state.keyTable, static_cast<unsigned char>(run.target[0]));
+  KeyPlace place = keyPlace(state.session.keyTable, static_cast<unsigned char>(run.target[0]));
   highlightKey(state, place.row, place.column);
   pauseCounts(state, kCountsKeyFlash);
   if (place.shift == 1) {
@@ -151,13 +151,13 @@ void flashTargetKey(ProgramState& state, const DrillRun& run) {
   }
   drawKey(state, place.row, place.column);
   pauseCounts(state, kCountsKeyFlash);
-  if (state.speech()) blankSpeechPrompt(state);
+  if (state.session.speech()) blankSpeechPrompt(state);
 }
 
 // Polls until the target comes; every other key is a wrong key, every empty poll a flash.
 void awaitTarget(ProgramState& state, DrillRun& run) {
   for (;;) {
-    Key key = state.console.readKey();
+    Key key = state.session.console.readKey();
     if (key == targetKey(run)) {
       if (targetIsEnter(run)) {
         setTextColour(state);
@@ -169,11 +169,11 @@ void awaitTarget(ProgramState& state, DrillRun& run) {
       markWrongKey(state, run, key);
       continue;
     }
-    if (state.speech()) blankSpeechPrompt(state);
+    if (state.session.speech()) blankSpeechPrompt(state);
     if (targetIsEnter(run)) {
-      state.console.setColour(kBlinkingBlack, kWhite, kBlue);
+      state.session.console.setColour(kBlinkingBlack, kWhite, kBlue);
       drawEnterKey(state);
-      if (state.speech()) announceTarget(state, run);
+      if (state.session.speech()) announceTarget(state, run);
     } else {
       flashTargetKey(state, run);
     }
@@ -182,8 +182,8 @@ void awaitTarget(ProgramState& state, DrillRun& run) {
 
 // The trial's cell: black on white when typed right at once, white on black after errors.
 void markTrialDone(ProgramState& state, const DrillRun& run) {
-  Console& console = state.console;
-  if (state.speech()) {
+  Console& console = state.session.console;
+  if (state.session.speech()) {
     console.beep();
     return;
   }
@@ -200,11 +200,11 @@ void markTrialDone(ProgramState& state, const DrillRun& run) {
 }
 
 void runTrial(ProgramState& state, DrillRun& run) {
-  if (!state.speech()) drawTargetBox(state);
+  if (!state.session.speech()) drawTargetBox(state);
   setTextColour(state);
   run.target = chooseDrillTarget(state, run);
-  state.console.locate(kTargetRow, kTargetColumn);
-  state.console.printLine("  ");
+  state.session.console.locate(kTargetRow, kTargetColumn);
+  state.session.console.printLine("  ");
   pauseCounts(state, kCountsBeforeTarget);
   showTarget(state, run);
   run.cellChar = targetIsEnter(run) ? std::string(kEnterCell) : run.target;
@@ -220,13 +220,13 @@ std::string errorCountText(int errors) {
 }
 
 void endSeries(ProgramState& state, const DrillRun& run) {
-  Console& console = state.console;
+  Console& console = state.session.console;
   if (run.drillErrors == 0) {
     console.setColour(kBlinkingRed, kWhite, kBlue);
-    if (!state.speech()) drawStrip(state);
-    if (state.settings.musicAfterScores == 1) playRandomTune(state);
+    if (!state.session.speech()) drawStrip(state);
+    if (state.pupil.settings.musicAfterScores == 1) playRandomTune(state);
   }
-  if (!state.speech()) {
+  if (!state.session.speech()) {
     console.locate(kPromptRow, kPromptColumn);
     console.setColour(kWhite, kRed, kBlue);
     console.print(kContinuePrompt);
@@ -244,7 +244,7 @@ void endSeries(ProgramState& state, const DrillRun& run) {
 }
 
 // True for Enter (another series), false for Z; other keys are ignored.
-bool askAnotherSeries(ProgramState& state) { return state.console.awaitChoice({kEnter, 'Z'}) == kEnter; }
+bool askAnotherSeries(ProgramState& state) { return state.session.console.awaitChoice({kEnter, 'Z'}) == kEnter; }
 
 // The keys a lesson's drill draws from.
 std::string drillKeysFor(int lesson) {
@@ -259,8 +259,8 @@ DrillRun startDrill(int lesson) {
 }
 
 std::string chooseDrillTarget(ProgramState& state, const DrillRun& run) {
-  Console& console = state.console;
-  const int lesson = state.lessonNumber;
+  Console& console = state.session.console;
+  const int lesson = state.pupil.lessonNumber;
   // 1 or 2: one of the drill keys; 3 or 4: the new key. Drawn even where it is overruled,
   // so that every lesson takes its numbers from the generator in the same order.
   int kind = static_cast<int>(console.randomUnit() * 4) + 1;
@@ -278,15 +278,15 @@ std::string chooseDrillTarget(ProgramState& state, const DrillRun& run) {
   if (!roundsToZero) return target;
   if (lesson == kEnterLesson) return std::string(1, kEnter);
   // Lesson 26 asks the capitals typed with the right Shift, lesson 27 those with the left.
-  bool leftShift = pairsWithLeftShift(keyPlace(state.keyTable, static_cast<unsigned char>(target[0])));
+  bool leftShift = pairsWithLeftShift(keyPlace(state.session.keyTable, static_cast<unsigned char>(target[0])));
   bool capital = leftShift == (lesson == kLeftShiftLesson);
   if (capital) target[0] = static_cast<char>(target[0] - kLowerToCapital);
   return target;
 }
 
 Next runPreliminaryExercise(ProgramState& state) {
-  Console& console = state.console;
-  if (state.speech()) {
+  Console& console = state.session.console;
+  if (state.session.speech()) {
     console.clearScreen();
     console.setColour(kBlue, kWhite);
     console.printLine("Esercizi preliminari");
@@ -295,7 +295,7 @@ Next runPreliminaryExercise(ProgramState& state) {
     drawKeys(state);
     console.pauseSeconds(2);
   }
-  DrillRun run = startDrill(state.lessonNumber);
+  DrillRun run = startDrill(state.pupil.lessonNumber);
   clearTopRows(state);
   clearBottomRows(state);
   setTextColour(state);
@@ -304,7 +304,7 @@ Next runPreliminaryExercise(ProgramState& state) {
   for (;;) {
     console.setColour(kRed, kWhite, kBlue);
     // The strip of trials is a picture; read, it would be a made-up word after each trial.
-    if (!state.speech()) drawStrip(state);
+    if (!state.session.speech()) drawStrip(state);
     for (run.trial = 1; run.trial <= kTrialsPerSeries; ++run.trial) runTrial(state, run);
     endSeries(state, run);
     if (!askAnotherSeries(state)) break;

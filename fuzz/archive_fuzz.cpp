@@ -21,11 +21,11 @@ constexpr const char* kArchive = "Fuzz.rec";
 struct Program {
   explicit Program(Storage& files)
       : console(device, device, files), state(console, Variant::standard) {
-    state.pupilName = "Fuzz";
-    state.archiveFileName = kArchive;
-    state.lessonNumber = 1;
-    state.settings.colourMonitor = 1;
-    state.settings.fullScreen = 1;
+    state.pupil.pupilName = "Fuzz";
+    state.pupil.archiveFileName = kArchive;
+    state.pupil.lessonNumber = 1;
+    state.pupil.settings.colourMonitor = 1;
+    state.pupil.settings.fullScreen = 1;
   }
   HeadlessDevice device;
   Console console;
@@ -41,11 +41,11 @@ bool within(int value, int low, int high) { return value >= low && value <= high
 // What the screens rely on: lessons index tables, the monitor and screen settings are colours
 // and widths, speeds and errors are printed as numbers.
 void checkUsable(const ProgramState& state) {
-  require(within(state.lessonNumber, 1, kLessonCount));
-  require(within(state.settings.colourMonitor, 0, 1));
-  require(within(state.settings.fullScreen, 0, 1));
-  require(std::isfinite(state.settings.beepMode));
-  for (const ScoreEntry& entry : state.scoreTable) {
+  require(within(state.pupil.lessonNumber, 1, kLessonCount));
+  require(within(state.pupil.settings.colourMonitor, 0, 1));
+  require(within(state.pupil.settings.fullScreen, 0, 1));
+  require(std::isfinite(state.pupil.settings.beepMode));
+  for (const ScoreEntry& entry : state.pupil.scoreTable) {
     require(within(entry.lesson, 0, kLessonCount));
     require(std::isfinite(entry.speed) && std::isfinite(entry.errors));
   }
@@ -53,7 +53,7 @@ void checkUsable(const ProgramState& state) {
 
 // A date that came in without quotes may hold one, which no written field can.
 bool writable(const ProgramState& state) {
-  for (const ScoreEntry& entry : state.scoreTable)
+  for (const ScoreEntry& entry : state.pupil.scoreTable)
     if (entry.date.find('"') != std::string::npos) return false;
   return true;
 }
@@ -75,12 +75,12 @@ void readAndWriteBack(const std::string& bytes) {
 
   writeUserArchive(read.state);
   // One program at a time holds an archive: the first gives it back before the second reads.
-  read.state.archiveLock.reset();
+  read.state.session.archiveLock.reset();
   Program again(files);
   require(readUserArchive(again.state));
-  require(again.state.scoreTable == read.state.scoreTable);
-  require(again.state.settings == read.state.settings);
-  require(again.state.lessonNumber == read.state.lessonNumber);
+  require(again.state.pupil.scoreTable == read.state.pupil.scoreTable);
+  require(again.state.pupil.settings == read.state.pupil.settings);
+  require(again.state.pupil.lessonNumber == read.state.pupil.lessonNumber);
 }
 
 }  // namespace

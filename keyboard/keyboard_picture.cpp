@@ -57,7 +57,7 @@ constexpr EnterPiece kEnterPieces[] = {{10, 32, "\xC9\xCD\xBB"},
                                        {13, 33, "\xC8\xBC"}};
 
 void drawCap(ProgramState& state, const KeyCap& cap) {
-  Console& console = state.console;
+  Console& console = state.session.console;
   console.locate(cap.row, cap.column, false);
   console.printLine(edgeLine(kDownRight, kAcross, cap.width - 2, kDownLeft));
   console.locate(cap.row + 1, cap.column, false);
@@ -65,46 +65,46 @@ void drawCap(ProgramState& state, const KeyCap& cap) {
 }
 
 void drawSolidCap(ProgramState& state, const KeyCap& cap) {
-  Console& console = state.console;
+  Console& console = state.session.console;
   console.setColour(kBlack, kWhite, kBlue);
   console.locate(cap.row, cap.column, false);
   console.printLine(std::string(cap.width, kLowerHalf));
   console.locate(cap.row + 1, cap.column, false);
   console.printLine(std::string(cap.width, kUpperHalf));
-  console.setColour(state.textColour(), kWhite, kBlue);
+  console.setColour(state.pupil.settings.textColour(), kWhite, kBlue);
 }
 
 void clearRows(ProgramState& state, int first, int last) {
   for (int row = first; row <= last; ++row) {
-    state.console.locate(row, 1);
-    state.console.print(std::string(kAreaWidth, ' '));
+    state.session.console.locate(row, 1);
+    state.session.console.print(std::string(kAreaWidth, ' '));
   }
 }
 
 void drawKeysOf(ProgramState& state, std::string_view characters) {
   for (char character : characters) {
-    KeyPlace place = keyPlace(state.keyTable, static_cast<unsigned char>(character));
+    KeyPlace place = keyPlace(state.session.keyTable, static_cast<unsigned char>(character));
     drawKey(state, place.row, place.column);
   }
 }
 
 void markShiftLessonKey(ProgramState& state, int lesson) {
-  state.console.setColour(kBlinkingBlack, kWhite, kBlue);
+  state.session.console.setColour(kBlinkingBlack, kWhite, kBlue);
   if (lesson == kEnterLesson) drawEnterKey(state);
   if (lesson == kLeftShiftLesson) drawLeftShift(state);
   if (lesson == kRightShiftLesson) drawRightShift(state);
-  state.console.setColour(kBlue, kWhite, kBlue);
+  state.session.console.setColour(kBlue, kWhite, kBlue);
 }
 
 void markLetterLessonKeys(ProgramState& state, int lesson) {
   bool firstLesson = lesson == 1;
-  state.console.setColour(firstLesson ? kBlinkingBlack : kBlack, kWhite, kBlue);
+  state.session.console.setColour(firstLesson ? kBlinkingBlack : kBlack, kWhite, kBlue);
   drawKeysOf(state, knownKeys(lesson));
   if (!firstLesson) {
-    state.console.setColour(kBlinkingBlack, kWhite, kBlue);
+    state.session.console.setColour(kBlinkingBlack, kWhite, kBlue);
     drawKeysOf(state, newKey(lesson));
   }
-  state.console.setColour(state.textColour(), kWhite, kBlue);
+  state.session.console.setColour(state.pupil.settings.textColour(), kWhite, kBlue);
 }
 
 }  // namespace
@@ -123,14 +123,14 @@ void drawRightShift(ProgramState& state) { drawCap(state, kRightShift); }
 
 void drawEnterKey(ProgramState& state) {
   for (const EnterPiece& piece : kEnterPieces) {
-    state.console.locate(piece.row, piece.column, false);
-    state.console.printLine(piece.glyphs);
+    state.session.console.locate(piece.row, piece.column, false);
+    state.session.console.printLine(piece.glyphs);
   }
 }
 
 void drawKeys(ProgramState& state) {
   for (int entry = 0; entry < kDrawnEntries; ++entry) {
-    const KeyPlace& place = state.keyTable[entry];
+    const KeyPlace& place = state.session.keyTable[entry];
     drawKey(state, place.row, place.column);
   }
   drawSpaceBar(state);
@@ -141,8 +141,8 @@ void drawKeys(ProgramState& state) {
 }
 
 void drawKeyboardFrame(ProgramState& state) {
-  Console& console = state.console;
-  if (state.speech())
+  Console& console = state.session.console;
+  if (state.session.speech())
     console.setColour(kBlue, kWhite, kBlue);
   else
     console.setColour(kWhite, kRed, kBlue);
@@ -156,19 +156,19 @@ void drawKeyboardFrame(ProgramState& state) {
   }
   console.locate(kFrameBottom, kFrameLeft);
   console.printLine(edgeLine(kUpRight, kAcross, kFrameInnerWidth, kUpLeft));
-  if (state.speech())
+  if (state.session.speech())
     console.setColour(kBlue, kWhite, kBlue);
   else
-    console.setColour(state.textColour(), kWhite, kBlue);
+    console.setColour(state.pupil.settings.textColour(), kWhite, kBlue);
 }
 
 void drawLessonKeyboard(ProgramState& state) {
   drawKeys(state);
   drawKeyboardFrame(state);
-  if (state.lessonNumber > kLastLetterLesson)
-    markShiftLessonKey(state, state.lessonNumber);
+  if (state.pupil.lessonNumber > kLastLetterLesson)
+    markShiftLessonKey(state, state.pupil.lessonNumber);
   else
-    markLetterLessonKeys(state, state.lessonNumber);
+    markLetterLessonKeys(state, state.pupil.lessonNumber);
 }
 
 void highlightKey(ProgramState& state, int row, int column) {
@@ -184,14 +184,14 @@ void clearTopRows(ProgramState& state) { clearRows(state, kTopAreaFirst, kTopAre
 void clearBottomRows(ProgramState& state) { clearRows(state, kBottomAreaFirst, kBottomAreaLast); }
 
 void drawMessageBox(ProgramState& state) {
-  Console& console = state.console;
+  Console& console = state.session.console;
   // The reader reads whole rows: what the box leaves uncovered beside it would be read
   // with the question.
-  if (state.speech()) {
+  if (state.session.speech()) {
     console.setColour(kBlue, kWhite, kBlue);
     clearRows(state, kBoxTop, kBoxTop + 3);
   } else
-    console.setColour(kWhite, state.textColour(), kBlue);
+    console.setColour(kWhite, state.pupil.settings.textColour(), kBlue);
   console.locate(kBoxTop, kBoxLeft);
   console.printLine(edgeLine(kDownRight, kAcross, kBoxInnerWidth, kDownLeft));
   for (int row = kBoxTop + 1; row <= kBoxTop + 2; ++row) {
@@ -203,7 +203,7 @@ void drawMessageBox(ProgramState& state) {
 }
 
 void markKeys(ProgramState& state, std::string_view characters) {
-  state.console.setColour(kBlinkingBlack, kWhite, kBlue);
+  state.session.console.setColour(kBlinkingBlack, kWhite, kBlue);
   for (char character : characters) {
     int code = static_cast<unsigned char>(character);
     if (character == ' ') {
@@ -211,12 +211,12 @@ void markKeys(ProgramState& state, std::string_view characters) {
     } else if (character == kEnter) {
       drawEnterKey(state);
     } else if (code >= kFirstKeyCode && code <= kLastKeyCode) {
-      KeyPlace place = keyPlace(state.keyTable, code);
+      KeyPlace place = keyPlace(state.session.keyTable, code);
       drawKey(state, place.row, place.column);
       if (place.shift == 1) pairsWithLeftShift(place) ? drawLeftShift(state) : drawRightShift(state);
     }
   }
-  state.console.setColour(state.textColour(), kWhite, kBlue);
+  state.session.console.setColour(state.pupil.settings.textColour(), kWhite, kBlue);
 }
 
 }  // namespace quarvento

@@ -28,13 +28,13 @@ std::string newKeyText(int lesson) {
 
 // Lead-ins in the text colour, keys in red.
 void showStandard(ProgramState& state) {
-  Console& console = state.console;
-  int lesson = state.lessonNumber;
+  Console& console = state.session.console;
+  int lesson = state.pupil.lessonNumber;
   auto keysLine = [&](std::string_view leadIn, std::string_view keys) {
     console.print(leadIn);
     console.setColour(kRed, kWhite, kBlue);
     console.printLine(keys);
-    console.setColour(state.textColour(), kWhite, kBlue);
+    console.setColour(state.pupil.settings.textColour(), kWhite, kBlue);
   };
   if (lesson == 1) {
     keysLine(kFirstLessonLeadIn, "asdfl <spazio>");
@@ -57,14 +57,14 @@ namespace {
 // Plain lines for the synthesiser, keys named or spaced so that none is read as a word;
 // the new key in blue while the lesson is announced.
 void showSpeech(ProgramState& state) {
-  Console& console = state.console;
-  int lesson = state.lessonNumber;
+  Console& console = state.session.console;
+  int lesson = state.pupil.lessonNumber;
   if (lesson == 1) {
     console.print(kFirstLessonLeadIn);
     console.printLine(spokenLessonKeys(1));
     return;
   }
-  console.setColour(state.announceLesson == 1 ? kBlue : kRed, kWhite);
+  console.setColour(state.session.announceLesson == 1 ? kBlue : kRed, kWhite);
   console.print(kOneKeyLeadIn);
   console.printLine(spokenLessonKeys(lesson));
   console.setColour(kRed, kWhite);
@@ -78,7 +78,7 @@ void showSpeech(ProgramState& state) {
 }  // namespace
 
 void showLessonKeys(ProgramState& state) {
-  if (state.speech())
+  if (state.session.speech())
     showSpeech(state);
   else
     showStandard(state);

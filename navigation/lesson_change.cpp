@@ -25,12 +25,12 @@ constexpr std::size_t kLessonMessageWidth = 38;
 constexpr int kQuestionRow = 3;
 
 std::string askNewLesson(ProgramState& state) {
-  Console& console = state.console;
+  Console& console = state.session.console;
   drawMessageBox(state);
-  if (state.speech()) console.setColour(kRed, kWhite);
+  if (state.session.speech()) console.setColour(kRed, kWhite);
   console.locate(4, 7);
   console.printLine("I : indice delle lezioni");
-  if (!state.speech()) {
+  if (!state.session.speech()) {
     console.locate(3, 7);
     return console.inputLine("Nuova lezione (max.28)", kMessageBoxLastInnerColumn);
   }
@@ -43,7 +43,7 @@ std::string askNewLesson(ProgramState& state) {
 // Under the box, on the row above the keyboard, why the answer was refused. The question
 // goes from the box meanwhile, so that the reader reads it again with the box.
 void showLessonMessage(ProgramState& state, std::string message) {
-  Console& console = state.console;
+  Console& console = state.session.console;
   constexpr int kBoxFirstInnerColumn = 4;
   console.locate(kQuestionRow, kBoxFirstInnerColumn);
   console.print(std::string(kMessageBoxLastInnerColumn - kBoxFirstInnerColumn + 1, ' '));
@@ -51,7 +51,7 @@ void showLessonMessage(ProgramState& state, std::string message) {
   console.locate(kLessonMessageRow, 2);
   console.setColour(kRed, kWhite);
   console.print(message);
-  if (state.speech()) console.pauseSeconds(3);
+  if (state.session.speech()) console.pauseSeconds(3);
 }
 
 // Which file and what is wrong with it.
@@ -65,7 +65,7 @@ void showUnreadableLesson(ProgramState& state, int lesson, const ConsoleError& f
 // would otherwise meet the failure again at every start.
 std::optional<LessonPhrases> readablePhrases(ProgramState& state, int lesson) {
   try {
-    return readLessonPhrases(state.console, lesson);
+    return readLessonPhrases(state.session.console, lesson);
   } catch (const ConsoleError& failure) {
     showUnreadableLesson(state, lesson, failure);
     return std::nullopt;
@@ -85,7 +85,7 @@ std::string twoPlaces(int n) {
 Next changeLesson(ProgramState& state) {
   for (;;) {
     std::string answer = askNewLesson(state);
-    if (state.speech()) state.announceLesson = 1;
+    if (state.session.speech()) state.session.announceLesson = 1;
     if (answer == "I" || answer == "i") return showLessonIndex(state);
     std::optional<int> lesson = lessonFromAnswer(answer);
     if (!lesson) {
@@ -94,11 +94,11 @@ Next changeLesson(ProgramState& state) {
     }
     std::optional<LessonPhrases> phrases = readablePhrases(state, *lesson);
     if (!phrases) continue;
-    state.lessonNumber = static_cast<std::int16_t>(*lesson);
+    state.pupil.lessonNumber = static_cast<std::int16_t>(*lesson);
     writeUserArchive(state);
-    state.phraseFileName = phraseFileNameFor(*lesson);
-    state.lessonPhrases = std::move(*phrases);
-    state.console.setColour(state.textColour(), kWhite, kBlue);
+    state.session.phraseFileName = phraseFileNameFor(*lesson);
+    state.session.lessonPhrases = std::move(*phrases);
+    state.session.console.setColour(state.pupil.settings.textColour(), kWhite, kBlue);
     clearTopRows(state);
     return Next::mainMenu;
   }
@@ -107,7 +107,7 @@ Next changeLesson(ProgramState& state) {
 // Speech variant: the lessons in order, a page at a time; any key turns the page, Z goes
 // back to the menu at once.
 void showSpokenLessonIndex(ProgramState& state) {
-  Console& console = state.console;
+  Console& console = state.session.console;
   console.setColour(kRed, kWhite, kBlue);
   console.clearScreen();
   console.printLine("INDICE LEZIONI");
@@ -130,8 +130,8 @@ void showSpokenLessonIndex(ProgramState& state) {
 }
 
 Next showLessonIndex(ProgramState& state) {
-  Console& console = state.console;
-  if (state.speech()) {
+  Console& console = state.session.console;
+  if (state.session.speech()) {
     showSpokenLessonIndex(state);
     return mainMenuOnClearedScreen(state);
   }
@@ -145,7 +145,7 @@ Next showLessonIndex(ProgramState& state) {
     console.locate(row, column);
     console.printLine(twoPlaces(lesson));
     console.locate(row, column + 2);
-    console.printLine("-" + state.lessonKeyNames[lesson - 1]);
+    console.printLine("-" + state.session.lessonKeyNames[lesson - 1]);
   }
   console.locate(24, 2);
   console.setColour(kWhite, kRed, kBlue);

@@ -32,16 +32,16 @@ constexpr std::size_t kMenuLineWidth = 39;  // the last row's last column stays 
 // "Fine lavoro - confermi?": S or s ends the program on an 80-column screen; any other
 // key brings the menu back over the box.
 Next confirmExit(ProgramState& state) {
-  Console& console = state.console;
+  Console& console = state.session.console;
   drawMessageBox(state);
   console.locate(3, 5);
-  console.printLine(state.speech() ? "Fine lavoro. Confermi? (Si/No)" : "Fine lavoro - confermi?(S/N)");
+  console.printLine(state.session.speech() ? "Fine lavoro. Confermi? (Si/No)" : "Fine lavoro - confermi?(S/N)");
   Key key = console.awaitKey();
   if (key == 'S' || key == 's') {
     console.setWidth(80);
     return Next::endProgram;
   }
-  console.setColour(state.textColour(), kWhite, kBlue);
+  console.setColour(state.pupil.settings.textColour(), kWhite, kBlue);
   clearTopRows(state);
   return Next::mainMenu;
 }
@@ -70,23 +70,23 @@ std::string decimal(int n) {
 }
 
 void drawTitleAndLesson(ProgramState& state) {
-  Console& console = state.console;
+  Console& console = state.session.console;
   console.locate(2, 12);
-  if (!state.speech()) {
+  if (!state.session.speech()) {
     console.setColour(kRed, kWhite, kBlue);
     console.printLine("MENU' PRINCIPALE");
-    console.setColour(state.textColour(), kWhite, kBlue);
+    console.setColour(state.pupil.settings.textColour(), kWhite, kBlue);
     console.print("lezione numero:");
     console.setColour(kRed, kWhite, kBlue);
-    console.printLine(" " + decimal(state.lessonNumber));
+    console.printLine(" " + decimal(state.pupil.lessonNumber));
     return;
   }
   console.setColour(kBlue, kWhite, kBlue);
   console.printLine("MENU' PRINCIPALE");
   console.pauseSeconds(2);
-  bool announce = state.announceLesson == 1;
+  bool announce = state.session.announceLesson == 1;
   if (!announce) console.setColour(kRed, kWhite);
-  console.printLine("lezione numero  " + decimal(state.lessonNumber));
+  console.printLine("lezione numero  " + decimal(state.pupil.lessonNumber));
   if (announce) console.pauseSeconds(3);
 }
 
@@ -100,7 +100,7 @@ void printChoice(Console& console, std::string_view letter, std::string_view res
 
 // The way out: a browser tab has no DOS to go back to.
 std::string_view exitChoice(const ProgramState& state) {
-  return state.inBrowser() ? "Fine lavoro" : "Esci al DOS";
+  return state.session.inBrowser() ? "Fine lavoro" : "Esci al DOS";
 }
 
 void drawStandardChoices(Console& console, std::string_view exitText) {
@@ -177,21 +177,21 @@ std::optional<ClassGoal> classGoal(Console& console) {
 
 // "Obiettivo: lezione 8 a 120 entro 22/12", or reached, on the last row.
 void drawClassGoal(ProgramState& state) {
-  std::optional<ClassGoal> goal = classGoal(state.console);
+  std::optional<ClassGoal> goal = classGoal(state.session.console);
   if (!goal) return;
   std::string target = "lezione " + decimal(goal->lesson) + " a " + decimal(goal->speed);
   std::string deadline = dateOfDay(goal->lastDay).substr(0, 5);
-  std::optional<int> today = dayNumber(state.todayText);
+  std::optional<int> today = dayNumber(state.session.todayText);
   std::string line;
-  switch (goalStateOn(*goal, goalReachedInTable(*goal, state.scoreTable), today.value_or(0))) {
+  switch (goalStateOn(*goal, goalReachedInTable(*goal, state.pupil.scoreTable), today.value_or(0))) {
     case GoalState::reached:
     case GoalState::late: line = "Obiettivo raggiunto: " + target + "!"; break;
     case GoalState::notYet: line = "Obiettivo: " + target + " entro " + deadline; break;
     case GoalState::missed: line = "Obiettivo scaduto: " + target; break;
   }
-  Console& console = state.console;
+  Console& console = state.session.console;
   console.locate(kGoalRow, 1);
-  console.setColour(state.textColour(), kWhite);
+  console.setColour(state.pupil.settings.textColour(), kWhite);
   line.resize(kMenuLineWidth, ' ');
   console.print(line);
   console.setColour(kRed, kWhite);  // the menu's colours, in which the editor's screens appear
@@ -199,26 +199,26 @@ void drawClassGoal(ProgramState& state) {
 
 // Everything after the banner's position and colour have been settled.
 void drawMenuFromBanner(ProgramState& state) {
-  Console& console = state.console;
+  Console& console = state.session.console;
   console.printLine(kBanner);
   drawTitleAndLesson(state);
-  if (state.speech())
+  if (state.session.speech())
     console.setColour(kRed, kWhite);
   else
-    console.setColour(state.textColour(), kWhite, kBlue);
+    console.setColour(state.pupil.settings.textColour(), kWhite, kBlue);
   showLessonKeys(state);
   console.printLine("");
   drawLessonKeyboard(state);
   console.locate(kChoicesRow, 1);
   console.setColour(kRed, kWhite, kBlue);
-  if (state.speech()) {
+  if (state.session.speech()) {
     // The whole menu with the lesson announced (at the start, after a lesson change).
     clearChoices(console);
-    if (state.announceLesson == 1)
+    if (state.session.announceLesson == 1)
       drawSpeechChoices(console, exitChoice(state));
     else
       drawShortSpeechChoices(console, exitChoice(state));
-    state.announceLesson = 0;
+    state.session.announceLesson = 0;
   } else {
     drawStandardChoices(console, exitChoice(state));
   }
@@ -227,7 +227,7 @@ void drawMenuFromBanner(ProgramState& state) {
 
 // Speech variant: every choice in place of the short menu, read as the only change.
 void showWholeSpeechMenu(ProgramState& state) {
-  Console& console = state.console;
+  Console& console = state.session.console;
   console.setColour(kRed, kWhite, kBlue);
   clearChoices(console);
   drawSpeechChoices(console, exitChoice(state));
@@ -244,7 +244,7 @@ std::vector<Key> menuLetters(bool speech) {
 Next serveMenuKeys(ProgramState& state) {
   static const std::vector<Key> standardLetters = menuLetters(false), speechLetters = menuLetters(true);
   for (;;) {
-    Key key = state.console.awaitChoice(state.speech() ? speechLetters : standardLetters);
+    Key key = state.session.console.awaitChoice(state.session.speech() ? speechLetters : standardLetters);
     if (key == kWholeMenuKey) {
       showWholeSpeechMenu(state);
       continue;
@@ -257,8 +257,8 @@ Next serveMenuKeys(ProgramState& state) {
 }  // namespace
 
 Next showMainMenu(ProgramState& state) {
-  state.console.locate(1, 12);
-  state.console.setColour(kWhite, kRed, kBlue);
+  state.session.console.locate(1, 12);
+  state.session.console.setColour(kWhite, kRed, kBlue);
   drawMenuFromBanner(state);
   return serveMenuKeys(state);
 }
@@ -270,15 +270,15 @@ Next resumeMainMenu(ProgramState& state) {
 
 Next startPhraseExercise(ProgramState& state) {
   drawPhrase(state);
-  state.console.setColour(state.textColour(), kWhite, kBlue);
+  state.session.console.setColour(state.pupil.settings.textColour(), kWhite, kBlue);
   clearTopRows(state);
   clearBottomRows(state);
   return runPhraseExercise(state);
 }
 
 Next mainMenuOnClearedScreen(ProgramState& state) {
-  state.console.setColour(state.textColour(), kWhite, kBlue);
-  state.console.clearScreen();
+  state.session.console.setColour(state.pupil.settings.textColour(), kWhite, kBlue);
+  state.session.console.clearScreen();
   return Next::mainMenu;
 }
 

@@ -25,16 +25,16 @@ void runProgram(ProgramState& state) {
   prepareProgram(state);
   showTitleScreen(state);
   loadLessonPhrases(state);
-  state.console.setColour(state.textColour(), colour::kWhite, colour::kBlue);
+  state.session.console.setColour(state.pupil.settings.textColour(), colour::kWhite, colour::kBlue);
   clearTopRows(state);
   for (Next next = Next::mainMenu; next != Next::endProgram;) next = runScreen(state, next);
 }
 
 void runPhraseEditorAlone(ProgramState& state, std::optional<int> lesson) {
   prepareProgram(state);
-  state.console.setColour(colour::kRed, colour::kWhite, colour::kBlue);
+  state.session.console.setColour(colour::kRed, colour::kWhite, colour::kBlue);
   editPhrasesWithoutPupil(state, lesson);
-  state.console.setWidth(80);
+  state.session.console.setWidth(80);
 }
 
 }  // namespace quarvento

@@ -46,24 +46,24 @@ void fillRows(Console& console, int first, int last) {
 
 // The dark band of rows 1-3 and the bright one of rows 22-25, around the keyboard frame.
 void drawTitleBands(ProgramState& state) {
-  Console& console = state.console;
-  console.setColour(kWhite, state.textColour(), kBlue);
+  Console& console = state.session.console;
+  console.setColour(kWhite, state.pupil.settings.textColour(), kBlue);
   fillRows(console, 1, 3);
-  if (!state.speech()) {
+  if (!state.session.speech()) {
     console.locate(5, 12);
     console.setColour(kWhite, kRed, kBlue);
     console.printLine(kBanner);
     console.locate(2, 4);
-    console.setColour(kBrightWhite, state.textColour(), kBlue);
+    console.setColour(kBrightWhite, state.pupil.settings.textColour(), kBlue);
     console.printLine("esercizi sull'uso della tastiera");
   }
   drawKeyboardFrame(state);
-  console.setColour(kBrightWhite, state.textColour(), kBlue);
+  console.setColour(kBrightWhite, state.pupil.settings.textColour(), kBlue);
   fillRows(console, 22, 25);
 }
 
 std::string askNameStandard(ProgramState& state) {
-  Console& console = state.console;
+  Console& console = state.session.console;
   drawTitleBands(state);
   console.locate(23, 3);
   console.print("Marvisco");
@@ -71,12 +71,12 @@ std::string askNameStandard(ProgramState& state) {
   console.print("Selvarda");
   // For a teacher who sees the screen: this program is not the one for a screen reader.
   console.locate(25, 3);
-  console.print(state.inBrowser() ? kSpeechPageHint : kSpeechProgramHint);
+  console.print(state.session.inBrowser() ? kSpeechPageHint : kSpeechProgramHint);
   // An empty answer would open the one archive every nameless pupil shares: asked again.
   std::string name;
   while (name.empty()) {
     console.locate(9, 6);
-    console.setColour(state.textColour(), kWhite, kBlue);
+    console.setColour(state.pupil.settings.textColour(), kWhite, kBlue);
     name = console.inputLine(kNamePrompt);
   }
   return name;
@@ -84,7 +84,7 @@ std::string askNameStandard(ProgramState& state) {
 
 // A pupil who hears the screen must give a name: an empty answer is asked again in place.
 std::string askNameSpeech(ProgramState& state) {
-  Console& console = state.console;
+  Console& console = state.session.console;
   drawTitleBands(state);
   console.locate(2, 3);
   console.print("Marvisco");
@@ -111,20 +111,20 @@ std::string askNameSpeech(ProgramState& state) {
 }  // namespace
 
 void prepareProgram(ProgramState& state) {
-  Console& console = state.console;
-  state.settings.colourMonitor = 0;
-  if (state.speech()) state.announceLesson = 1;
+  Console& console = state.session.console;
+  state.pupil.settings.colourMonitor = 0;
+  if (state.session.speech()) state.session.announceLesson = 1;
   console.setScreenMode(0, 0);
   for (int lesson = 1; lesson <= kLessonCount; ++lesson)
-    state.lessonKeyNames[lesson - 1] = std::string(kLessonKeyNames[lesson - 1]);
+    state.session.lessonKeyNames[lesson - 1] = std::string(kLessonKeyNames[lesson - 1]);
   console.randomize(console.clockSeconds());
   console.clearScreen();
   console.setWidth(kScreenWidth);
   console.setScreenMode(0);
-  console.setColour(state.textColour(), kBrightWhite, kBlue);
+  console.setColour(state.pupil.settings.textColour(), kBrightWhite, kBlue);
   console.clearScreen();
-  state.todayText = todayTextFrom(console.todayDate());
-  state.keyTable = loadKeyTable();
+  state.session.todayText = todayTextFrom(console.todayDate());
+  state.session.keyTable = loadKeyTable();
 }
 
 std::string todayTextFrom(std::string_view mmddyyyy) {
@@ -144,12 +144,12 @@ std::string archiveFileNameFor(std::string_view pupilName) {
 // A pupil who declines a new archive is asked the name again, on a fresh title screen.
 void showTitleScreen(ProgramState& state) {
   for (;;) {
-    state.pupilName = state.speech() ? askNameSpeech(state) : askNameStandard(state);
-    state.archiveFileName = archiveFileNameFor(state.pupilName);
+    state.pupil.pupilName = state.session.speech() ? askNameSpeech(state) : askNameStandard(state);
+    state.pupil.archiveFileName = archiveFileNameFor(state.pupil.pupilName);
     if (readUserArchive(state)) {
-      const Settings& chosen = state.settings;
+      const Settings& chosen = state.pupil.settings;
       if (chosen.beepMode > 0 || chosen.musicAfterScores != 0 || chosen.scoreSignals != 0)
-        state.console.prepareSound();
+        state.session.console.prepareSound();
       return;
     }
   }

@@ -25,7 +25,7 @@ constexpr std::size_t kLineWidth = 38;     // a line from column 2
 
 // The pupil's first name, capital first, as praise uses it; empty without a name.
 std::string praiseName(const ProgramState& state) {
-  std::string name = state.pupilName.substr(0, state.pupilName.find(' '));
+  std::string name = state.pupil.pupilName.substr(0, state.pupil.pupilName.find(' '));
   return name.empty() ? std::string() : cp437::upperCase(name[0]) + name.substr(1);
 }
 
@@ -39,12 +39,12 @@ std::string withPraiseName(std::string text, const ProgramState& state, std::siz
 
 // One line in the message box, time to read it, and the menu again.
 Next sayInOneLine(ProgramState& state, std::string_view message) {
-  Console& console = state.console;
+  Console& console = state.session.console;
   drawMessageBox(state);
   console.locate(3, 5);
   console.printLine(message);
   console.pauseSeconds(3);
-  console.setColour(state.textColour(), kWhite, kBlue);
+  console.setColour(state.pupil.settings.textColour(), kWhite, kBlue);
   clearTopRows(state);
   return Next::mainMenu;
 }
@@ -62,18 +62,18 @@ std::string weakKeysOf(const std::vector<KeyFigures>& weak) {
 
 // A cleared screen of the review with its heading on row 1, ordinary text colours after it.
 void startReviewScreen(ProgramState& state, std::string_view heading) {
-  Console& console = state.console;
+  Console& console = state.session.console;
   console.setWidth(kMenuWidth);
-  console.setColour(state.textColour(), kWhite, kBlue);
+  console.setColour(state.pupil.settings.textColour(), kWhite, kBlue);
   console.clearScreen();
-  console.setColour(state.speech() ? kBlue : kRed, kWhite, kBlue);
+  console.setColour(state.session.speech() ? kBlue : kRed, kWhite, kBlue);
   printAt(console, 1, heading);
-  console.setColour(state.textColour(), kWhite, kBlue);
+  console.setColour(state.pupil.settings.textColour(), kWhite, kBlue);
 }
 
 // The keys on the picture and in words, until the pupil is ready.
 void showWeakKeys(ProgramState& state, const std::vector<KeyFigures>& weak) {
-  Console& console = state.console;
+  Console& console = state.session.console;
   startReviewScreen(state, "RIPASSO MIRATO");
   printAt(console, 2, "I tasti che sbagli pi\x97 spesso:");
   int row = 3;
@@ -83,14 +83,14 @@ void showWeakKeys(ProgramState& state, const std::vector<KeyFigures>& weak) {
   drawKeys(state);
   drawKeyboardFrame(state);
   markKeys(state, weakKeysOf(weak));
-  console.setColour(state.textColour(), kWhite, kBlue);
+  console.setColour(state.pupil.settings.textColour(), kWhite, kBlue);
   printAt(console, 20, "Ora " + std::to_string(kReviewPhraseCount) + " frasi per esercitarli.");
   printAt(console, 22, "Premi un tasto per cominciare.");
   console.awaitKey();
 }
 
 void showOutcome(ProgramState& state, const std::vector<KeyFigures>& weak, const KeyRecord& today) {
-  Console& console = state.console;
+  Console& console = state.session.console;
   startReviewScreen(state, "Com'\x8A andato il ripasso");
   int row = 3;
   for (const KeyFigures& before : weak) {
@@ -113,7 +113,7 @@ std::string timesInTen(int wrong, int expected) {
 
 std::string reviewedKeyName(const ProgramState& state, char key) {
   std::string_view asRead(&key, 1);
-  if (state.speech()) return spokenKeyName(asRead);
+  if (state.session.speech()) return spokenKeyName(asRead);
   auto code = static_cast<unsigned char>(key);
   bool letterOrDigit = (code >= 'a' && code <= 'z') || (code >= 'A' && code <= 'Z') ||
                        (code >= '0' && code <= '9') || (code >= 0x80 && code <= 0x97);
@@ -150,9 +150,9 @@ Next runTargetedReview(ProgramState& state) {
   showWeakKeys(state, weak);
   KeyRecord today;
   for (const std::string& phrase : phrases) {
-    state.currentPhrase = phrase;
-    if (state.lessonNumber == kEnterLesson) state.currentPhrase += kEnter;
-    state.console.setColour(state.textColour(), kWhite, kBlue);
+    state.session.currentPhrase = phrase;
+    if (state.pupil.lessonNumber == kEnterLesson) state.session.currentPhrase += kEnter;
+    state.session.console.setColour(state.pupil.settings.textColour(), kWhite, kBlue);
     clearTopRows(state);
     clearBottomRows(state);
     std::optional<PhraseRun> run = typePhraseExercise(state);

@@ -52,9 +52,9 @@ int runQuarvento(Variant variant, const std::vector<std::string_view>& arguments
     sound.emplace();  // opens the audio device on its own thread: the title screen does not wait
     console.emplace(*terminal, *sound, directory);
     state.emplace(*console, variant);
-    state->dsaAsked = asksDsaMode(arguments);
+    state->session.dsaAsked = asksDsaMode(arguments);
     speaker.emplace(*sound);  // loads nothing until the DSA mode has a phrase said
-    state->speaker = &*speaker;
+    state->session.speaker = &*speaker;
     if (std::optional<PhraseEditorRequest> editor = phraseEditorRequest(arguments))
       runPhraseEditorAlone(*state, editor->lesson);
     else

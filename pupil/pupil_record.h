@@ -30,6 +30,8 @@ struct Settings {
   std::int16_t musicAfterScores = 0;
   std::int16_t scoreSignals = 0;
   std::int16_t keyBlink = 0;
+  // Ordinary text is blue on a colour monitor, black on a monochrome one.
+  int textColour() const { return colourMonitor; }
   bool operator==(const Settings&) const = default;
 };
 

@@ -139,8 +139,8 @@ LessonPhrases readLessonPhrases(Console& console, int lesson) {
 }
 
 void loadLessonPhrases(ProgramState& state) {
-  state.phraseFileName = phraseFileNameFor(state.lessonNumber);
-  state.lessonPhrases = readLessonPhrases(state.console, state.lessonNumber);
+  state.session.phraseFileName = phraseFileNameFor(state.pupil.lessonNumber);
+  state.session.lessonPhrases = readLessonPhrases(state.session.console, state.pupil.lessonNumber);
 }
 
 std::optional<int> lessonFromAnswer(std::string_view answer) {
@@ -162,12 +162,12 @@ int chosenPhraseIndex(double randomUnit, int phraseCount) {
 }
 
 void drawPhrase(ProgramState& state) {
-  Console& console = state.console;
+  Console& console = state.session.console;
   console.randomize(console.clockSeconds());
-  const LessonPhrases& held = state.lessonPhrases;
+  const LessonPhrases& held = state.session.lessonPhrases;
   int index = chosenPhraseIndex(console.randomUnit(), held.phraseCount());
-  state.currentPhrase = held.phrases.empty() ? std::string() : typeableCopy(held.phrases[index]);
-  if (state.lessonNumber == kEnterLesson) state.currentPhrase += '\r';
+  state.session.currentPhrase = held.phrases.empty() ? std::string() : typeableCopy(held.phrases[index]);
+  if (state.pupil.lessonNumber == kEnterLesson) state.session.currentPhrase += '\r';
 }
 
 }  // namespace quarvento

@@ -1,6 +1,6 @@
 #pragma once
-// Everything the running program knows, in one record every screen reads and writes: the
-// pupil's record (what the archive holds) and the session around it.
+// Everything the running program knows: the pupil's record (what the archive holds) and the
+// session around it.
 
 #include <array>
 #include <memory>
@@ -53,12 +53,13 @@ struct Session {
   bool inBrowser() const { return edition == Edition::browser; }
 };
 
-// The pupil's fields and the session's side by side, so a screen reads state.settings and
-// state.console alike, and what needs only the pupil takes a PupilRecord.
-struct ProgramState : PupilRecord, Session {
-  ProgramState(Console& console, Variant variant) : Session(console, variant) {}
+// Everything the running program knows: what the archive holds and what lasts only while
+// the program runs. A screen that needs little takes only the part it reads.
+struct ProgramState {
+  ProgramState(Console& console, Variant variant) : session(console, variant) {}
 
-  int textColour() const { return settings.colourMonitor; }
+  PupilRecord pupil;
+  Session session;
 };
 
 }  // namespace quarvento

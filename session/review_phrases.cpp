@@ -22,15 +22,15 @@ int timesHeldOfAny(std::string_view phrase, std::string_view keys) {
 
 std::vector<std::string> phrasesUpToLesson(ProgramState& state) {
   std::vector<std::string> phrases;
-  for (int lesson = 1; lesson < state.lessonNumber; ++lesson) {
+  for (int lesson = 1; lesson < state.pupil.lessonNumber; ++lesson) {
     try {
-      LessonPhrases read = readLessonPhrases(state.console, lesson);
+      LessonPhrases read = readLessonPhrases(state.session.console, lesson);
       phrases.insert(phrases.end(), read.phrases.begin(), read.phrases.end());
     } catch (const ConsoleError&) {
       // A lesson the classroom broke leaves the others to choose from.
     }
   }
-  const std::vector<std::string>& current = state.lessonPhrases.phrases;
+  const std::vector<std::string>& current = state.session.lessonPhrases.phrases;
   phrases.insert(phrases.end(), current.begin(), current.end());
   return phrases;
 }

@@ -32,10 +32,10 @@ ArchiveLock lockArchive(Storage& storage, const std::string& archive) {
 
 // Lines short enough for the title screen's frame (from column 6) and for a reader's line.
 void tellPupil(ProgramState& state, std::initializer_list<std::string_view> lines) {
-  Console& console = state.console;
+  Console& console = state.session.console;
   int row = 11;
-  int column = state.speech() ? 2 : 6;
-  if (state.speech()) console.clearScreen();
+  int column = state.session.speech() ? 2 : 6;
+  if (state.session.speech()) console.clearScreen();
   for (std::string_view line : lines) {
     console.locate(row++, column);
     console.print(line);
@@ -59,18 +59,18 @@ bool answeredYes(Console& console) { return console.awaitChoice({'S', 'N'}) == '
 }  // namespace
 
 bool isOwnArchive(ProgramState& state) {
-  std::optional<std::string> owner = lastPupilOf(state.console.storage(), state.archiveFileName);
-  if (!owner || *owner == state.pupilName) return true;
+  std::optional<std::string> owner = lastPupilOf(state.session.console.storage(), state.pupil.archiveFileName);
+  if (!owner || *owner == state.pupil.pupilName) return true;
   constexpr std::size_t kShownName = 22;
-  Console& console = state.console;
-  int column = state.speech() ? 2 : 6;
-  if (state.speech()) console.clearScreen();
+  Console& console = state.session.console;
+  int column = state.session.speech() ? 2 : 6;
+  if (state.session.speech()) console.clearScreen();
   console.locate(11, column);
-  console.print("L'archivio " + state.archiveFileName);
+  console.print("L'archivio " + state.pupil.archiveFileName);
   console.locate(12, column);
   console.print("\x8A di " + owner->substr(0, kShownName) + ".");
   console.locate(14, column);
-  console.print(state.speech() ? "Sei tu? (si / no)" : "Sei tu? (s/n)");
+  console.print(state.session.speech() ? "Sei tu? (si / no)" : "Sei tu? (s/n)");
   bool same = answeredYes(console);
   console.clearScreen();
   if (same) return true;
@@ -79,34 +79,34 @@ bool isOwnArchive(ProgramState& state) {
 }
 
 bool takeArchiveForSession(ProgramState& state) {
-  state.archiveLock.reset();
+  state.session.archiveLock.reset();
   ArchiveLock taken;
   try {
-    taken = lockArchive(state.console.storage(), state.archiveFileName);
+    taken = lockArchive(state.session.console.storage(), state.pupil.archiveFileName);
   } catch (ConsoleError& failure) {
     failure.location = location::kReadingArchive;
     throw;
   }
   if (taken.heldElsewhere) {
-    tellPupil(state, {"L'archivio " + state.archiveFileName, "\x8A gi\x85 aperto in un'altra",
+    tellPupil(state, {"L'archivio " + state.pupil.archiveFileName, "\x8A gi\x85 aperto in un'altra",
                       "finestra. Chiudila, oppure", "scrivi un altro nome."});
     return false;
   }
-  state.archiveLock = std::move(taken.lock);
+  state.session.archiveLock = std::move(taken.lock);
   return true;
 }
 
 bool folderTakesArchiveName(ProgramState& state) {
-  if (state.console.storage().acceptsName(state.archiveFileName)) return true;
-  tellPupil(state, {"La cartella non accetta il nome", state.archiveFileName + " per un file.",
+  if (state.session.console.storage().acceptsName(state.pupil.archiveFileName)) return true;
+  tellPupil(state, {"La cartella non accetta il nome", state.pupil.archiveFileName + " per un file.",
                     "Scrivi un nome senza i segni", "? : * < > | \" \\"});
   return false;
 }
 
 bool archiveCanBeSaved(ProgramState& state) {
-  Storage& storage = state.console.storage();
-  const std::string history = historyFileName(state.archiveFileName);
-  for (const std::string& file : {state.archiveFileName, history}) {
+  Storage& storage = state.session.console.storage();
+  const std::string history = historyFileName(state.pupil.archiveFileName);
+  for (const std::string& file : {state.pupil.archiveFileName, history}) {
     if (storage.canReplace(file) || (file == history && !storage.exists(history))) continue;
     tellPupil(state, {"Non posso salvare " + file + ":", "la cartella o il file sono",
                       "protetti in scrittura.", "Chiedi aiuto all'insegnante."});

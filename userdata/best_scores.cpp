@@ -67,10 +67,10 @@ std::string scoreSentence(int rowNumber, const ScoreEntry& entry) {
 // bare numbers with its empty rows is a long string of noughts for the synthesiser, and ten
 // sentences at once a long wait. A key brings the next one, Z leaves.
 void showScoreSentences(ProgramState& state, int firstRow) {
-  Console& console = state.console;
+  Console& console = state.session.console;
   std::vector<std::string> sentences;
   for (int row = 1; row <= kScoreRows; ++row)
-    if (filled(state.scoreTable[row - 1])) sentences.push_back(scoreSentence(row, state.scoreTable[row - 1]));
+    if (filled(state.pupil.scoreTable[row - 1])) sentences.push_back(scoreSentence(row, state.pupil.scoreTable[row - 1]));
   if (sentences.empty()) sentences.push_back("Nessun risultato per ora.");
   const int keyRow = firstRow + static_cast<int>(sentences.size()) + 1;
   for (std::size_t shown = 0; shown < sentences.size(); ++shown) {
@@ -87,23 +87,23 @@ void showScoreSentences(ProgramState& state, int firstRow) {
 }  // namespace
 
 void showBestScores(ProgramState& state) {
-  Console& console = state.console;
+  Console& console = state.session.console;
   console.setScreenMode(0, 2);
   console.setWidth(80);
   console.setColour(kBlack, kWhite, kBlue);
   console.clearScreen();
   console.print("MIGLIORI PUNTEGGI DI ");
-  console.print(state.pupilName);
+  console.print(state.pupil.pupilName);
   // An empty row after the name, however many rows it takes: a name that fills its last
   // row has moved the cursor on by itself.
   int lastNameRow = console.cursorColumn() == 1 ? console.cursorRow() - 1 : console.cursorRow();
   console.locate(lastNameRow + 2, 1);
-  if (state.speech()) {
+  if (state.session.speech()) {
     showScoreSentences(state, lastNameRow + 2);
   } else {
     printHeading(console);
     for (int row = 1; row <= kScoreRows; ++row)
-      printScoreRow(console, row, state.scoreTable[row - 1]);
+      printScoreRow(console, row, state.pupil.scoreTable[row - 1]);
     console.printLine();
     console.printLine("PREMI UN TASTO PER CONTINUARE");
     console.awaitKey();

@@ -9,8 +9,8 @@ namespace quarvento {
 namespace {
 
 bool readDsaMode(ProgramState& state) {
-  Storage& storage = state.console.storage();
-  std::string name = dsaModeFileName(state.archiveFileName);
+  Storage& storage = state.session.console.storage();
+  std::string name = dsaModeFileName(state.pupil.archiveFileName);
   try {
     return storage.exists(name) && decodeDsaMode(storage.readWhole(name));
   } catch (const ConsoleError&) {
@@ -20,7 +20,7 @@ bool readDsaMode(ProgramState& state) {
 
 void saveDsaMode(ProgramState& state) {
   try {
-    state.console.storage().replaceWhole(dsaModeFileName(state.archiveFileName), encodeDsaMode(state.dsa));
+    state.session.console.storage().replaceWhole(dsaModeFileName(state.pupil.archiveFileName), encodeDsaMode(state.session.dsa));
   } catch (ConsoleError& failure) {
     failure.location = location::kWritingArchive;
     throw;
@@ -30,16 +30,16 @@ void saveDsaMode(ProgramState& state) {
 }  // namespace
 
 void takeDsaMode(ProgramState& state) {
-  state.dsa = readDsaMode(state);
-  if (state.dsaAsked && !state.dsa) setDsaMode(state, true);
+  state.session.dsa = readDsaMode(state);
+  if (state.session.dsaAsked && !state.session.dsa) setDsaMode(state, true);
 }
 
 void setDsaMode(ProgramState& state, bool on) {
-  bool turnedOn = on && !state.dsa;
-  state.dsa = on;
+  bool turnedOn = on && !state.session.dsa;
+  state.session.dsa = on;
   saveDsaMode(state);
-  if (turnedOn && state.settings.beepMode != 0) {
-    state.settings.beepMode = 0;
+  if (turnedOn && state.pupil.settings.beepMode != 0) {
+    state.pupil.settings.beepMode = 0;
     writeUserArchive(state);
   }
 }

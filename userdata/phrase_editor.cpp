@@ -117,7 +117,7 @@ bool isBlank(const std::string& phrase) {
 
 // The keys the lessons up to this one have taught, the blank among them.
 bool isTaught(const ProgramState& state, char c) {
-  int lesson = state.lessonNumber;
+  int lesson = state.pupil.lessonNumber;
   std::string_view letters = lesson <= kLastLetterLesson ? keyOrder.substr(0, static_cast<std::size_t>(lesson) + 4)
                                                          : keyOrder;
   if (c == ' ' || letters.find(c) != std::string_view::npos) return true;
@@ -125,7 +125,7 @@ bool isTaught(const ProgramState& state, char c) {
   // Capitals: the right Shift comes first, for the left hand's letters; then the left one.
   char lower = static_cast<char>(c - 'A' + 'a');
   if (keyOrder.find(lower) == std::string_view::npos) return false;
-  return lesson >= kLeftShiftLesson || !typedWithRightHand(keyPlace(state.keyTable, lower));
+  return lesson >= kLeftShiftLesson || !typedWithRightHand(keyPlace(state.session.keyTable, lower));
 }
 
 // "non ancora insegnati: z 1", when a phrase holds keys the lesson has not taught yet.
@@ -143,13 +143,13 @@ std::string untaughtKeysNote(const ProgramState& state, const std::string& phras
 constexpr std::string_view kEmptyPhrase = "frase vuota: non aggiunta";
 
 void addPhrases(ProgramState& state) {
-  Console& console = state.console;
-  std::vector<std::string>& phrases = state.lessonPhrases.phrases;
+  Console& console = state.session.console;
+  std::vector<std::string>& phrases = state.session.lessonPhrases.phrases;
   console.printLine();
   console.printLine("INSERISCI LE FRASI - SCRIVI * PER TERMINARE");
-  tellRoom(console, state.lessonPhrases.phraseCount());
+  tellRoom(console, state.session.lessonPhrases.phraseCount());
   auto noteFor = [&state](const std::string& line) {
-    bool added = line != "*" && !isBlank(line) && state.lessonPhrases.phraseCount() < kMaxPhrases;
+    bool added = line != "*" && !isBlank(line) && state.session.lessonPhrases.phraseCount() < kMaxPhrases;
     return added ? untaughtKeysNote(state, line) : std::string();
   };
   for (;;) {
@@ -157,18 +157,18 @@ void addPhrases(ProgramState& state) {
     if (line == "*") return;
     if (isBlank(line)) {
       console.printLine(std::string(kEmptyPhrase) + ", scrivi * per terminare");
-    } else if (state.lessonPhrases.phraseCount() >= kMaxPhrases) {
+    } else if (state.session.lessonPhrases.phraseCount() >= kMaxPhrases) {
       // The table has room for 40; the phrases already there stay as they are.
       console.printLine("frase non aggiunta: la lezione ha gi\x85 40 frasi, scrivi * per terminare");
     } else {
       phrases.push_back(std::move(line));
-      console.printLine(state.lessonPhrases.phraseCount() == kMaxPhrases ? kLessonFull : "");
+      console.printLine(state.session.lessonPhrases.phraseCount() == kMaxPhrases ? kLessonFull : "");
     }
   }
 }
 
 std::string readReplacement(ProgramState& state) {
-  Console& console = state.console;
+  Console& console = state.session.console;
   for (;;) {
     console.printLine();
     console.printLine("scrivi la nuova frase");
@@ -186,8 +186,8 @@ int phrasesLeft(const std::vector<std::string>& phrases) {
 }
 
 void correctPhrases(ProgramState& state) {
-  Console& console = state.console;
-  std::vector<std::string>& phrases = state.lessonPhrases.phrases;
+  Console& console = state.session.console;
+  std::vector<std::string>& phrases = state.session.lessonPhrases.phrases;
   for (std::string& phrase : phrases) {
     console.clearScreen();
     console.printLine();
@@ -210,10 +210,10 @@ void correctPhrases(ProgramState& state) {
 // A lesson file in the current directory may hold more lines than the table; the editor
 // keeps them, read by the same rules, so that writing the lesson back loses none.
 std::vector<std::string> phrasesBeyondTheTable(const ProgramState& state) {
-  if (state.lessonPhrases.phraseCount() < kMaxPhrases) return {};
+  if (state.session.lessonPhrases.phraseCount() < kMaxPhrases) return {};
   std::vector<std::string> beyond;
   try {
-    TextFile file = state.console.readTextFile(state.phraseFileName);
+    TextFile file = state.session.console.readTextFile(state.session.phraseFileName);
     readPhrases(file);  // the part the table holds
     while (!file.atEnd()) {
       LessonPhrases more = readPhrases(file);
@@ -231,7 +231,7 @@ std::vector<std::string> phrasesBeyondTheTable(const ProgramState& state) {
 // The lesson as its file holds it now, every line: the table's part and what lies beyond.
 std::vector<std::string> storedLesson(ProgramState& state) {
   loadLessonPhrases(state);
-  std::vector<std::string> stored = state.lessonPhrases.phrases;
+  std::vector<std::string> stored = state.session.lessonPhrases.phrases;
   for (std::string& phrase : phrasesBeyondTheTable(state)) stored.push_back(std::move(phrase));
   return stored;
 }
@@ -281,33 +281,33 @@ void tellLeftOut(Console& console, std::size_t leftOut) {
 std::unique_ptr<StorageLock> lockLesson(ProgramState& state) {
   constexpr int kTries = 100;
   constexpr double kPause = 0.05;
-  Storage& storage = state.console.storage();
+  Storage& storage = state.session.console.storage();
   for (int tries = 0; tries < kTries; ++tries) {
     try {
-      if (auto lock = storage.tryLock(lockFileNameFor(state.phraseFileName))) return lock;
+      if (auto lock = storage.tryLock(lockFileNameFor(state.session.phraseFileName))) return lock;
     } catch (const ConsoleError&) {
       return nullptr;  // a folder without room for a lock: the write itself decides
     }
-    state.console.sleepSeconds(kPause);
+    state.session.console.sleepSeconds(kPause);
   }
-  throw ConsoleError(error::kPermissionDenied, state.phraseFileName,
+  throw ConsoleError(error::kPermissionDenied, state.session.phraseFileName,
                      "un altro programma lo sta scrivendo da troppo tempo");
 }
 
 // The whole lesson file, one quoted phrase a line; it replaces the old one only once
 // written completely. The table then holds the lesson as written.
 void writeLessonPhrases(ProgramState& state, const std::vector<std::string>& before) {
-  Console& console = state.console;
+  Console& console = state.session.console;
   try {
     console.closeText();
     std::unique_ptr<StorageLock> lock = lockLesson(state);
-    const std::vector<std::string> edited = state.lessonPhrases.phrases;
+    const std::vector<std::string> edited = state.session.lessonPhrases.phrases;
     std::size_t leftOut = 0;
     std::vector<std::string> lesson = withEdits(before, edited, storedLesson(state), leftOut);
-    console.openText('O', state.phraseFileName);
+    console.openText('O', state.session.phraseFileName);
     for (const std::string& phrase : lesson) console.writeFields({phrase});
     console.closeText();
-    state.lessonPhrases.phrases.assign(lesson.begin(),
+    state.session.lessonPhrases.phrases.assign(lesson.begin(),
                                        lesson.begin() + std::min<long>(static_cast<long>(lesson.size()), kMaxPhrases));
     if (leftOut > 0) tellLeftOut(console, leftOut);
   } catch (ConsoleError& failure) {
@@ -317,20 +317,20 @@ void writeLessonPhrases(ProgramState& state, const std::vector<std::string>& bef
 }
 
 void leaveEditor(ProgramState& state) {
-  Console& console = state.console;
+  Console& console = state.session.console;
   console.setScreenMode(1);
   console.setScreenMode(0);
-  console.setColour(state.textColour(), kWhite, kBlue);
+  console.setColour(state.pupil.settings.textColour(), kWhite, kBlue);
   console.clearScreen();
 }
 
 // Asks the lesson unless the role gives it, then edits it until Z.
 void editLesson(ProgramState& state, const EditorRole& role) {
-  Console& console = state.console;
+  Console& console = state.session.console;
   console.closeText();
-  state.lessonNumber = role.lesson ? static_cast<std::int16_t>(*role.lesson) : askLesson(console);
+  state.pupil.lessonNumber = role.lesson ? static_cast<std::int16_t>(*role.lesson) : askLesson(console);
   loadLessonPhrases(state);
-  std::vector<std::string> before = state.lessonPhrases.phrases;
+  std::vector<std::string> before = state.session.lessonPhrases.phrases;
   std::string saved;
   for (;;) {
     switch (readMenuChoice(console, role, saved)) {
@@ -339,9 +339,9 @@ void editLesson(ProgramState& state, const EditorRole& role) {
       default: return;
     }
     writeLessonPhrases(state, before);
-    saved = "Frasi salvate: lezione " + std::to_string(state.lessonNumber) + ", " +
-            std::to_string(state.lessonPhrases.phraseCount()) + " frasi in " + state.phraseFileName;
-    before = state.lessonPhrases.phrases;
+    saved = "Frasi salvate: lezione " + std::to_string(state.pupil.lessonNumber) + ", " +
+            std::to_string(state.session.lessonPhrases.phraseCount()) + " frasi in " + state.session.phraseFileName;
+    before = state.session.lessonPhrases.phrases;
   }
 }
 

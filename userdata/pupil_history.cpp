@@ -28,11 +28,11 @@ bool keepNewestLines(Storage& storage, const std::string& historyName) {
 HistoryWrite appendToHistory(ProgramState& state, const HistoryEntry& entry) {
   // The one place where the history is written. The session holds the archive's lock
   // (archive_access.h) from the name to the exit, so the history is written under it too.
-  Storage& storage = state.console.storage();
-  std::string historyName = historyFileName(state.archiveFileName);
+  Storage& storage = state.session.console.storage();
+  std::string historyName = historyFileName(state.pupil.archiveFileName);
   std::size_t size = 0;
   try {
-    size = storage.append(historyName, encodeHistoryLine(entry), state.archiveFileName);
+    size = storage.append(historyName, encodeHistoryLine(entry), state.pupil.archiveFileName);
   } catch (const ConsoleError&) {
     // A folder where no file can be made, a full disk, a size limit: the append took
     // nothing, and the archive still keeps the result.
@@ -44,8 +44,8 @@ HistoryWrite appendToHistory(ProgramState& state, const HistoryEntry& entry) {
 }
 
 std::vector<HistoryEntry> readPupilHistory(ProgramState& state) {
-  Storage& storage = state.console.storage();
-  std::string historyName = historyFileName(state.archiveFileName);
+  Storage& storage = state.session.console.storage();
+  std::string historyName = historyFileName(state.pupil.archiveFileName);
   try {
     if (!storage.exists(historyName)) return {};
     return decodeHistory(storage.readNewestLines(historyName, kHistoryLimitBytes)).entries;

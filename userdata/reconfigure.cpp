@@ -136,13 +136,13 @@ bool runDsaScreen(Console& console, bool on) {
 // Answers whether the pupil goes on (Enter) rather than leaving (Esc, or Z where a screen
 // reader takes Esc for itself).
 bool confirmOpening(ProgramState& state) {
-  Console& console = state.console;
+  Console& console = state.session.console;
   console.setColour(kWhite, kBlack, kWhite);
   console.clearScreen();
   console.locate(4, 1);
   console.printLine("Riconfigurazione del programma in");
   console.print("base alle preferenze di ");
-  console.printLine(state.pupilName);
+  console.printLine(state.pupil.pupilName);
   console.printLine();
   console.printLine("<INVIO> continua <ESC> o Z esci");
   return console.awaitChoice({kEnter, kEscape, 'Z'}) == kEnter;
@@ -161,15 +161,15 @@ void runSettingScreen(Console& console, const SettingScreen& screen, Settings& s
 void reconfigure(ProgramState& state) {
   if (!confirmOpening(state)) return;
   for (const SettingScreen& screen : kSettingScreens)
-    runSettingScreen(state.console, screen, state.settings);
-  bool dsaChosen = runDsaScreen(state.console, state.dsa);
+    runSettingScreen(state.session.console, screen, state.pupil.settings);
+  bool dsaChosen = runDsaScreen(state.session.console, state.session.dsa);
 
-  Console& console = state.console;
-  console.setColour(state.textColour(), kWhite, kBlue);
+  Console& console = state.session.console;
+  console.setColour(state.pupil.settings.textColour(), kWhite, kBlue);
   console.clearScreen();
   console.printLine();
   console.printLine("   Aspetta...");
-  if (dsaChosen != state.dsa) setDsaMode(state, dsaChosen);
+  if (dsaChosen != state.session.dsa) setDsaMode(state, dsaChosen);
   writeUserArchive(state);
 }
 

@@ -26,7 +26,7 @@ int errorNumberOf(const ArchiveFault& fault) {
 // False when the archive does not exist.
 bool openArchive(ProgramState& state) {
   try {
-    state.console.openText('I', state.archiveFileName);
+    state.session.console.openText('I', state.pupil.archiveFileName);
     return true;
   } catch (const ConsoleError& failure) {
     if (failure.errorNumber != error::kFileNotFound) throw;
@@ -38,10 +38,10 @@ bool openArchive(ProgramState& state) {
 bool answeredYes(Console& console) { return console.awaitChoice({'S', 'N'}) == 'S'; }
 
 bool pupilWantsNewArchive(ProgramState& state) {
-  Console& console = state.console;
-  if (state.speech()) {
+  Console& console = state.session.console;
+  if (state.session.speech()) {
     console.clearScreen();
-    const std::string missing = "Non esiste un archivio col nome " + state.pupilName;
+    const std::string missing = "Non esiste un archivio col nome " + state.pupil.pupilName;
     console.locate(11, 2);
     console.printLine(missing);
     console.pauseSeconds(3);
@@ -53,7 +53,7 @@ bool pupilWantsNewArchive(ProgramState& state) {
     console.locate(11, 6);
     console.print("Non esiste un archivio");
     console.locate(12, 6);
-    console.printLine("intestato a " + state.pupilName);
+    console.printLine("intestato a " + state.pupil.pupilName);
     console.locate(14, 6);
     console.printLine("Vuoi aprirne uno nuovo? (s/n)");
     // The cursor waits for the answer inside the frame, under the question.
@@ -71,10 +71,10 @@ void announceNewArchive(Console& console) {
 }
 
 void greetPupil(ProgramState& state) {
-  Console& console = state.console;
+  Console& console = state.session.console;
   console.pauseSeconds(2);
   console.locate(13, 6);
-  console.printLine(state.pupilName + " attenzione!");
+  console.printLine(state.pupil.pupilName + " attenzione!");
   console.pauseSeconds(3);
   console.locate(14, 6);
   console.printLine("Quarvento \x8A in partenza!");
@@ -85,16 +85,16 @@ void greetPupil(ProgramState& state) {
 // before they can reach a table or a colour; a file that ends right after a score row
 // keeps the rest as it was.
 void readOpenArchive(ProgramState& state) {
-  ArchiveReading reading = decodeArchive(state.console.readRest(), state);
+  ArchiveReading reading = decodeArchive(state.session.console.readRest(), state.pupil);
   if (reading.fault)
-    throw ConsoleError(errorNumberOf(*reading.fault), state.archiveFileName, reading.fault->detail);
-  state.scoreTable = reading.pupil.scoreTable;
-  state.settings = reading.pupil.settings;
+    throw ConsoleError(errorNumberOf(*reading.fault), state.pupil.archiveFileName, reading.fault->detail);
+  state.pupil.scoreTable = reading.pupil.scoreTable;
+  state.pupil.settings = reading.pupil.settings;
   // An archive of only the score rows sets no lesson; a lesson never set is the first one.
-  state.lessonNumber =
+  state.pupil.lessonNumber =
       reading.pupil.lessonNumber == 0 ? kFirstLesson : reading.pupil.lessonNumber;
-  state.console.closeText();
-  state.console.clearScreen();
+  state.session.console.closeText();
+  state.session.console.clearScreen();
 }
 
 // A result of the history as the table holds it.
@@ -110,7 +110,7 @@ ScoreEntry scoreEntryOf(const HistoryEntry& entry) {
 // enters over a slower one, so none of them can have been pushed out before the last came),
 // so the last is missing when the table holds fewer of them than the history.
 bool tableHoldsLastResult(ProgramState& state, const ScoreEntry& result) {
-  const ScoreTable& table = state.scoreTable;
+  const ScoreTable& table = state.pupil.scoreTable;
   auto inTable = std::count(table.begin(), table.end(), result);
   if (inTable == 0) return false;
   std::ptrdiff_t entered = 0;
@@ -126,10 +126,10 @@ bool tableHoldsLastResult(ProgramState& state, const ScoreEntry& result) {
 // the table now, as the pupil saw it saved; one already there, or pushed out since by
 // faster ones, is left as it is.
 void restoreLastResult(ProgramState& state) {
-  std::optional<HistoryEntry> last = lastHistoryEntry(state.console.storage(), state.archiveFileName);
+  std::optional<HistoryEntry> last = lastHistoryEntry(state.session.console.storage(), state.pupil.archiveFileName);
   if (!last || !last->enteredTable || !last->valid || last->review) return;
   ScoreEntry result = scoreEntryOf(*last);
-  ScoreTable& table = state.scoreTable;
+  ScoreTable& table = state.pupil.scoreTable;
   if (result.speed <= table.back().speed || tableHoldsLastResult(state, result)) return;
   table.back() = result;
   std::stable_sort(table.begin(), table.end(),
@@ -140,7 +140,7 @@ void restoreLastResult(ProgramState& state) {
 }  // namespace
 
 bool readUserArchive(ProgramState& state) {
-  Console& console = state.console;
+  Console& console = state.session.console;
   if (!takeArchiveForSession(state)) return false;
   try {
     console.storage().removeOldTemporaries();
@@ -157,10 +157,10 @@ bool readUserArchive(ProgramState& state) {
       }
       clearTopRows(state);
       createUserArchive(state);
-      if (state.speech()) announceNewArchive(console);
-      console.openText('I', state.archiveFileName);
+      if (state.session.speech()) announceNewArchive(console);
+      console.openText('I', state.pupil.archiveFileName);
     }
-    if (state.speech()) greetPupil(state);
+    if (state.session.speech()) greetPupil(state);
     readOpenArchive(state);
     restoreLastResult(state);
     takeDsaMode(state);
@@ -172,11 +172,11 @@ bool readUserArchive(ProgramState& state) {
 }
 
 void saveUserArchive(ProgramState& state) {
-  TextFile archive = TextFile::toWrite(state.archiveFileName);
-  for (const std::string& line : encodeArchive(state)) archive.writeLine(line);
+  TextFile archive = TextFile::toWrite(state.pupil.archiveFileName);
+  for (const std::string& line : encodeArchive(state.pupil)) archive.writeLine(line);
   try {
     // A temporary file renamed over the archive: a failure never leaves half an archive.
-    state.console.storage().replaceWhole(state.archiveFileName, archive.content());
+    state.session.console.storage().replaceWhole(state.pupil.archiveFileName, archive.content());
   } catch (ConsoleError& failure) {
     failure.location = location::kWritingArchive;
     throw;
@@ -184,12 +184,12 @@ void saveUserArchive(ProgramState& state) {
 }
 
 void writeUserArchive(ProgramState& state) {
-  state.console.closeText();
+  state.session.console.closeText();
   saveUserArchive(state);
 }
 
 void createUserArchive(ProgramState& state) {
-  startNewArchive(state);
+  startNewArchive(state.pupil);
   writeUserArchive(state);
 }
 

@@ -40,7 +40,7 @@ void runInPage() {
     sound.emplace();
     console.emplace(device, *sound, *storage);
     state.emplace(*console, variant);
-    state->edition = Edition::browser;
+    state->session.edition = Edition::browser;
     runProgram(*state);
   } catch (...) {
     // The page shows the report over the screen, which it hides: the lines go in the report.

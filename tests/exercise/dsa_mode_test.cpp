@@ -37,15 +37,15 @@ TEST(DsaResult, NamesTheRightKeysOutOfAllAndHoldsNoSpeedRecordOrTune) {
                {true, 0, 5, " 30 tasti giusti su 30, il 100%", " Tutti giusti: ottimo lavoro!"}};
   for (const Case& c : cases) {
     ExerciseProgram p;
-    p.state.dsa = true;
-    p.state.settings.musicAfterScores = 1;
-    p.state.settings.scoreSignals = 1;
+    p.state.session.dsa = true;
+    p.state.pupil.settings.musicAfterScores = 1;
+    p.state.pupil.settings.scoreSignals = 1;
     if (c.half) {
-      p.state.settings.fullScreen = 0;
+      p.state.pupil.settings.fullScreen = 0;
       p.console.setWidth(80);
     }
-    p.state.scoreTable = tableOfSpeeds({90, 80});
-    const ScoreTable before = p.state.scoreTable;
+    p.state.pupil.scoreTable = tableOfSpeeds({90, 80});
+    const ScoreTable before = p.state.pupil.scoreTable;
     p.device.type("\r");
     p.device.setClock(kEndClock);
     EXPECT_EQ(showExerciseResult(p.state, typedPhrase(c.errors)), Next::phraseExercise);
@@ -56,8 +56,8 @@ TEST(DsaResult, NamesTheRightKeysOutOfAllAndHoldsNoSpeedRecordOrTune) {
     for (const char* never : {"velocit", "battute", "RECORD", "HIT PARADE", "errori"})
       EXPECT_EQ(shown.find(never), std::string::npos) << never << "\n" << shown;
     EXPECT_TRUE(p.device.played().empty()) << "no tune, no speed signals";
-    EXPECT_EQ(p.state.scoreTable, before) << "a faster result enters no table";
-    EXPECT_EQ(p.state.dayBestSpeed, 0);
+    EXPECT_EQ(p.state.pupil.scoreTable, before) << "a faster result enters no table";
+    EXPECT_EQ(p.state.session.dayBestSpeed, 0);
     EXPECT_EQ(p.archive().substr(0, 4), "90,\"") << "the archive keeps its table";
 
     // The time is still in the history, the line marked as the mode's.
@@ -92,7 +92,7 @@ TEST(DsaPhrase, TheWordBeingTypedIsInReverseVideoOnTheModel) {
   };
   for (const Case& c : cases) {
     ExerciseProgram p;
-    p.state.dsa = true;
+    p.state.session.dsa = true;
     p.device.type(c.typed);
     p.runUntilKeysEnd("la casa blu");
     EXPECT_EQ(p.line(2), " la casa blu");
@@ -107,14 +107,14 @@ TEST(DsaPhrase, TheWordBeingTypedIsInReverseVideoOnTheModel) {
 
 TEST(DsaPhrase, AWrongKeyShowsASignUnderItsPlaceUntilTheRightOne) {
   ExerciseProgram p;
-  p.state.dsa = true;
+  p.state.session.dsa = true;
   p.device.type("lx");
   p.runUntilKeysEnd("la casa");
   EXPECT_EQ(p.line(4), "  ^");
   EXPECT_EQ(p.cell(4, 3).foreground, 4) << "red as well";
 
   ExerciseProgram fixed;
-  fixed.state.dsa = true;
+  fixed.state.session.dsa = true;
   fixed.device.type("lxa");
   fixed.runUntilKeysEnd("la casa");
   EXPECT_EQ(fixed.line(4), "");
@@ -149,16 +149,16 @@ TEST(DsaPhrase, TheVoiceReadsThePhraseEachWordTypedAndThePhraseAgainOnTab) {
     SCOPED_TRACE(c.typed);
     ExerciseProgram p(c.variant);
     RecordingSpeaker speaker;
-    p.state.speaker = &speaker;
-    p.state.dsa = c.dsa;
+    p.state.session.speaker = &speaker;
+    p.state.session.dsa = c.dsa;
     p.device.type(c.typed);
     p.runUntilKeysEnd("per\x95 blu");
     EXPECT_EQ(speaker.said, c.said);
   }
   ExerciseProgram tab;
   RecordingSpeaker speaker;
-  tab.state.speaker = &speaker;
-  tab.state.dsa = true;
+  tab.state.session.speaker = &speaker;
+  tab.state.session.dsa = true;
   tab.device.type("\tper\x95 blu");
   tab.device.type("\r");
   ASSERT_TRUE(tab.run("per\x95 blu") == Next::phraseExercise);

@@ -18,17 +18,17 @@ inline constexpr int kPictureBottom = 18;
 
 struct ExerciseProgram : HeadlessProgram {
   explicit ExerciseProgram(Variant variant = Variant::standard) : HeadlessProgram(variant) {
-    state.keyTable = loadKeyTable();
-    state.settings = Settings{.colourMonitor = 1,
+    state.session.keyTable = loadKeyTable();
+    state.pupil.settings = Settings{.colourMonitor = 1,
                               .fullScreen = 1,
                               .beepMode = 0,
                               .musicAfterScores = 0,
                               .scoreSignals = 0,
                               .keyBlink = 0};
-    state.lessonNumber = 5;
-    state.todayText = "23/12/2026";
-    state.pupilName = "Marta";
-    state.archiveFileName = "Marta.rec";
+    state.pupil.lessonNumber = 5;
+    state.session.todayText = "23/12/2026";
+    state.pupil.pupilName = "Marta";
+    state.pupil.archiveFileName = "Marta.rec";
     // As the menu's phrase command leaves the screen.
     console.setWidth(40);
     console.setColour(1, 7, 1);
@@ -37,7 +37,7 @@ struct ExerciseProgram : HeadlessProgram {
 
   // Runs the exercise on a phrase until the script ends or the pupil answers the prompt.
   Next run(std::string_view phrase) {
-    state.currentPhrase = std::string(phrase);
+    state.session.currentPhrase = std::string(phrase);
     return runPhraseExercise(state);
   }
 

@@ -78,7 +78,7 @@ TEST(ExerciseResult, ShowsSpeedAndErrorsOnTheRowsOfTheScreenWidth) {
   EXPECT_EQ(whole.cell(24, 2).background, 4);
 
   ExerciseProgram half;
-  half.state.settings.fullScreen = 0;
+  half.state.pupil.settings.fullScreen = 0;
   half.console.setWidth(80);
   half.device.type(kEnter);
   showResult(half, typedPhrase(3));
@@ -132,20 +132,20 @@ TEST(ExerciseResult, RecordDecisionInItsOrder) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ExerciseProgram p;
-    p.state.scoreTable = tableOfSpeeds(c.table);
-    p.state.dayBestSpeed = c.dayBest;
+    p.state.pupil.scoreTable = tableOfSpeeds(c.table);
+    p.state.session.dayBestSpeed = c.dayBest;
     p.device.type(kEnter);
     showResult(p, typedPhrase(2));
 
     EXPECT_EQ(p.text(5, 4, 32), c.message);
-    EXPECT_EQ(speeds(p.state.scoreTable), c.tableAfter);
-    EXPECT_EQ(p.state.dayBestSpeed, std::max(c.dayBest, 120.0f));
+    EXPECT_EQ(speeds(p.state.pupil.scoreTable), c.tableAfter);
+    EXPECT_EQ(p.state.session.dayBestSpeed, std::max(c.dayBest, 120.0f));
     if (c.newRow > 0) {
-      EXPECT_EQ(p.state.scoreTable[c.newRow - 1],
+      EXPECT_EQ(p.state.pupil.scoreTable[c.newRow - 1],
                 (ScoreEntry{.speed = 120, .date = "23/12/2026", .errors = 2, .lesson = 5}));
     }
     if (c.newRow > 1) {
-      EXPECT_NE(p.state.scoreTable[c.newRow - 2].date, "23/12/2026");
+      EXPECT_NE(p.state.pupil.scoreTable[c.newRow - 2].date, "23/12/2026");
     }
   }
 }
@@ -160,8 +160,8 @@ TEST(ExerciseResult, TheArchiveIsRewrittenAfterEveryResult) {
 
   // A result that changes nothing still rewrites the file.
   ExerciseProgram silent;
-  silent.state.scoreTable = tableOfSpeeds({900, 900, 900, 900, 900, 900, 900, 900, 900, 900});
-  silent.state.dayBestSpeed = 500;
+  silent.state.pupil.scoreTable = tableOfSpeeds({900, 900, 900, 900, 900, 900, 900, 900, 900, 900});
+  silent.state.session.dayBestSpeed = 500;
   testing::writeFileBytes(silent.directory.path() / "Marta.rec", "old");
   silent.device.type(kEnter);
   showResult(silent, typedPhrase(0));
@@ -171,19 +171,19 @@ TEST(ExerciseResult, TheArchiveIsRewrittenAfterEveryResult) {
 
 TEST(ExerciseResult, TheBestOfTheDayIsKeptAcrossResults) {
   ExerciseProgram p;
-  p.state.scoreTable = tableOfSpeeds({900, 900, 900, 900, 900, 900, 900, 900, 900, 900});
+  p.state.pupil.scoreTable = tableOfSpeeds({900, 900, 900, 900, 900, 900, 900, 900, 900, 900});
   p.device.type(kEnter);
   showResult(p, typedPhrase());
   EXPECT_EQ(p.text(5, 4, 32), "     RECORD della giornata!!    ");
 
   ExerciseProgram slower;
-  slower.state.scoreTable = p.state.scoreTable;
-  slower.state.dayBestSpeed = p.state.dayBestSpeed;
+  slower.state.pupil.scoreTable = p.state.pupil.scoreTable;
+  slower.state.session.dayBestSpeed = p.state.session.dayBestSpeed;
   slower.device.type(kEnter);
   showResult(slower, typedIn(30));
   EXPECT_EQ(slower.line(21), " velocità:  60  battute al minuto");
   EXPECT_EQ(slower.text(5, 4, 32), std::string(32, ' '));
-  EXPECT_EQ(slower.state.dayBestSpeed, 120);
+  EXPECT_EQ(slower.state.session.dayBestSpeed, 120);
 }
 
 TEST(ExerciseResult, OnlyEnterAndFAnswerThePrompt) {
@@ -197,7 +197,7 @@ TEST(ExerciseResult, OnlyEnterAndFAnswerThePrompt) {
 
   for (std::string end : {"f", "F"}) {
     ExerciseProgram p;
-    p.state.settings.fullScreen = 0;
+    p.state.pupil.settings.fullScreen = 0;
     p.console.setWidth(80);
     p.device.type("x" + end);
     EXPECT_EQ(showResult(p, typedPhrase()), Next::mainMenu);
@@ -221,10 +221,10 @@ TEST(ExerciseResult, TuneAndSignalsFollowTheSettings) {
   for (Case c : {Case{0, 0}, Case{1, 0}, Case{0, 1}, Case{1, 1}}) {
     SCOPED_TRACE(::testing::Message() << "music " << c.music << ", signals " << c.signals);
     ExerciseProgram p;
-    p.state.settings.musicAfterScores = c.music;
-    p.state.settings.scoreSignals = c.signals;
-    p.state.dayBestSpeed = 500;  // no message: the tune plays all the same
-    p.state.scoreTable = tableOfSpeeds({900, 900, 900, 900, 900, 900, 900, 900, 900, 900});
+    p.state.pupil.settings.musicAfterScores = c.music;
+    p.state.pupil.settings.scoreSignals = c.signals;
+    p.state.session.dayBestSpeed = 500;  // no message: the tune plays all the same
+    p.state.pupil.scoreTable = tableOfSpeeds({900, 900, 900, 900, 900, 900, 900, 900, 900, 900});
     p.device.type(kEnter);
     showResult(p, typedPhrase());
 
@@ -268,10 +268,10 @@ TEST(ExerciseResult, HumanSpeedsEndAtFifteenHundredAMinute) {
 TEST(ExerciseResult, ASpeedNoPersonTypesIsShownAsNotValidAndKeptNowhere) {
   for (Variant variant : {Variant::standard, Variant::speech}) {
     ExerciseProgram p(variant);
-    p.state.settings.musicAfterScores = 1;
-    p.state.settings.scoreSignals = 1;
-    p.state.scoreTable = tableOfSpeeds({200, 190});
-    p.state.dayBestSpeed = 150;
+    p.state.pupil.settings.musicAfterScores = 1;
+    p.state.pupil.settings.scoreSignals = 1;
+    p.state.pupil.scoreTable = tableOfSpeeds({200, 190});
+    p.state.session.dayBestSpeed = 150;
     showResultUntilPrompt(p, typedIn(0));
 
     EXPECT_EQ(p.line(21), " velocità: oltre 1500 battute al minuto");
@@ -280,8 +280,8 @@ TEST(ExerciseResult, ASpeedNoPersonTypesIsShownAsNotValidAndKeptNowhere) {
     EXPECT_FALSE(p.cell(5, 10).blinks());
     EXPECT_EQ(p.cell(5, 10).foreground, variant == Variant::speech ? 1 : 4);
     EXPECT_EQ(p.line(24).substr(0, 12), variant == Variant::speech ? "     INVIO C" : "     <INVIO>");
-    EXPECT_EQ(p.state.scoreTable, tableOfSpeeds({200, 190}));
-    EXPECT_EQ(p.state.dayBestSpeed, 150);
+    EXPECT_EQ(p.state.pupil.scoreTable, tableOfSpeeds({200, 190}));
+    EXPECT_EQ(p.state.session.dayBestSpeed, 150);
     EXPECT_TRUE(p.device.played().empty());
     EXPECT_EQ(p.archive().substr(0, 4), "200,") << "the archive still holds the table";
   }
@@ -289,7 +289,7 @@ TEST(ExerciseResult, ASpeedNoPersonTypesIsShownAsNotValidAndKeptNowhere) {
 
 TEST(ExerciseResult, SpeechVariantSaysItWithPausesAndACompliment) {
   ExerciseProgram p(Variant::speech);
-  p.state.scoreTable = tableOfSpeeds({200, 190, 180, 170, 160, 150, 140, 130, 125, 110});
+  p.state.pupil.scoreTable = tableOfSpeeds({200, 190, 180, 170, 160, 150, 140, 130, 125, 110});
   showResultUntilPrompt(p, typedPhrase(1));
   EXPECT_EQ(p.line(21), " velocità:  120  battute al minuto");  // over "Frase completa"
   EXPECT_EQ(p.line(22), " errori:    1");
@@ -301,18 +301,18 @@ TEST(ExerciseResult, SpeechVariantSaysItWithPausesAndACompliment) {
     EXPECT_EQ(p.cell(row, column).background, 7) << row;
   }
   EXPECT_DOUBLE_EQ(p.console.clockSeconds(), kEndClock + 2 + 4 + 2 + 3 + 3);
-  EXPECT_EQ(p.state.scoreTable[9].speed, 120);
+  EXPECT_EQ(p.state.pupil.scoreTable[9].speed, 120);
 
   ExerciseProgram silent(Variant::speech);
-  silent.state.scoreTable = tableOfSpeeds({900, 900, 900, 900, 900, 900, 900, 900, 900, 900});
-  silent.state.dayBestSpeed = 500;
+  silent.state.pupil.scoreTable = tableOfSpeeds({900, 900, 900, 900, 900, 900, 900, 900, 900, 900});
+  silent.state.session.dayBestSpeed = 500;
   showResultUntilPrompt(silent, typedPhrase());
   EXPECT_EQ(silent.line(5), "");
   EXPECT_EQ(silent.line(6), "");
   EXPECT_DOUBLE_EQ(silent.console.clockSeconds(), kEndClock + 2 + 4 + 2);
 
   ExerciseProgram ofTheDay(Variant::speech);
-  ofTheDay.state.scoreTable = silent.state.scoreTable;
+  ofTheDay.state.pupil.scoreTable = silent.state.pupil.scoreTable;
   showResultUntilPrompt(ofTheDay, typedPhrase());
   EXPECT_EQ(ofTheDay.line(5), "        RECORD della giornata!!");
   EXPECT_EQ(ofTheDay.line(6), " Complimenti, Marta!");
@@ -320,7 +320,7 @@ TEST(ExerciseResult, SpeechVariantSaysItWithPausesAndACompliment) {
 
 TEST(ExerciseResult, SpeechVariantInHalfScreenComplimentsOverTheSpeedRow) {
   ExerciseProgram p(Variant::speech);
-  p.state.settings.fullScreen = 0;
+  p.state.pupil.settings.fullScreen = 0;
   p.console.setWidth(80);
   showResultUntilPrompt(p, typedPhrase());
   EXPECT_EQ(p.text(4, 4, 32), "     NUOVO RECORD ASSOLUTO!!    ");

@@ -56,7 +56,7 @@ TEST(PhraseExercise, PlainTypingIsTimedFromTheFirstKeyAndEchoedUnderThePhrase) {
 TEST(PhraseExercise, NothingWakesTheProgramWhileThePupilThinks) {
   for (int guided : {0, 1}) {
     ExerciseProgram p;
-    p.state.settings.keyBlink = static_cast<std::int16_t>(guided);
+    p.state.pupil.settings.keyBlink = static_cast<std::int16_t>(guided);
     const std::string phrase = "la sala";
     p.device.elapse(60);
     p.device.type("la s");
@@ -149,7 +149,7 @@ TEST(PhraseExercise, SoundsFollowTheBeepMode) {
   };
   for (const Case& c : cases) {
     ExerciseProgram p;
-    p.state.settings.beepMode = c.beepMode;
+    p.state.pupil.settings.beepMode = c.beepMode;
     p.device.type("xas");
     p.runUntilKeysEnd("as");
 
@@ -167,7 +167,7 @@ TEST(PhraseExercise, SoundsFollowTheBeepMode) {
 
 TEST(PhraseExercise, KeyBeepsDoNotSlowTheMeasuredSpeed) {
   ExerciseProgram p;
-  p.state.settings.beepMode = 1;
+  p.state.pupil.settings.beepMode = 1;
   const std::string phrase = "la sala della fase falsa di la";
   p.typeTimed(phrase, 0.5);  // 29 gaps of half a second: 14.5 s
   p.device.type(kEnter);
@@ -179,7 +179,7 @@ TEST(PhraseExercise, KeyBeepsDoNotSlowTheMeasuredSpeed) {
 // after a wrong space.
 TEST(PhraseExercise, GuidedTypingBlinksTheExpectedKeyWithItsShiftThenDrawsItSteady) {
   ExerciseProgram waiting;
-  waiting.state.settings.keyBlink = 1;
+  waiting.state.pupil.settings.keyBlink = 1;
   waiting.device.elapse(0.1);
   waiting.runUntilKeysEnd("Al");
   expectColours(waiting, kKeyA, kBlinkingBlack, 15);
@@ -188,7 +188,7 @@ TEST(PhraseExercise, GuidedTypingBlinksTheExpectedKeyWithItsShiftThenDrawsItStea
   EXPECT_EQ(waiting.line(3), "");
 
   ExerciseProgram typedA;
-  typedA.state.settings.keyBlink = 1;
+  typedA.state.pupil.settings.keyBlink = 1;
   typedA.device.type("A");
   typedA.device.elapse(0.1);
   typedA.runUntilKeysEnd("Al");
@@ -199,7 +199,7 @@ TEST(PhraseExercise, GuidedTypingBlinksTheExpectedKeyWithItsShiftThenDrawsItStea
   expectColours(typedA, {3, 2}, 1, 7);
 
   ExerciseProgram wrongSpace;
-  wrongSpace.state.settings.keyBlink = 1;
+  wrongSpace.state.pupil.settings.keyBlink = 1;
   wrongSpace.device.type("A ");
   wrongSpace.runUntilKeysEnd("Al");
   expectColours(wrongSpace, kSpaceBar, kBlinkingBlack, 7);
@@ -207,7 +207,7 @@ TEST(PhraseExercise, GuidedTypingBlinksTheExpectedKeyWithItsShiftThenDrawsItStea
   EXPECT_EQ(wrongSpace.line(3), " A");
 
   ExerciseProgram done;
-  done.state.settings.keyBlink = 1;
+  done.state.pupil.settings.keyBlink = 1;
   done.device.type("A l" + kEnter);
   done.run("Al");
   EXPECT_EQ(done.line(3), " Al");
@@ -218,13 +218,13 @@ TEST(PhraseExercise, GuidedTypingBlinksTheExpectedKeyWithItsShiftThenDrawsItStea
 
 TEST(PhraseExercise, GuidedTypingShowsWrongKeysWithTheirShiftAndDrawsNoOtherKeys) {
   ExerciseProgram p;
-  p.state.settings.keyBlink = 1;
+  p.state.pupil.settings.keyBlink = 1;
   p.device.elapse(0.1);
   p.runUntilKeysEnd("s");
   std::vector<Cell> waiting = p.picture();
 
   ExerciseProgram wrong;
-  wrong.state.settings.keyBlink = 1;
+  wrong.state.pupil.settings.keyBlink = 1;
   wrong.device.elapse(0.1);
   wrong.device.press(kEscape);
   wrong.device.press(scanKey(scan::kDown));
@@ -233,7 +233,7 @@ TEST(PhraseExercise, GuidedTypingShowsWrongKeysWithTheirShiftAndDrawsNoOtherKeys
   EXPECT_EQ(wrong.picture(), waiting);
 
   ExerciseProgram shifted;
-  shifted.state.settings.keyBlink = 1;
+  shifted.state.pupil.settings.keyBlink = 1;
   shifted.device.type("N");  // a right-hand capital: the left Shift goes with it
   shifted.runUntilKeysEnd("s");
   expectColours(shifted, {14, 20}, kBlinkingBlack, 15);
@@ -256,7 +256,7 @@ TEST(PhraseExercise, GuidedTypingBlinksTheShiftOfTheHandThatDoesNotTypeTheKey) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.expected);
     ExerciseProgram p;
-    p.state.settings.keyBlink = 1;
+    p.state.pupil.settings.keyBlink = 1;
     p.device.elapse(0.1);
     p.runUntilKeysEnd(c.expected);
     expectColours(p, c.key, kBlinkingBlack, 15);
@@ -268,7 +268,7 @@ TEST(PhraseExercise, GuidedTypingBlinksTheShiftOfTheHandThatDoesNotTypeTheKey) {
 // The question mark and the apostrophe share a key: only the question mark takes a Shift.
 TEST(PhraseExercise, GuidedTypingShowsNoShiftForTheApostropheOfTheQuestionMarksKey) {
   ExerciseProgram p;
-  p.state.settings.keyBlink = 1;
+  p.state.pupil.settings.keyBlink = 1;
   p.device.elapse(0.1);
   p.runUntilKeysEnd("'");
   expectColours(p, {8, 27}, kBlinkingBlack, 15);
@@ -282,8 +282,8 @@ TEST(PhraseExercise, MashedWrongKeysSoundOneToneAndHoldNothing) {
   for (int keyBlink : {0, 1}) {
     SCOPED_TRACE(keyBlink == 1 ? "guided" : "plain");
     ExerciseProgram p;
-    p.state.settings.beepMode = 2;
-    p.state.settings.keyBlink = keyBlink;
+    p.state.pupil.settings.beepMode = 2;
+    p.state.pupil.settings.keyBlink = keyBlink;
     p.device.type("a" + std::string(60, 'x') + "l");
     p.device.elapse(1);
     p.device.type(kEnter);
@@ -295,8 +295,8 @@ TEST(PhraseExercise, MashedWrongKeysSoundOneToneAndHoldNothing) {
 
     // Once the tone has sounded, the next wrong key has one of its own.
     ExerciseProgram later;
-    later.state.settings.beepMode = 2;
-    later.state.settings.keyBlink = keyBlink;
+    later.state.pupil.settings.beepMode = 2;
+    later.state.pupil.settings.keyBlink = keyBlink;
     later.device.type("x");
     later.device.elapse(1);
     later.device.type("x");
@@ -309,8 +309,8 @@ TEST(PhraseExercise, LessonTwentyEightEndsOnlyWithEnter) {
   for (int keyBlink : {0, 1}) {
     SCOPED_TRACE(keyBlink == 1 ? "guided" : "plain");
     ExerciseProgram waiting;
-    waiting.state.lessonNumber = 28;
-    waiting.state.settings.keyBlink = keyBlink;
+    waiting.state.pupil.lessonNumber = 28;
+    waiting.state.pupil.settings.keyBlink = keyBlink;
     waiting.device.type("as");
     waiting.device.elapse(0.1);
     waiting.device.type("x");
@@ -319,8 +319,8 @@ TEST(PhraseExercise, LessonTwentyEightEndsOnlyWithEnter) {
     if (keyBlink == 1) expectColours(waiting, kEnterKey, kBlinkingBlack, 15);
 
     ExerciseProgram done;
-    done.state.lessonNumber = 28;
-    done.state.settings.keyBlink = keyBlink;
+    done.state.pupil.lessonNumber = 28;
+    done.state.pupil.settings.keyBlink = keyBlink;
     done.device.type("asx" + kEnter + kEnter);
     EXPECT_EQ(done.run("as" + kEnter), Next::phraseExercise);
     EXPECT_EQ(done.line(2), " as");  // the Enter is typed, not shown
@@ -332,14 +332,14 @@ TEST(PhraseExercise, LessonTwentyEightEndsOnlyWithEnter) {
 
 TEST(PhraseExercise, GuidedTypingAcceptsACharacterWithoutAPlaceAndDrawsNothingForIt) {
   ExerciseProgram p;
-  p.state.settings.keyBlink = 1;
+  p.state.pupil.settings.keyBlink = 1;
   p.device.type("a");
   p.device.elapse(0.1);
   p.runUntilKeysEnd("a\xE1");
   std::vector<Cell> afterA = p.picture();
 
   ExerciseProgram done;
-  done.state.settings.keyBlink = 1;
+  done.state.pupil.settings.keyBlink = 1;
   done.device.type("a");
   done.device.elapse(0.1);
   done.device.type("\xE1" + kEnter);
@@ -361,7 +361,7 @@ TEST(PhraseExercise, TheCopyTakesTheColourOfTheVariantAndTheWayOfTyping) {
                         {Variant::speech, 1, 4}};
   for (const Case& c : cases) {
     ExerciseProgram p(c.variant);
-    p.state.settings.keyBlink = c.keyBlink;
+    p.state.pupil.settings.keyBlink = c.keyBlink;
     p.device.type("x");  // lost in the speech variant, wrong in the standard one
     p.device.elapse(1);
     p.device.type("a");
@@ -391,11 +391,11 @@ TEST(PhraseExercise, SpeechVariantServesTheKeyOfThePresentationAndKeysTypedAhead
   expectColours(p, {3, 2}, 4, 7);
   EXPECT_EQ(p.line(22), " errori:    2");
   EXPECT_EQ(p.line(21), " velocità:  60  battute al minuto") << "timed from the x";
-  EXPECT_FALSE(p.state.phraseKeysTold) << "the presentation was cut before the keys were told";
+  EXPECT_FALSE(p.state.session.phraseKeysTold) << "the presentation was cut before the keys were told";
 
   // Typed in one burst, marks and all: every key is served, none is lost to the names.
   ExerciseProgram burst(Variant::speech);
-  burst.state.phraseKeysTold = true;
+  burst.state.session.phraseKeysTold = true;
   burst.device.elapse(20);
   burst.device.type("S\x8D, l'ala.\r");
   EXPECT_EQ(burst.run("S\x8D, l'ala."), Next::phraseExercise);
@@ -411,10 +411,10 @@ TEST(PhraseExercise, SpeechVariantPresentsThePhraseWithPausesAndLeavesItOnTheFir
   EXPECT_DOUBLE_EQ(p.console.clockSeconds(), 1000 + 3 + 4 + 3 + 3 + 2);
   EXPECT_EQ(p.line(1), "dalla sala");
   EXPECT_EQ(p.line(2), "");
-  EXPECT_TRUE(p.state.phraseKeysTold);
+  EXPECT_TRUE(p.state.session.phraseKeysTold);
 
   ExerciseProgram next(Variant::speech);
-  next.state.phraseKeysTold = true;
+  next.state.session.phraseKeysTold = true;
   next.device.setClock(1000);
   next.runUntilKeysEnd("dalla sala");
   EXPECT_DOUBLE_EQ(next.console.clockSeconds(), 1000 + 3 + 4 + 2);
@@ -461,7 +461,7 @@ TEST(PhraseExercise, SpeechVariantNamesTheSignsAndTellsAWrongKeyInWords) {
   };
   for (const Case& c : cases) {
     ExerciseProgram told(Variant::speech);
-    told.state.phraseKeysTold = true;
+    told.state.session.phraseKeysTold = true;
     told.device.watchRow(4);
     told.device.elapse(20);
     for (char key : c.keys) {
@@ -494,7 +494,7 @@ TEST(PhraseExercise, SpeechVariantNamesTheSignsAndTellsAWrongKeyInWords) {
 // above the picture, then below it.
 TEST(PhraseExercise, SpeechVariantNamesEveryMarkOnTheRowsItNeeds) {
   ExerciseProgram p(Variant::speech);
-  p.state.phraseKeysTold = true;
+  p.state.session.phraseKeysTold = true;
   p.device.elapse(20);
   p.runUntilKeysEnd("Citt\x85? S\x8D! L\x85, perch\x82 no; ciao.");
   EXPECT_EQ(p.line(5), "Nella frase: C maiuscola, a accentata,");
@@ -507,7 +507,7 @@ TEST(PhraseExercise, SpeechVariantNamesEveryMarkOnTheRowsItNeeds) {
 
   // More than the rows hold comes in parts, each left for its reading or until a key.
   ExerciseProgram parts(Variant::speech);
-  parts.state.phraseKeysTold = true;
+  parts.state.session.phraseKeysTold = true;
   parts.device.setClock(1000);
   parts.runUntilKeysEnd("?!?!?!?!?!?!?!?!?!?!?!");
   // Twelve rows: the second part holds rows 8 to 12.
@@ -521,7 +521,7 @@ TEST(PhraseExercise, SpeechVariantNamesEveryMarkOnTheRowsItNeeds) {
 // is an error, and only the speech variant takes Tab from a browser, while a phrase is typed.
 TEST(PhraseExercise, SpeechVariantReadsTheRestOnTabAndNamesTheNextKeyOnBackspace) {
   ExerciseProgram p(Variant::speech);
-  p.state.phraseKeysTold = true;
+  p.state.session.phraseKeysTold = true;
   p.device.elapse(20);
   p.device.type("S");
   p.device.elapse(3);
@@ -534,7 +534,7 @@ TEST(PhraseExercise, SpeechVariantReadsTheRestOnTabAndNamesTheNextKeyOnBackspace
   EXPECT_TRUE(p.device.tabTaken());
 
   ExerciseProgram next(Variant::speech);
-  next.state.phraseKeysTold = true;
+  next.state.session.phraseKeysTold = true;
   next.device.elapse(20);
   next.device.type("S");
   next.device.elapse(3);
@@ -545,7 +545,7 @@ TEST(PhraseExercise, SpeechVariantReadsTheRestOnTabAndNamesTheNextKeyOnBackspace
             (std::vector<std::string>{"", "S maiuscola", "", "prossimo tasto: i accentata", ""}));
 
   ExerciseProgram typed(Variant::speech);
-  typed.state.phraseKeysTold = true;
+  typed.state.session.phraseKeysTold = true;
   typed.device.elapse(20);
   for (Key key : {Key('a'), Key(kTab), Key(kBackspace), Key(' '), Key('s')}) {
     typed.device.press(key);
@@ -574,14 +574,14 @@ TEST(SpokenPhrasePart, NamesTheMarksAfterEachWord) {
 
 TEST(PhraseExercise, HalfScreenRunsInEightyColumnsWithTheSameLayout) {
   ExerciseProgram p;
-  p.state.settings.fullScreen = 0;
+  p.state.pupil.settings.fullScreen = 0;
   p.device.type("dal");
   p.device.type("f");
   EXPECT_EQ(p.run("dal"), Next::mainMenu);
   EXPECT_EQ(p.console.width(), 40);  // back to the menu's width
 
   ExerciseProgram typing;
-  typing.state.settings.fullScreen = 0;
+  typing.state.pupil.settings.fullScreen = 0;
   typing.typeTimed("dal", 0.5);
   typing.runUntilKeysEnd("dal");
   EXPECT_EQ(typing.console.width(), 80);
@@ -602,7 +602,7 @@ TEST(PhraseExercise, AnEmptyPhraseGoesBackToTheMenuOnAClearedScreen) {
   const Case cases[] = {{"", 1, 40}, {kEnter, 1, 40}, {"", 0, 80}};
   for (const Case& c : cases) {
     ExerciseProgram p;
-    p.state.settings.fullScreen = c.fullScreen;
+    p.state.pupil.settings.fullScreen = c.fullScreen;
     EXPECT_EQ(p.run(c.phrase), Next::resumeMainMenu);
     EXPECT_EQ(p.console.width(), c.width);
     EXPECT_EQ(p.screen().toText(), std::string(25, '\n'));

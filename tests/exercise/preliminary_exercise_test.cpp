@@ -47,8 +47,8 @@ struct Drill {
   explicit Drill(int lesson, double seed = 1, Variant variant = Variant::standard)
       : state(console, variant) {
     prepareProgram(state);
-    state.lessonNumber = static_cast<std::int16_t>(lesson);
-    state.settings.colourMonitor = 1;
+    state.pupil.lessonNumber = static_cast<std::int16_t>(lesson);
+    state.pupil.settings.colourMonitor = 1;
     console.setColour(1, 7, 1);
     console.clearScreen();
     console.randomize(seed);
@@ -324,7 +324,7 @@ class CleanSeries : public ::testing::TestWithParam<int> {};
 TEST_P(CleanSeries, MakesTheStripBlinkAndPlaysATuneWhenTunesAreOn) {
   const int musicAfterScores = GetParam();
   Drill drill(1, 9);
-  drill.state.settings.musicAfterScores = static_cast<std::int16_t>(musicAfterScores);
+  drill.state.pupil.settings.musicAfterScores = static_cast<std::int16_t>(musicAfterScores);
   drawLessonKeyboard(drill.state);  // the menu's picture, lesson keys blinking
   std::vector<std::string> targets = targetsDrawn(1, 9, kTrialsPerSeries);
   typeSeries(drill.device, targets);

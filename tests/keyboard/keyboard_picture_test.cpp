@@ -43,7 +43,7 @@ const std::vector<std::string> kPicture = {
 
 struct Picture : ::testing::Test {
   Picture() {
-    p.state.keyTable = loadKeyTable();
+    p.state.session.keyTable = loadKeyTable();
     p.console.setWidth(40);
     p.console.setColour(1, 7, 1);
     p.console.clearScreen();
@@ -68,7 +68,7 @@ TEST_F(Picture, TheLessonKeyboardIsTheWholePictureInItsFrame) {
   for (int width : {40, 80})
     for (int lesson : {1, 2, 20, 26, 27, 28}) {
       p.console.setWidth(width);
-      p.state.lessonNumber = static_cast<std::int16_t>(lesson);
+      p.state.pupil.lessonNumber = static_cast<std::int16_t>(lesson);
       drawLessonKeyboard(p.state);
       EXPECT_EQ(p.screen().toText(), screenWith(7, kPicture))
           << "lesson " << lesson << ", " << width << " columns";
@@ -87,7 +87,7 @@ TEST_F(Picture, TheKeysAloneHaveNoFrame) {
 }
 
 TEST_F(Picture, TheFrameIsWhiteOnRedInTheStandardVariant) {
-  p.state.settings.colourMonitor = 0;
+  p.state.pupil.settings.colourMonitor = 0;
   drawKeyboardFrame(p.state);
   EXPECT_EQ(p.line(7), kPicture.front());
   EXPECT_EQ(p.line(12), "   ║                              ║");
@@ -106,7 +106,7 @@ TEST_F(Picture, TheFrameIsWhiteOnRedInTheStandardVariant) {
 TEST_F(Picture, TheFrameIsBlueOnWhiteInTheSpeechVariant) {
   HeadlessProgram speech(Variant::speech);
   speech.console.setWidth(40);
-  speech.state.settings.colourMonitor = 0;
+  speech.state.pupil.settings.colourMonitor = 0;
   drawKeyboardFrame(speech.state);
   EXPECT_EQ(speech.line(18), kPicture.back());
   EXPECT_EQ(speech.cell(7, 4).foreground, 1);
@@ -118,8 +118,8 @@ TEST_F(Picture, TheFrameIsBlueOnWhiteInTheSpeechVariant) {
 }
 
 TEST_F(Picture, LessonOneBlinksTheFiveHomeKeysAndLeavesTheSpaceBarPlain) {
-  p.state.settings.colourMonitor = 1;
-  p.state.lessonNumber = 1;
+  p.state.pupil.settings.colourMonitor = 1;
+  p.state.pupil.lessonNumber = 1;
   drawLessonKeyboard(p.state);
   for (int column : {9, 11, 13, 15, 25}) expectKey(12, column, 2, kBlinkingBlack, "home key");
   expectKey(12, 17, 2, 1, "g");
@@ -129,8 +129,8 @@ TEST_F(Picture, LessonOneBlinksTheFiveHomeKeysAndLeavesTheSpaceBarPlain) {
 }
 
 TEST_F(Picture, LessonTwoShowsTheKnownKeysInBlackAndTheNewKeyBlinking) {
-  p.state.settings.colourMonitor = 1;
-  p.state.lessonNumber = 2;
+  p.state.pupil.settings.colourMonitor = 1;
+  p.state.pupil.lessonNumber = 2;
   drawLessonKeyboard(p.state);
   for (int column : {9, 11, 13, 15, 25}) expectKey(12, column, 2, 0, "known key");
   expectKey(12, 17, 2, kBlinkingBlack, "g");
@@ -141,8 +141,8 @@ TEST_F(Picture, LessonTwoShowsTheKnownKeysInBlackAndTheNewKeyBlinking) {
 }
 
 TEST_F(Picture, LessonTwentyBlinksTheUGraveKey) {
-  p.state.settings.colourMonitor = 1;
-  p.state.lessonNumber = 20;
+  p.state.pupil.settings.colourMonitor = 1;
+  p.state.pupil.lessonNumber = 20;
   drawLessonKeyboard(p.state);
   expectKey(12, 31, 2, kBlinkingBlack, "ù");
   expectKey(12, 29, 2, 0, "à");
@@ -159,8 +159,8 @@ TEST_F(Picture, TheShiftAndEnterLessonsBlinkOnlyTheirKey) {
   for (const auto& c : cases) {
     p.console.setColour(0, 7, 1);
     p.console.clearScreen();
-    p.state.settings.colourMonitor = 0;
-    p.state.lessonNumber = static_cast<std::int16_t>(c.lesson);
+    p.state.pupil.settings.colourMonitor = 0;
+    p.state.pupil.lessonNumber = static_cast<std::int16_t>(c.lesson);
     drawLessonKeyboard(p.state);
     expectKey(c.row, c.column, c.width, kBlinkingBlack, "new Shift");
     expectKey(12, 9, 2, 0, "a");
@@ -169,7 +169,7 @@ TEST_F(Picture, TheShiftAndEnterLessonsBlinkOnlyTheirKey) {
     EXPECT_EQ(colourLeft().foreground, 1) << "blue on white afterwards";
   }
   p.console.setColour(0, 7, 1);
-  p.state.lessonNumber = 28;
+  p.state.pupil.lessonNumber = 28;
   drawLessonKeyboard(p.state);
   for (auto [row, column] : {std::pair{10, 32}, {10, 34}, {11, 33}, {12, 34}, {13, 33}})
     EXPECT_EQ(p.cell(row, column).foreground, kBlinkingBlack) << row << "," << column;
@@ -177,7 +177,7 @@ TEST_F(Picture, TheShiftAndEnterLessonsBlinkOnlyTheirKey) {
 }
 
 TEST_F(Picture, ASolidKeyIsAFilledBlockInBlackOnWhite) {
-  p.state.settings.colourMonitor = 1;
+  p.state.pupil.settings.colourMonitor = 1;
   drawKeys(p.state);
   highlightKey(p.state, 12, 9);
   highlightLeftShift(p.state);
@@ -222,7 +222,7 @@ TEST_F(Picture, TheMessageBoxTakesItsVariantsColours) {
       "  ║                                   ║",
       "  ╚═══════════════════════════════════╝",
   };
-  p.state.settings.colourMonitor = 1;
+  p.state.pupil.settings.colourMonitor = 1;
   drawMessageBox(p.state);
   EXPECT_EQ(p.screen().toText(), screenWith(2, box));
   EXPECT_EQ(p.cell(3, 20).foreground, 7);

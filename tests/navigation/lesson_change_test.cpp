@@ -24,10 +24,10 @@ using namespace colour;
 struct DialogProgram : HeadlessProgram {
   explicit DialogProgram(Variant variant = Variant::standard) : HeadlessProgram(variant) {
     prepareProgram(state);
-    state.settings = Settings{.colourMonitor = 1, .fullScreen = 1, .beepMode = 2, .keyBlink = 1};
-    state.lessonNumber = 3;
-    state.archiveFileName = "Franca.rec";
-    state.announceLesson = 0;
+    state.pupil.settings = Settings{.colourMonitor = 1, .fullScreen = 1, .beepMode = 2, .keyBlink = 1};
+    state.pupil.lessonNumber = 3;
+    state.pupil.archiveFileName = "Franca.rec";
+    state.session.announceLesson = 0;
     writeFileBytes("LIV05.FRA", "\"cinque\"\r\n");
     writeFileBytes("LIV12.FRA", "\"dodici\"\r\n\"ancora\"\r\n");
     console.setColour(kBlue, kWhite, 1);
@@ -58,13 +58,13 @@ TEST(ChangeLesson, AsksInTheBoxWithTheIndexHint) {
 
 TEST(ChangeLesson, ANewLessonIsSavedAtOnceAndItsPhrasesRead) {
   DialogProgram program;
-  program.state.lessonPhrases.phrases = {"vecchia"};
+  program.state.session.lessonPhrases.phrases = {"vecchia"};
   EXPECT_EQ(program.answer("12\r"), Next::mainMenu);
-  EXPECT_EQ(program.state.lessonNumber, 12);
+  EXPECT_EQ(program.state.pupil.lessonNumber, 12);
   EXPECT_EQ(program.archiveLine(13), "12");
   EXPECT_EQ(program.archiveLine(11), "2") << "the settings are kept";
-  EXPECT_EQ(program.state.phraseFileName, "LIV12.FRA");
-  EXPECT_EQ(program.state.lessonPhrases.phrases, (std::vector<std::string>{"dodici", "ancora"}));
+  EXPECT_EQ(program.state.session.phraseFileName, "LIV12.FRA");
+  EXPECT_EQ(program.state.session.lessonPhrases.phrases, (std::vector<std::string>{"dodici", "ancora"}));
   for (int row = 1; row <= 6; ++row) {
     EXPECT_EQ(program.line(row), "") << "rows 1-6 are blanked for the menu";
     EXPECT_EQ(program.cell(row, 40).foreground, kBlue);
@@ -76,7 +76,7 @@ TEST(ChangeLesson, IsKeyCOfTheMenuInEitherCase) {
     DialogProgram program;
     program.device.type(typed);
     EXPECT_EQ(showMainMenu(program.state), Next::mainMenu);
-    EXPECT_EQ(program.state.lessonNumber, 12);
+    EXPECT_EQ(program.state.pupil.lessonNumber, 12);
     EXPECT_EQ(program.archiveLine(13), "12");
   }
 }
@@ -84,24 +84,24 @@ TEST(ChangeLesson, IsKeyCOfTheMenuInEitherCase) {
 TEST(ChangeLesson, AnswersWithBlanksOrAFractionAreTaken) {
   DialogProgram program;
   EXPECT_EQ(program.answer("  4.6  \r"), Next::mainMenu);
-  EXPECT_EQ(program.state.lessonNumber, 5);
+  EXPECT_EQ(program.state.pupil.lessonNumber, 5);
   EXPECT_EQ(program.archiveLine(13), "5");
-  EXPECT_EQ(program.state.lessonPhrases.phrases, std::vector<std::string>{"cinque"});
+  EXPECT_EQ(program.state.session.lessonPhrases.phrases, std::vector<std::string>{"cinque"});
 }
 
 TEST(ChangeLesson, TheCurrentLessonIsSavedAndReadAgain) {
   DialogProgram program;
-  program.state.lessonNumber = 5;
-  program.state.lessonPhrases.phrases = {"vecchia"};
+  program.state.pupil.lessonNumber = 5;
+  program.state.session.lessonPhrases.phrases = {"vecchia"};
   ASSERT_FALSE(std::filesystem::exists("Franca.rec"));
   EXPECT_EQ(program.answer("5\r"), Next::mainMenu);
   EXPECT_EQ(program.archiveLine(13), "5");
-  EXPECT_EQ(program.state.lessonPhrases.phrases, std::vector<std::string>{"cinque"});
+  EXPECT_EQ(program.state.session.lessonPhrases.phrases, std::vector<std::string>{"cinque"});
 }
 
 TEST(ChangeLesson, RefusedAnswersAskAgainInAFreshBoxThenTheIndexKeepsTheLesson) {
   DialogProgram program;
-  program.state.lessonPhrases.phrases = {"di prima"};
+  program.state.session.lessonPhrases.phrases = {"di prima"};
   program.device.type("0\r29\r-1\r\rx\r");
   EXPECT_THROW(changeLesson(program.state), ScriptEnded);
   EXPECT_EQ(program.line(3), "  ║   Nuova lezione (max.28)?         ║") << "the old answer is gone";
@@ -119,32 +119,32 @@ TEST(ChangeLesson, RefusedAnswersAskAgainInAFreshBoxThenTheIndexKeepsTheLesson) 
   }
 
   DialogProgram again;
-  again.state.lessonPhrases.phrases = {"di prima"};
+  again.state.session.lessonPhrases.phrases = {"di prima"};
   EXPECT_EQ(again.answer("0\r29\r-1\r\rx\ri\r "), Next::mainMenu);
-  EXPECT_EQ(again.state.lessonNumber, 3);
-  EXPECT_EQ(again.state.lessonPhrases.phrases, std::vector<std::string>{"di prima"});
+  EXPECT_EQ(again.state.pupil.lessonNumber, 3);
+  EXPECT_EQ(again.state.session.lessonPhrases.phrases, std::vector<std::string>{"di prima"});
   EXPECT_FALSE(std::filesystem::exists("Franca.rec")) << "nothing is saved";
 }
 
 // Saving a lesson whose file fails would shut the pupil out at every later start.
 TEST(ChangeLesson, ALessonWhoseFileCannotBeReadIsRefusedWithTheFileAndTheReason) {
   DialogProgram program;
-  program.state.lessonPhrases.phrases = {"di prima"};
+  program.state.session.lessonPhrases.phrases = {"di prima"};
   writeFileBytes("LIV07.FRA", "");
   program.device.type("7\r");
   EXPECT_THROW(changeLesson(program.state), ScriptEnded);
   EXPECT_EQ(program.line(6), " LIV07.FRA: nessuna frase nel file");
   EXPECT_EQ(program.cell(6, 2).foreground, kRed);
   EXPECT_EQ(program.line(3), "  ║   Nuova lezione (max.28)?         ║") << "asked again";
-  EXPECT_EQ(program.state.lessonNumber, 3);
-  EXPECT_EQ(program.state.lessonPhrases.phrases, std::vector<std::string>{"di prima"});
+  EXPECT_EQ(program.state.pupil.lessonNumber, 3);
+  EXPECT_EQ(program.state.session.lessonPhrases.phrases, std::vector<std::string>{"di prima"});
   EXPECT_FALSE(std::filesystem::exists("Franca.rec")) << "nothing is saved";
   EXPECT_EQ(readFileBytes("LIV07.FRA"), "");
 
   DialogProgram later;
   writeFileBytes("LIV07.FRA", "");
   EXPECT_EQ(later.answer("7\r5\r"), Next::mainMenu);
-  EXPECT_EQ(later.state.lessonNumber, 5);
+  EXPECT_EQ(later.state.pupil.lessonNumber, 5);
   EXPECT_EQ(later.archiveLine(13), "5");
   EXPECT_EQ(later.line(6), "") << "the message goes with the dialog";
 }
@@ -165,7 +165,7 @@ TEST(SpeechChangeLesson, AsksInPlainWordsAndAnnouncesTheLessonAfterEveryAnswer) 
   DialogProgram program(Variant::speech);
   program.device.type("x\r");
   EXPECT_THROW(changeLesson(program.state), ScriptEnded);
-  EXPECT_EQ(program.state.announceLesson, 1) << "set by the refused answer";
+  EXPECT_EQ(program.state.session.announceLesson, 1) << "set by the refused answer";
   EXPECT_EQ(program.line(3), "  ║   Nuova lezione?                  ║");
   EXPECT_EQ(program.line(4), "  ║   I : indice delle lezioni        ║");
   for (int column = 7; column <= 21; ++column) {
@@ -176,7 +176,7 @@ TEST(SpeechChangeLesson, AsksInPlainWordsAndAnnouncesTheLessonAfterEveryAnswer) 
   for (std::string_view typed : {"i\r    ", "12\r"}) {  // the index in four pages
     DialogProgram answered(Variant::speech);
     EXPECT_EQ(answered.answer(typed), Next::mainMenu);
-    EXPECT_EQ(answered.state.announceLesson, 1) << typed;
+    EXPECT_EQ(answered.state.session.announceLesson, 1) << typed;
   }
 }
 

@@ -152,9 +152,9 @@ std::string joined(const Problems& problems) {
 
 Phrases readAsTheProgramDoes(int lesson) {
   HeadlessProgram program;
-  program.state.lessonNumber = static_cast<std::int16_t>(lesson);
+  program.state.pupil.lessonNumber = static_cast<std::int16_t>(lesson);
   loadLessonPhrases(program.state);
-  return program.state.lessonPhrases.phrases;
+  return program.state.session.lessonPhrases.phrases;
 }
 
 TEST(DeliveredLessonFiles, HoldTypeablePhrasesOfTheKeysTaughtSoFar) {

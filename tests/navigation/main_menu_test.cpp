@@ -18,9 +18,9 @@ using namespace colour;
 struct MenuProgram : HeadlessProgram {
   MenuProgram(Variant variant, int lesson) : HeadlessProgram(variant) {
     prepareProgram(state);
-    state.settings.colourMonitor = 1;
-    state.lessonNumber = static_cast<std::int16_t>(lesson);
-    state.announceLesson = 0;
+    state.pupil.settings.colourMonitor = 1;
+    state.pupil.lessonNumber = static_cast<std::int16_t>(lesson);
+    state.session.announceLesson = 0;
     console.setColour(kBlue, kWhite, 1);
     console.clearScreen();
   }
@@ -125,8 +125,8 @@ TEST(MainMenu, ShowsTheClassGoalAndWhetherThePupilReachedIt) {
   };
   for (const Case& c : cases) {
     MenuProgram program(Variant::standard, 5);
-    program.state.todayText = c.today;
-    program.state.scoreTable[0] = c.best;
+    program.state.session.todayText = c.today;
+    program.state.pupil.scoreTable[0] = c.best;
     program.drawMenu();
     EXPECT_EQ(program.line(25), c.shown) << c.best.speed;
     expectColours(program, 25, 1, 10, kBlue, kWhite);
@@ -193,8 +193,8 @@ TEST(MainMenu, TheWayOutNamesThePlaceTheProgramRunsIn) {
   };
   for (const auto& c : cases) {
     MenuProgram program(c.variant, 5);
-    program.state.edition = c.edition;
-    program.state.announceLesson = c.announceLesson;
+    program.state.session.edition = c.edition;
+    program.state.session.announceLesson = c.announceLesson;
     program.drawMenu();
     EXPECT_EQ(program.line(c.row), c.line);
   }
@@ -202,7 +202,7 @@ TEST(MainMenu, TheWayOutNamesThePlaceTheProgramRunsIn) {
 
 TEST(MainMenu, ServesAKeyPressedWhileItWasBeingDrawn) {
   MenuProgram program(Variant::speech, 5);
-  program.state.announceLesson = 1;
+  program.state.session.announceLesson = 1;
   double start = program.console.clockSeconds();
   EXPECT_EQ(program.menuAfter("f"), Next::phraseExercise);
   EXPECT_EQ(program.console.clockSeconds(), start) << "the key cut the pauses short";
@@ -253,11 +253,11 @@ TEST(ConfirmExit, AnyOtherKeyRedrawsTheMenuOverTheBox) {
 
 TEST(StartPhraseExercise, DrawsAPhraseAndBlanksTheTextAreas) {
   MenuProgram program(Variant::standard, 5);
-  program.state.lessonPhrases.phrases = {"la sola frase"};
-  program.state.settings.fullScreen = 1;
+  program.state.session.lessonPhrases.phrases = {"la sola frase"};
+  program.state.pupil.settings.fullScreen = 1;
   program.drawMenu();
   EXPECT_THROW(startPhraseExercise(program.state), ScriptEnded);  // the exercise waits for keys
-  EXPECT_EQ(program.state.currentPhrase, "la sola frase");
+  EXPECT_EQ(program.state.session.currentPhrase, "la sola frase");
   EXPECT_EQ(program.line(2), " la sola frase");
   for (int row : {1, 2, 3, 4, 5, 6, 20, 21, 22, 23, 24}) {
     if (row != 2) {
@@ -271,7 +271,7 @@ TEST(StartPhraseExercise, DrawsAPhraseAndBlanksTheTextAreas) {
 // The speech variant: plain lines, blue while the lesson is announced, with pauses.
 TEST(SpeechMainMenu, AnnouncesTheLessonInBlueWithPausesAfterStartUp) {
   MenuProgram program(Variant::speech, 5);
-  program.state.announceLesson = 1;
+  program.state.session.announceLesson = 1;
   double start = program.console.clockSeconds();
   program.drawMenu();
   EXPECT_DOUBLE_EQ(program.console.clockSeconds() - start, 5) << "2 s after the title, 3 after the lesson";
@@ -286,12 +286,12 @@ TEST(SpeechMainMenu, AnnouncesTheLessonInBlueWithPausesAfterStartUp) {
   EXPECT_EQ(program.line(5), "");
   EXPECT_EQ(program.line(6), "tasti noti:a s d f l g h i");
   expectColours(program, 6, 1, 26, kRed, kWhite);
-  EXPECT_EQ(program.state.announceLesson, 0);
+  EXPECT_EQ(program.state.session.announceLesson, 0);
 }
 
 TEST(SpeechMainMenu, LaterDrawingsAreRedWithoutThePauseAfterTheLesson) {
   MenuProgram program(Variant::speech, 12);
-  program.state.announceLesson = 1;
+  program.state.session.announceLesson = 1;
   program.drawMenu();
   double start = program.console.clockSeconds();
   program.drawMenu();
@@ -325,7 +325,7 @@ TEST(SpeechMainMenu, ShowsTheLessonKeysOfEveryKindOfLesson) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.lesson);
     MenuProgram program(Variant::speech, c.lesson);
-    program.state.announceLesson = 1;
+    program.state.session.announceLesson = 1;
     program.drawMenu();
     EXPECT_EQ(program.line(4), c.row4);
     EXPECT_EQ(program.line(5), c.row5);
@@ -339,7 +339,7 @@ TEST(SpeechMainMenu, ShowsTheLessonKeysOfEveryKindOfLesson) {
 // return to the menu gives the choices most used, and H the whole menu in their place.
 TEST(SpeechMainMenu, ListsTheChoicesInTwoPlainRedColumns) {
   MenuProgram program(Variant::speech, 5);
-  program.state.announceLesson = 1;
+  program.state.session.announceLesson = 1;
   program.drawMenu();
   EXPECT_EQ(program.line(20), " P Preliminare      T Tabella record");
   EXPECT_EQ(program.line(21), " F Frasi            M Modifica frasi");

@@ -34,7 +34,7 @@ TEST(RunProgram, GoesFromTheNameToTheMenuAndItsScreensUntilTheExit) {
     EXPECT_EQ(program.text(20, 1, 3), variant == Variant::speech ? " P " : " P-");
     std::string archive = readFileBytes("Franca.rec");
     EXPECT_NE(archive.find("\r\n0\r\n12\r\n"), std::string::npos) << "line 13 holds the lesson";
-    EXPECT_EQ(program.state.phraseFileName, "LIV12.FRA");
+    EXPECT_EQ(program.state.session.phraseFileName, "LIV12.FRA");
   }
 }
 

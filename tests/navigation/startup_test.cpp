@@ -47,22 +47,22 @@ TEST(PrepareProgram, GivesTheStartValuesAndTheFortyColumnScreen) {
   for (Variant variant : {Variant::standard, Variant::speech}) {
     HeadlessProgram p(variant);
     p.device.setDate("12-31-2024");
-    p.state.settings.colourMonitor = 1;
+    p.state.pupil.settings.colourMonitor = 1;
     p.console.setWidth(80);
     p.console.print("old");
     prepareProgram(p.state);
-    EXPECT_EQ(p.state.settings.colourMonitor, 0);
-    EXPECT_EQ(p.state.announceLesson, variant == Variant::speech ? 1 : 0);
-    EXPECT_EQ(p.state.todayText, "31/12/2024");
-    EXPECT_EQ(p.state.lessonKeyNames[0], "asdfl <spazio>");
-    EXPECT_EQ(p.state.lessonKeyNames[17], "\x95");  // ò
-    EXPECT_EQ(p.state.lessonKeyNames[19], "\x97");  // ù
-    EXPECT_EQ(p.state.lessonKeyNames[21], "\x8D");  // ì
-    EXPECT_EQ(p.state.lessonKeyNames[22], "virgola");
-    EXPECT_EQ(p.state.lessonKeyNames[25], "maiusc.destra");
-    EXPECT_EQ(p.state.lessonKeyNames[26], "maiusc.sin.");
-    EXPECT_EQ(p.state.lessonKeyNames[27], "<invio>");
-    EXPECT_EQ(keyPlace(p.state.keyTable, 'a').row, 12);
+    EXPECT_EQ(p.state.pupil.settings.colourMonitor, 0);
+    EXPECT_EQ(p.state.session.announceLesson, variant == Variant::speech ? 1 : 0);
+    EXPECT_EQ(p.state.session.todayText, "31/12/2024");
+    EXPECT_EQ(p.state.session.lessonKeyNames[0], "asdfl <spazio>");
+    EXPECT_EQ(p.state.session.lessonKeyNames[17], "\x95");  // ò
+    EXPECT_EQ(p.state.session.lessonKeyNames[19], "\x97");  // ù
+    EXPECT_EQ(p.state.session.lessonKeyNames[21], "\x8D");  // ì
+    EXPECT_EQ(p.state.session.lessonKeyNames[22], "virgola");
+    EXPECT_EQ(p.state.session.lessonKeyNames[25], "maiusc.destra");
+    EXPECT_EQ(p.state.session.lessonKeyNames[26], "maiusc.sin.");
+    EXPECT_EQ(p.state.session.lessonKeyNames[27], "<invio>");
+    EXPECT_EQ(keyPlace(p.state.session.keyTable, 'a').row, 12);
     EXPECT_EQ(p.console.width(), 40);
     EXPECT_EQ(p.line(1), "");
     EXPECT_EQ(p.cell(1, 1).foreground, 0);
@@ -110,7 +110,7 @@ TEST(TitleScreen, TheSpeechHintNamesTheCommandOrThePage) {
   for (auto [edition, hint] : {std::pair{Edition::terminal, "  Per la sintesi vocale: quarventos"},
                                std::pair{Edition::browser, "  Sintesi vocale: quarventos.html"}}) {
     HeadlessProgram p;
-    p.state.edition = edition;
+    p.state.session.edition = edition;
     prepareProgram(p.state);
     p.device.type("Franca");
     runUntilTheKeysEnd([&] { showTitleScreen(p.state); });
@@ -158,7 +158,7 @@ TEST(TitleScreen, StandardVariantInBlackTextWithTheFrameAndTheNamePrompt) {
     EXPECT_EQ(p.cell(c.row, c.column).background, c.background) << c.row << "," << c.column;
   }
   EXPECT_EQ(p.screen().border, 1);
-  EXPECT_EQ(p.state.pupilName, "");
+  EXPECT_EQ(p.state.pupil.pupilName, "");
 }
 
 TEST(TitleScreen, StandardVariantAsksAgainInPlaceUntilANameIsGiven) {
@@ -175,7 +175,7 @@ TEST(TitleScreen, StandardVariantAsksAgainInPlaceUntilANameIsGiven) {
   prepareProgram(q.state);
   q.device.type("\r\rUgo\r");  // the new archive's question waits
   runUntilTheKeysEnd([&] { showTitleScreen(q.state); });
-  EXPECT_EQ(q.state.archiveFileName, "Ugo.rec");
+  EXPECT_EQ(q.state.pupil.archiveFileName, "Ugo.rec");
 }
 
 TEST(TitleScreen, SpeechVariantPausesThenAsksUntilANameIsGiven) {
@@ -236,10 +236,10 @@ TEST(TitleScreen, IsDrawnInBlackTextForAPupilWhoseArchiveHoldsAColourMonitor) {
   const Screen& seen = p.device.shown();  // as the pupil saw it when pressing Enter
   EXPECT_EQ(seen.at(9, 6).foreground, 0);
   EXPECT_EQ(seen.at(2, 4).background, 0);
-  EXPECT_EQ(p.state.settings.colourMonitor, 1);
-  EXPECT_EQ(p.state.lessonNumber, 5);
-  EXPECT_EQ(p.state.pupilName, "Franca");
-  EXPECT_EQ(p.state.archiveFileName, "Franca.rec");
+  EXPECT_EQ(p.state.pupil.settings.colourMonitor, 1);
+  EXPECT_EQ(p.state.pupil.lessonNumber, 5);
+  EXPECT_EQ(p.state.pupil.pupilName, "Franca");
+  EXPECT_EQ(p.state.pupil.archiveFileName, "Franca.rec");
   EXPECT_EQ(p.screen().toText(), std::string(25, '\n')) << "the screen is left cleared";
 }
 
@@ -250,9 +250,9 @@ TEST(TitleScreen, ALongNameIsKeptWholeAndNamesItsArchiveByEightCharacters) {
   prepareProgram(p.state);
   p.device.type("  Francescamaria \r");
   showTitleScreen(p.state);
-  EXPECT_EQ(p.state.pupilName, "Francescamaria");
-  EXPECT_EQ(p.state.archiveFileName, "Francesc.rec");
-  EXPECT_EQ(p.state.lessonNumber, 5);
+  EXPECT_EQ(p.state.pupil.pupilName, "Francescamaria");
+  EXPECT_EQ(p.state.pupil.archiveFileName, "Francesc.rec");
+  EXPECT_EQ(p.state.pupil.lessonNumber, 5);
 }
 
 TEST(TitleScreen, DecliningANewArchiveAsksTheNameAgainOnAFreshTitleScreen) {
@@ -277,10 +277,10 @@ TEST(TitleScreen, AnUnsafeNameKeepsItsArchiveInTheCurrentDirectory) {
   p.device.type("../evil\rs");
   showTitleScreen(p.state);
   std::filesystem::current_path(dir.path());
-  EXPECT_EQ(p.state.archiveFileName, ".._evil.rec");
+  EXPECT_EQ(p.state.pupil.archiveFileName, ".._evil.rec");
   EXPECT_EQ(readFileBytes("sub/.._evil.rec"), kNewArchive);
   EXPECT_FALSE(std::filesystem::exists("evil.rec"));
-  EXPECT_EQ(p.state.pupilName, "../evil");
+  EXPECT_EQ(p.state.pupil.pupilName, "../evil");
 }
 
 TEST(RunProgram, StartsUpANewPupilAndLoadsTheFirstLesson) {
@@ -292,10 +292,10 @@ TEST(RunProgram, StartsUpANewPupilAndLoadsTheFirstLesson) {
   p.device.type("es");  // the menu's exit, confirmed
   runProgram(p.state);
   EXPECT_EQ(readFileBytes("Franca.rec"), kNewArchive);
-  EXPECT_EQ(p.state.lessonNumber, 1);
-  EXPECT_EQ(p.state.todayText, "31/12/2024");
-  EXPECT_EQ(p.state.phraseFileName, "LIV01.FRA");
-  EXPECT_EQ(p.state.lessonPhrases.phrases, (std::vector<std::string>{"asdf fdsa", "lass"}));
+  EXPECT_EQ(p.state.pupil.lessonNumber, 1);
+  EXPECT_EQ(p.state.session.todayText, "31/12/2024");
+  EXPECT_EQ(p.state.session.phraseFileName, "LIV01.FRA");
+  EXPECT_EQ(p.state.session.lessonPhrases.phrases, (std::vector<std::string>{"asdf fdsa", "lass"}));
   EXPECT_TRUE(p.device.scriptEmpty());
 }
 

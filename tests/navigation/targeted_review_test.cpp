@@ -41,7 +41,7 @@ TEST(TargetedReview, TheClosingLinesCompareBeforeWithTodayInBothVariants) {
                                       "  oggi mai: complimenti!"}));
   // Praise by the pupil's first name, whoever the pupil is; "come prima" when the rounded
   // rates are the same, "meglio" only when today's is lower.
-  standard.state.pupilName = "giulia Rossi";
+  standard.state.pupil.pupilName = "giulia Rossi";
   struct Case {
     int wrongBefore, wrongToday;
     std::string said;
@@ -56,7 +56,7 @@ TEST(TargetedReview, TheClosingLinesCompareBeforeWithTodayInBothVariants) {
   for (const Case& c : cases)
     EXPECT_EQ(reviewOutcomeLines(standard.state, figures('s', 100, c.wrongBefore), figures('s', 100, c.wrongToday))[2],
               c.said) << c.wrongBefore << " " << c.wrongToday;
-  standard.state.pupilName = "Mariacristina";  // too long for the line: no name
+  standard.state.pupil.pupilName = "Mariacristina";  // too long for the line: no name
   EXPECT_EQ(reviewOutcomeLines(standard.state, figures('s', 10, 3), figures('s', 10, 0))[2], "  oggi mai: complimenti!");
   EXPECT_EQ(reviewOutcomeLines(speech.state, figures('\x95', 6, 3), figures('\x95', 0, 0))[0],
             "o accentata:");

@@ -76,21 +76,21 @@ struct DamagedFiles : ::testing::Test {
     HeadlessProgram program;
     ProgramState& state = program.state;
     for (int row = 0; row < 7; ++row)
-      state.scoreTable[row] = ScoreEntry{.speed = 212.0f - 13 * row,
+      state.pupil.scoreTable[row] = ScoreEntry{.speed = 212.0f - 13 * row,
                                          .date = "1" + std::to_string(row) + "/03/2026",
                                          .errors = static_cast<float>(row % 4),
                                          .lesson = static_cast<std::int16_t>(12 - row)};
-    state.settings = Settings{.colourMonitor = 0,
+    state.pupil.settings = Settings{.colourMonitor = 0,
                               .fullScreen = 0,
                               .beepMode = 1,
                               .musicAfterScores = 1,
                               .scoreSignals = 1,
                               .keyBlink = 0};
-    state.lessonNumber = 12;
-    state.archiveFileName = "scritto.rec";
+    state.pupil.lessonNumber = 12;
+    state.pupil.archiveFileName = "scritto.rec";
     writeUserArchive(state);
-    std::string bytes = readFileBytes(state.archiveFileName);
-    std::filesystem::remove(state.archiveFileName);
+    std::string bytes = readFileBytes(state.pupil.archiveFileName);
+    std::filesystem::remove(state.pupil.archiveFileName);
     return bytes;
   }
 
@@ -100,9 +100,9 @@ struct DamagedFiles : ::testing::Test {
   Outcome readInPlace(const std::string& name, Read read) {
     FolderContents before = classroom.snapshot();
     HeadlessProgram program;
-    program.state.pupilName = "Franca";
-    program.state.archiveFileName = kFrancasArchive;
-    program.state.lessonNumber = kLesson;
+    program.state.pupil.pupilName = "Franca";
+    program.state.pupil.archiveFileName = kFrancasArchive;
+    program.state.pupil.lessonNumber = kLesson;
     Outcome outcome;
     try {
       read(program.state);
@@ -111,10 +111,10 @@ struct DamagedFiles : ::testing::Test {
     }
     ++damagedFilesRead;
     EXPECT_EQ(classroom.snapshot(), before) << "the files after reading " << name;
-    outcome.scoreTable = program.state.scoreTable;
-    outcome.settings = program.state.settings;
-    outcome.lessonNumber = program.state.lessonNumber;
-    outcome.phrases = program.state.lessonPhrases;
+    outcome.scoreTable = program.state.pupil.scoreTable;
+    outcome.settings = program.state.pupil.settings;
+    outcome.lessonNumber = program.state.pupil.lessonNumber;
+    outcome.phrases = program.state.session.lessonPhrases;
     return outcome;
   }
 
@@ -279,7 +279,7 @@ TEST_F(DamagedFiles, LongLinesMissingQuotesHugeNumbersAndNegativeLessonsInAnArch
 TEST_F(DamagedFiles, AHugeDateReadFromAnArchiveIsShownWithoutHarm) {
   writeFileBytes(kFrancasArchive, replaced(realArchive, "10/03/2026", kLongLine));
   HeadlessProgram program;
-  program.state.archiveFileName = kFrancasArchive;
+  program.state.pupil.archiveFileName = kFrancasArchive;
   ASSERT_TRUE(readUserArchive(program.state));
   program.device.type(" ");
   showBestScores(program.state);
@@ -352,7 +352,7 @@ TEST_F(DamagedFiles, WritingAnArchiveThatIsALinkLeavesTheFileOutsideAlone) {
   std::filesystem::create_symlink("../vicino.txt", kFrancasArchive);
   const std::string outside = readFileBytes(classroom.folder().parent_path() / "vicino.txt");
   HeadlessProgram program;
-  program.state.archiveFileName = kFrancasArchive;
+  program.state.pupil.archiveFileName = kFrancasArchive;
   createUserArchive(program.state);
   EXPECT_EQ(readFileBytes(classroom.folder().parent_path() / "vicino.txt"), outside);
   EXPECT_FALSE(std::filesystem::is_symlink(kFrancasArchive));

@@ -91,8 +91,8 @@ class Monkey {
       program_.pupil.type("\r*\r");
     } else if (named != std::string::npos) {
       program_.pupil.type(keyNamed(screen.substr(named + kNamedKey.size())));
-    } else if (percent_(random_) < 50 && !program_.state.currentPhrase.empty()) {
-      program_.pupil.type(program_.state.currentPhrase);
+    } else if (percent_(random_) < 50 && !program_.state.session.currentPhrase.empty()) {
+      program_.pupil.type(program_.state.session.currentPhrase);
     } else {
       program_.pupil.type(std::string(1, program_.row(4)[19]));  // the drill's key, standard
     }

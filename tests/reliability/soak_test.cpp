@@ -152,7 +152,7 @@ TEST(Soak, TenThousandPhrasesAndAThousandDrillSeriesWithFlatHeapAndStack) {
   EXPECT_EQ(soak.phrasesTyped, kPhrases);
   EXPECT_EQ(soak.seriesDone, kSeries);
   EXPECT_TRUE(isWholeArchive(testing::readFileBytes(kArchive)));
-  EXPECT_GT(program.state.scoreTable[9].speed, 0) << "ten results entered in the table";
+  EXPECT_GT(program.state.pupil.scoreTable[9].speed, 0) << "ten results entered in the table";
 
   ASSERT_GT(soak.heapAfterWarmUp, 0u);
   std::ptrdiff_t heapGrowth = static_cast<std::ptrdiff_t>(soak.heapAtEnd) -

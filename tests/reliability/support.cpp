@@ -106,10 +106,10 @@ bool isWholeArchive(const std::string& bytes) {
   testing::TemporaryDirectory scratch;
   testing::writeFileBytes("letto.rec", bytes);
   testing::HeadlessProgram program;
-  program.state.archiveFileName = "letto.rec";
+  program.state.pupil.archiveFileName = "letto.rec";
   try {
     if (!readUserArchive(program.state)) return false;
-    program.state.archiveFileName = "riscritto.rec";
+    program.state.pupil.archiveFileName = "riscritto.rec";
     writeUserArchive(program.state);
   } catch (const ConsoleError&) {
     return false;

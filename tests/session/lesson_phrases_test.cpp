@@ -29,11 +29,11 @@ Phrases loadFromDisk(int lesson, const std::string& bytes) {
   TemporaryDirectory directory;
   writeFileBytes(phraseFileNameFor(lesson), bytes);
   HeadlessProgram program;
-  program.state.lessonNumber = static_cast<std::int16_t>(lesson);
+  program.state.pupil.lessonNumber = static_cast<std::int16_t>(lesson);
   loadLessonPhrases(program.state);
-  EXPECT_EQ(program.state.phraseFileName, phraseFileNameFor(lesson));
+  EXPECT_EQ(program.state.session.phraseFileName, phraseFileNameFor(lesson));
   EXPECT_EQ(readFileBytes(phraseFileNameFor(lesson)), bytes) << "the file is only read";
-  return program.state.lessonPhrases.phrases;
+  return program.state.session.lessonPhrases.phrases;
 }
 
 TEST(PhraseFileName, IsLivThenTwoDigitsThenFra) {
@@ -71,11 +71,11 @@ TEST(LoadLessonPhrases, FollowsTheReadingRules) {
 // A character no key types would keep the pupil in the exercise for ever.
 TEST(DrawPhrase, ShowsWhatNoKeyTypesAsAQuestionMark) {
   HeadlessProgram program;
-  program.state.lessonNumber = 3;
-  program.state.lessonPhrases.phrases = {"sole \x01 al\xB0 mare \x95"};
+  program.state.pupil.lessonNumber = 3;
+  program.state.session.lessonPhrases.phrases = {"sole \x01 al\xB0 mare \x95"};
   drawPhrase(program.state);
-  EXPECT_EQ(program.state.currentPhrase, "sole ? al? mare \x95");
-  EXPECT_EQ(program.state.lessonPhrases.phrases[0], "sole \x01 al\xB0 mare \x95") << "the held phrase stays";
+  EXPECT_EQ(program.state.session.currentPhrase, "sole ? al? mare \x95");
+  EXPECT_EQ(program.state.session.lessonPhrases.phrases[0], "sole \x01 al\xB0 mare \x95") << "the held phrase stays";
 }
 
 TEST(LoadLessonPhrases, HoldsTheFirstFortyOfALongerFileAndLeavesItUntouched) {
@@ -98,7 +98,7 @@ TEST(LoadLessonPhrases, AnEmptyFileFailsNamingItWithoutWritingAnything) {
   writeFileBytes("LIV05.FRA", "");
   writeFileBytes("Franca.rec", "archivio");
   HeadlessProgram program;
-  program.state.lessonNumber = 5;
+  program.state.pupil.lessonNumber = 5;
   try {
     loadLessonPhrases(program.state);
     FAIL() << "an empty file must fail";
@@ -114,7 +114,7 @@ TEST(LoadLessonPhrases, AnEmptyFileFailsNamingItWithoutWritingAnything) {
 TEST(LoadLessonPhrases, AFileMissingHereAndBuiltInFailsNamingIt) {
   TemporaryDirectory directory;
   HeadlessProgram program;
-  program.state.lessonNumber = 0;  // no lesson 0 is delivered
+  program.state.pupil.lessonNumber = 0;  // no lesson 0 is delivered
   try {
     loadLessonPhrases(program.state);
     FAIL() << "a missing file must fail";
@@ -148,9 +148,9 @@ TEST(BuiltInLessons, AreTheDeliveredFilesReadLikeFilesOnDisk) {
 
     TemporaryDirectory emptyDirectory;
     HeadlessProgram program;
-    program.state.lessonNumber = static_cast<std::int16_t>(lesson);
+    program.state.pupil.lessonNumber = static_cast<std::int16_t>(lesson);
     loadLessonPhrases(program.state);
-    EXPECT_EQ(program.state.lessonPhrases.phrases, fromDisk) << name;
+    EXPECT_EQ(program.state.session.lessonPhrases.phrases, fromDisk) << name;
   }
   EXPECT_FALSE(builtInLessonFile("LIV00.FRA"));
 }
@@ -166,25 +166,25 @@ TEST(ChosenPhraseIndex, SpreadsTheUnitOverThePhrases) {
 struct DrawFixture : ::testing::Test {
   DrawFixture() {
     for (int i = 1; i <= kMaxPhrases; ++i)
-      program.state.lessonPhrases.phrases.push_back("frase " + std::to_string(i));
+      program.state.session.lessonPhrases.phrases.push_back("frase " + std::to_string(i));
   }
   HeadlessProgram program;
 };
 
 TEST_F(DrawFixture, SeedsTheGeneratorFromTheClockBeforeEveryChoice) {
-  program.state.lessonNumber = 4;
+  program.state.pupil.lessonNumber = 4;
   program.device.setClock(36000.25);
   drawPhrase(program.state);
-  std::string first = program.state.currentPhrase;
+  std::string first = program.state.session.currentPhrase;
   for (int i = 0; i < 7; ++i) program.console.randomUnit();
   drawPhrase(program.state);
-  EXPECT_EQ(program.state.currentPhrase, first);
+  EXPECT_EQ(program.state.session.currentPhrase, first);
 
   std::set<std::string> drawn;
   for (int second = 0; second < 400; ++second) {
     program.device.setClock(36000 + second * 0.37);
     drawPhrase(program.state);
-    drawn.insert(program.state.currentPhrase);
+    drawn.insert(program.state.session.currentPhrase);
   }
   EXPECT_EQ(drawn.size(), 40u) << "every phrase can be drawn, none else";
   EXPECT_EQ(drawn.count("frase 1") + drawn.count("frase 40"), 2u);
@@ -192,9 +192,9 @@ TEST_F(DrawFixture, SeedsTheGeneratorFromTheClockBeforeEveryChoice) {
 
 TEST_F(DrawFixture, AppendsEnterInLessonTwentyEightOnly) {
   for (int lesson : {1, 12, 27, 28}) {
-    program.state.lessonNumber = static_cast<std::int16_t>(lesson);
+    program.state.pupil.lessonNumber = static_cast<std::int16_t>(lesson);
     drawPhrase(program.state);
-    const std::string& phrase = program.state.currentPhrase;
+    const std::string& phrase = program.state.session.currentPhrase;
     ASSERT_FALSE(phrase.empty());
     EXPECT_EQ(phrase.back() == '\r', lesson == 28) << "lesson " << lesson;
     EXPECT_EQ(phrase.rfind("frase ", 0), 0u);
@@ -202,13 +202,13 @@ TEST_F(DrawFixture, AppendsEnterInLessonTwentyEightOnly) {
 }
 
 TEST_F(DrawFixture, AnEmptyPhraseIsDrawnEmptyAndALoneEnterInLessonTwentyEight) {
-  program.state.lessonPhrases.phrases = {""};
-  program.state.lessonNumber = 5;
+  program.state.session.lessonPhrases.phrases = {""};
+  program.state.pupil.lessonNumber = 5;
   drawPhrase(program.state);
-  EXPECT_EQ(program.state.currentPhrase, "");
-  program.state.lessonNumber = 28;
+  EXPECT_EQ(program.state.session.currentPhrase, "");
+  program.state.pupil.lessonNumber = 28;
   drawPhrase(program.state);
-  EXPECT_EQ(program.state.currentPhrase, "\r");
+  EXPECT_EQ(program.state.session.currentPhrase, "\r");
 }
 
 // The lesson-change dialog and the editor read a lesson answer by this one rule.

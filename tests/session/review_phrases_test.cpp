@@ -34,8 +34,8 @@ TEST(ReviewPhrases, EarlierLessonsComeFromTheClassroomsFilesFirst) {
   testing::TemporaryDirectory folder;
   testing::writeFileBytes("LIV02.FRA", "\"il t\x8A " "della classe\"\r\n");
   testing::HeadlessProgram program;
-  program.state.lessonNumber = 3;
-  program.state.lessonPhrases.phrases = {"la lezione di oggi"};
+  program.state.pupil.lessonNumber = 3;
+  program.state.session.lessonPhrases.phrases = {"la lezione di oggi"};
   std::vector<std::string> phrases = phrasesUpToLesson(program.state);
   ASSERT_GE(phrases.size(), 3u);
   EXPECT_NE(std::find(phrases.begin(), phrases.end(), "il t" + e + " della classe"), phrases.end());

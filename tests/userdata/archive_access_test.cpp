@@ -21,8 +21,8 @@ std::string rows11To15(const HeadlessProgram& program) {
 }
 
 void startAs(HeadlessProgram& program, const std::string& name) {
-  program.state.pupilName = name;
-  program.state.archiveFileName = name.substr(0, 8) + ".rec";
+  program.state.pupil.pupilName = name;
+  program.state.pupil.archiveFileName = name.substr(0, 8) + ".rec";
 }
 
 TEST(ArchiveAccess, ASecondProgramOfTheSameArchiveIsToldAndAskedTheNameAgain) {
@@ -39,13 +39,13 @@ TEST(ArchiveAccess, ASecondProgramOfTheSameArchiveIsToldAndAskedTheNameAgain) {
     EXPECT_FALSE(readUserArchive(francesco.state));
     const int column = variant == Variant::speech ? 2 : 6;
     EXPECT_EQ(francesco.device.shown().rowText(11).substr(column - 1, 23), "L'archivio Francesc.rec");
-    EXPECT_EQ(francesco.state.lessonNumber, 0) << "nothing of Francesca's archive read";
+    EXPECT_EQ(francesco.state.pupil.lessonNumber, 0) << "nothing of Francesca's archive read";
     EXPECT_EQ(francesco.line(11), "") << "the screen cleared for the name";
     EXPECT_EQ(folder.replaceCount(), 0);
 
-    francesca.state.archiveLock.reset();  // Francesca's program ends
+    francesca.state.session.archiveLock.reset();  // Francesca's program ends
     EXPECT_TRUE(readUserArchive(francesco.state));
-    EXPECT_EQ(francesco.state.lessonNumber, 5);
+    EXPECT_EQ(francesco.state.pupil.lessonNumber, 5);
   }
 }
 
@@ -87,13 +87,13 @@ TEST(ArchiveAccess, APupilIsAskedBeforeWorkingInTheArchiveOfAnother) {
       francesco.device.type("xn ");  // a key that is no answer, then no, then the message's key
       EXPECT_FALSE(readUserArchive(francesco.state));
       EXPECT_EQ(francesco.device.shown().rowText(11).substr(column - 1, 21), "Allora scrivi un nome");
-      EXPECT_EQ(francesco.state.lessonNumber, 0);
+      EXPECT_EQ(francesco.state.pupil.lessonNumber, 0);
     }
     HeadlessProgram francesco(variant, &folder);
     startAs(francesco, "Francesco");
     francesco.device.type("s");
     EXPECT_TRUE(readUserArchive(francesco.state)) << "the same pupil, the name typed another way";
-    EXPECT_EQ(francesco.state.lessonNumber, 5);
+    EXPECT_EQ(francesco.state.pupil.lessonNumber, 5);
     EXPECT_EQ(folder.replaceCount(), 0);
   }
 }
@@ -109,7 +109,7 @@ TEST(ArchiveAccess, TheQuestionNamesTheOwnerAndTheOwnerIsNotAsked) {
   EXPECT_EQ(francesco.device.shown().rowText(11).substr(5, 23), "L'archivio Francesc.rec");
   EXPECT_EQ(francesco.device.shown().rowText(12).substr(5, 15), "\x8A di Francesca.");
   EXPECT_EQ(francesco.device.shown().rowText(14).substr(5, 13), "Sei tu? (s/n)");
-  francesco.state.archiveLock.reset();
+  francesco.state.session.archiveLock.reset();
 
   HeadlessProgram francesca(Variant::standard, &folder);
   startAs(francesca, "Francesca");

@@ -29,7 +29,7 @@ std::string shownRow(const HeadlessProgram& p, int row) { return p.device.shown(
 
 TEST(BestScores, NewArchiveShowsTenNumberedEmptyPlaces) {
   HeadlessProgram p;
-  p.state.pupilName = "Franca";
+  p.state.pupil.pupilName = "Franca";
   p.device.type("x");
   showBestScores(p.state);
 
@@ -53,9 +53,9 @@ TEST(BestScores, NewArchiveShowsTenNumberedEmptyPlaces) {
 
 TEST(BestScores, FullTableShowsDateLessonSpeedErrorsBestFirst) {
   HeadlessProgram p;
-  p.state.pupilName = std::string(59, 'n');
+  p.state.pupil.pupilName = std::string(59, 'n');
   for (int row = 0; row < kScoreRows; ++row)
-    p.state.scoreTable[row] = ScoreEntry{.speed = 300.0f - 10 * row,
+    p.state.pupil.scoreTable[row] = ScoreEntry{.speed = 300.0f - 10 * row,
                                          .date = "0" + std::to_string(row) + "/12/2024",
                                          .errors = static_cast<float>(row),
                                          .lesson = static_cast<std::int16_t>(28 - row)};
@@ -80,14 +80,14 @@ TEST(BestScores, ALongNameKeepsItsRowsAndTheTableFollowsIt) {
   };
   for (const Case& c : {Case{138, 4}, Case{139, 4}, Case{140, 5}, Case{255, 6}}) {
     HeadlessProgram p;
-    p.state.pupilName = std::string(static_cast<std::size_t>(c.nameLength), 'n');
+    p.state.pupil.pupilName = std::string(static_cast<std::size_t>(c.nameLength), 'n');
     p.device.type("x");
     showBestScores(p.state);
 
     std::string shown;
     for (int row = 1; row < c.headingRow - 1; ++row) shown += shownRow(p, row).substr(0, 80);
     shown.erase(shown.find_last_not_of(' ') + 1);
-    EXPECT_EQ(shown, "MIGLIORI PUNTEGGI DI " + p.state.pupilName) << c.nameLength;
+    EXPECT_EQ(shown, "MIGLIORI PUNTEGGI DI " + p.state.pupil.pupilName) << c.nameLength;
     EXPECT_EQ(shownRow(p, c.headingRow - 1), rowOf({})) << c.nameLength;
     EXPECT_EQ(shownRow(p, c.headingRow),
               rowOf({{15, "DATA"}, {29, "LEZIONE"}, {43, "VELOCITA'"}, {57, "ERRORI"}}))
@@ -100,7 +100,7 @@ TEST(BestScores, ALongNameKeepsItsRowsAndTheTableFollowsIt) {
 TEST(BestScores, AnyKeyLeadsBackToAClearedFortyColumnScreen) {
   for (Key key : {Key('x'), Key(kEnter), Key(kEscape), scanKey(scan::kF1), scanKey(scan::kDown)}) {
     HeadlessProgram p;
-    p.state.pupilName = "Franca";
+    p.state.pupil.pupilName = "Franca";
     p.device.elapse(1);  // a poll that finds no key waits on
     p.device.press(key);
     p.device.type("q");

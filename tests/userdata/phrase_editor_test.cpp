@@ -33,8 +33,8 @@ struct Editor : HeadlessProgram {
   Editor() {
     console.setWidth(40);  // as the main menu leaves it, in its red on white
     console.setColour(4, 7, 1);
-    state.lessonNumber = 5;
-    state.settings.colourMonitor = 1;
+    state.pupil.lessonNumber = 5;
+    state.pupil.settings.colourMonitor = 1;
     writeFileBytes("LIV07.FRA", lessonFile(kLesson7));
   }
 
@@ -61,21 +61,21 @@ TEST(PhraseEditor, LessonQuestionAsksAgainUntilALessonFrom1To28) {
   EXPECT_EQ(e.shown(3), "Lezione -3: non c'è, scegli da 1 a 28") << "the last refusal told";
   EXPECT_EQ(e.shown(4), "LEZIONE NUMERO (max.28)?");  // each refused answer is cleared away
   EXPECT_EQ(e.shown(5), "");
-  EXPECT_EQ(e.state.lessonNumber, 5) << "no refused answer reaches the lesson";
+  EXPECT_EQ(e.state.pupil.lessonNumber, 5) << "no refused answer reaches the lesson";
 
   Editor again;
   again.device.type(" 7 \rz");
   EXPECT_EQ(again.run(), Next::mainMenu);
-  EXPECT_EQ(again.state.lessonNumber, 7);
-  EXPECT_EQ(again.state.phraseFileName, "LIV07.FRA");
-  EXPECT_EQ(again.state.lessonPhrases.phrases, kLesson7);
+  EXPECT_EQ(again.state.pupil.lessonNumber, 7);
+  EXPECT_EQ(again.state.session.phraseFileName, "LIV07.FRA");
+  EXPECT_EQ(again.state.session.lessonPhrases.phrases, kLesson7);
 
   // The same reading as the lesson-change dialog: a sign, a decimal part rounded.
   for (auto [typed, lesson] : {std::pair{"3.6\rz", 4}, {"+3\rz", 3}, {"6.5\rz", 7}}) {
     Editor rounded;
     rounded.device.type(typed);
     EXPECT_EQ(rounded.run(), Next::mainMenu);
-    EXPECT_EQ(rounded.state.lessonNumber, lesson) << typed;
+    EXPECT_EQ(rounded.state.pupil.lessonNumber, lesson) << typed;
   }
 }
 
@@ -104,7 +104,7 @@ TEST(PhraseEditor, AddingTakes35CharactersRefusesThe36thAndEmptyOnesAndEndsOnlyA
   std::vector<std::string> expected = kLesson7;
   expected.insert(expected.end(), {longest, longest, " *", "**", "a, b"});
   EXPECT_EQ(readFileBytes("LIV07.FRA"), lessonFile(expected));
-  EXPECT_EQ(e.state.lessonPhrases.phrases, expected);
+  EXPECT_EQ(e.state.session.lessonPhrases.phrases, expected);
 }
 
 TEST(PhraseEditor, AddingScreenShowsTheLimitWhileTypingAndTheRefusals) {
@@ -155,7 +155,7 @@ TEST(PhraseEditor, CorrectingKeepsOrReplacesEachPhrase) {
 
   std::vector<std::string> expected{"uno", "nuova, \"frase\"", "quattro"};
   EXPECT_EQ(readFileBytes("LIV07.FRA"), lessonFile(expected));
-  EXPECT_EQ(e.state.lessonPhrases.phrases, expected);
+  EXPECT_EQ(e.state.session.lessonPhrases.phrases, expected);
 }
 
 TEST(PhraseEditor, CorrectingScreenShowsThePhraseAndTheQuestion) {
@@ -194,7 +194,7 @@ TEST(PhraseEditor, AFortyFirstPhraseIsRefusedAndTheFortyStay) {
   e.runUntilTheScriptEnds();
 
   forty.push_back("quaranta");
-  EXPECT_EQ(e.state.lessonPhrases.phrases, forty);
+  EXPECT_EQ(e.state.session.lessonPhrases.phrases, forty);
   // Said before each phrase is typed: the room left, then that the lesson is full.
   EXPECT_EQ(e.shown(8), "si può aggiungere ancora una frase (al massimo 40)");
   EXPECT_EQ(e.shown(9), "quaranta" + std::string(31, ' ') + "non ancora insegnati: q u r n t");
@@ -219,7 +219,7 @@ TEST(PhraseEditor, ALessonFileLongerThanTheTableKeepsItsLaterLines) {
   e.device.type("7\ranuova\r*\rc" + std::string(39, 'L') + "cultima\rz");
   e.run();
 
-  EXPECT_EQ(e.state.lessonPhrases.phraseCount(), 40);
+  EXPECT_EQ(e.state.session.lessonPhrases.phraseCount(), 40);
   fortyFive[39] = "ultima";
   EXPECT_EQ(readFileBytes("LIV07.FRA"), lessonFile(fortyFive));
 }
@@ -239,7 +239,7 @@ TEST(PhraseEditor, LeavingGivesTheMenuAClearedFortyColumnScreenAndWritesNothing)
   struct stat after {};
   ASSERT_EQ(::stat("LIV07.FRA", &after), 0);
   EXPECT_EQ(after.st_ino, before.st_ino);
-  EXPECT_EQ(e.state.lessonNumber, 7);
+  EXPECT_EQ(e.state.pupil.lessonNumber, 7);
 }
 
 TEST(PhraseEditor, CorrectingDeletesAPhraseButNeverTheLastOne) {
@@ -248,7 +248,7 @@ TEST(PhraseEditor, CorrectingDeletesAPhraseButNeverTheLastOne) {
   e.device.type("7\rcLeL" "z");
   e.run();
   EXPECT_EQ(readFileBytes("LIV07.FRA"), lessonFile({"uno", "quattro"}));
-  EXPECT_EQ(e.state.lessonPhrases.phrases, (std::vector<std::string>{"uno", "quattro"}));
+  EXPECT_EQ(e.state.session.lessonPhrases.phrases, (std::vector<std::string>{"uno", "quattro"}));
 
   Editor last;
   writeFileBytes("LIV07.FRA", lessonFile({"uno", "due"}));
@@ -276,12 +276,12 @@ TEST(PhraseEditor, KeysTheLessonHasNotTaughtArePointedOut) {
   for (const Case& c : cases) {
     Editor e;
     writeFileBytes("LIV" + std::string(c.lesson.size() == 1 ? "0" : "") + c.lesson + ".FRA", lessonFile({"uno"}));
-    e.state.keyTable = loadKeyTable();  // which hand types a capital's letter
+    e.state.session.keyTable = loadKeyTable();  // which hand types a capital's letter
     e.device.type(c.lesson + "\ra" + c.phrase + "\r");
     e.runUntilTheScriptEnds();
     std::string beside = c.warning.empty() ? "" : std::string(39 - c.phrase.size(), ' ') + c.warning;
     EXPECT_EQ(e.shown(9), cp437::toUtf8(c.phrase + beside)) << c.phrase;
-    EXPECT_EQ(e.state.lessonPhrases.phrases.back(), c.phrase);  // a warning, not a refusal
+    EXPECT_EQ(e.state.session.lessonPhrases.phrases.back(), c.phrase);  // a warning, not a refusal
   }
 }
 
@@ -291,7 +291,7 @@ std::set<std::string> drawnPhrases(HeadlessProgram& program) {
   for (int second = 0; second < 400; ++second) {
     program.device.setClock(36000 + second * 0.37);
     drawPhrase(program.state);
-    drawn.insert(program.state.currentPhrase);
+    drawn.insert(program.state.session.currentPhrase);
   }
   return drawn;
 }

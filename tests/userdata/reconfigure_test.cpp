@@ -31,10 +31,10 @@ Settings newArchiveSettings() {
 struct Pupil : HeadlessProgram {
   Pupil() {
     console.setWidth(40);  // as the main menu leaves it
-    state.pupilName = "Franca";
-    state.archiveFileName = "Franca.rec";
-    state.lessonNumber = 5;
-    state.settings = newArchiveSettings();
+    state.pupil.pupilName = "Franca";
+    state.pupil.archiveFileName = "Franca.rec";
+    state.pupil.lessonNumber = 5;
+    state.pupil.settings = newArchiveSettings();
   }
 
   // Runs until the program waits for a key the script does not hold; the screen it then
@@ -97,7 +97,7 @@ TEST(Reconfigure, EscOrZAtTheOpeningLeavesSettingsAndFileUntouched) {
     p.device.type(" x" + std::string(leave));
     reconfigure(p.state);
 
-    EXPECT_EQ(p.state.settings, newArchiveSettings()) << leave;
+    EXPECT_EQ(p.state.pupil.settings, newArchiveSettings()) << leave;
     EXPECT_EQ(readFileBytes("Franca.rec"), "left as it was\r\n") << leave;
   }
 }
@@ -167,7 +167,7 @@ TEST(Reconfigure, EachSettingScreenShowsItsQuestionAndTheValueAsItIs) {
   for (const ScreenCase& c : cases) {
     TemporaryDirectory directory;
     Pupil p;
-    p.state.settings = c.settings;
+    p.state.pupil.settings = c.settings;
     p.device.type(enters(c.entersBefore));
     p.runUntilTheScriptEnds();
 
@@ -175,7 +175,7 @@ TEST(Reconfigure, EachSettingScreenShowsItsQuestionAndTheValueAsItIs) {
     expected.insert(expected.end(), c.rows.begin(), c.rows.end());
     expected.resize(10);
     EXPECT_EQ(p.shownRows(), expected) << "screen " << c.entersBefore;
-    EXPECT_EQ(p.state.settings, c.settings);
+    EXPECT_EQ(p.state.pupil.settings, c.settings);
   }
 }
 
@@ -187,7 +187,7 @@ TEST(Reconfigure, SpaceRunsTheSoundFromWrongKeysThroughOffAndEveryKeyBack) {
     Pupil run;
     run.device.type(enters(3) + std::string(spaces, ' '));
     run.runUntilTheScriptEnds();
-    values.push_back(run.state.settings.beepMode);
+    values.push_back(run.state.pupil.settings.beepMode);
     valueLines.push_back(run.shownRows()[6]);
   }
   EXPECT_EQ(values, (std::vector<float>{0, 1, 2}));
@@ -215,7 +215,7 @@ TEST(Reconfigure, SpaceBringsAValueOutsideTheListToTheFirstOfTheCycle) {
                         {5, huge, "    ora non si sentono"}};
   for (const Case& c : cases) {
     Pupil p;
-    p.state.settings = c.settings;
+    p.state.pupil.settings = c.settings;
     p.device.type(enters(c.screen) + " ");
     p.runUntilTheScriptEnds();
     int valueRow = c.screen == 6 ? 7 : 6;  // 0-based: row 8 on screen 6, 7 on the others
@@ -224,7 +224,7 @@ TEST(Reconfigure, SpaceBringsAValueOutsideTheListToTheFirstOfTheCycle) {
   }
   TemporaryDirectory directory;
   Pupil written;
-  written.state.settings = beep;
+  written.state.pupil.settings = beep;
   written.device.type(enters(3) + " \r\r\r\r\r");
   reconfigure(written.state);
   Settings repaired = newArchiveSettings();
@@ -239,7 +239,7 @@ TEST(Reconfigure, TwoSpacesOnATwoValuedScreenBringTheValueBack) {
   p.device.type(kEnter + "  \r  \r   \r  \r  \r  \r  \r");
   reconfigure(p.state);
 
-  EXPECT_EQ(p.state.settings, newArchiveSettings());
+  EXPECT_EQ(p.state.pupil.settings, newArchiveSettings());
   EXPECT_EQ(readFileBytes("Franca.rec"), archiveBytes(newArchiveSettings(), 5));
 }
 
@@ -255,7 +255,7 @@ TEST(Reconfigure, EverySettingChangedIsWrittenToTheArchive) {
                     .musicAfterScores = 1,
                     .scoreSignals = 1,
                     .keyBlink = 0};
-  EXPECT_EQ(p.state.settings, expected);
+  EXPECT_EQ(p.state.pupil.settings, expected);
   EXPECT_EQ(readFileBytes("Franca.rec"), archiveBytes(expected, 5));
 }
 
@@ -286,7 +286,7 @@ TEST(Reconfigure, EnterOnEveryScreenRewritesTheArchiveUnchanged) {
   p.device.type(enters(5));
   reconfigure(p.state);
 
-  EXPECT_EQ(p.state.settings, newArchiveSettings());
+  EXPECT_EQ(p.state.pupil.settings, newArchiveSettings());
   EXPECT_EQ(readFileBytes("Franca.rec"), archiveBytes(newArchiveSettings(), 5));
   EXPECT_TRUE(p.device.scriptEmpty());
 }
@@ -308,7 +308,7 @@ TEST(Reconfigure, TheSeventhScreenTurnsTheDsaModeOnBesideTheArchiveAndTheErrorTo
   Pupil on;
   on.device.type(enters(7) + " \r");
   reconfigure(on.state);
-  EXPECT_TRUE(on.state.dsa);
+  EXPECT_TRUE(on.state.session.dsa);
   EXPECT_EQ(readFileBytes("Franca.dsa"), "DSA;1\r\n");
   Settings quiet = newArchiveSettings();
   quiet.beepMode = 0;
@@ -316,10 +316,10 @@ TEST(Reconfigure, TheSeventhScreenTurnsTheDsaModeOnBesideTheArchiveAndTheErrorTo
 
   // Turned off again: the file says so, the settings chosen stay.
   Pupil off;
-  off.state.dsa = true;
+  off.state.session.dsa = true;
   off.device.type(enters(7) + " \r");
   reconfigure(off.state);
-  EXPECT_FALSE(off.state.dsa);
+  EXPECT_FALSE(off.state.session.dsa);
   EXPECT_EQ(readFileBytes("Franca.dsa"), "DSA;0\r\n");
   EXPECT_EQ(readFileBytes("Franca.rec"), archiveBytes(newArchiveSettings(), 5));
 }

@@ -36,10 +36,10 @@ std::optional<ConsoleError> failureOf(const std::function<void()>& call) {
 // A pupil at the title screen whose name has just been typed.
 struct Archive : ::testing::Test {
   explicit Archive(Variant variant = Variant::standard) : p(variant) {
-    p.state.keyTable = loadKeyTable();
+    p.state.session.keyTable = loadKeyTable();
     p.console.setWidth(40);
-    p.state.pupilName = "Franca";
-    p.state.archiveFileName = "Franca.rec";
+    p.state.pupil.pupilName = "Franca";
+    p.state.pupil.archiveFileName = "Franca.rec";
   }
   TemporaryDirectory dir;
   HeadlessProgram p;
@@ -72,10 +72,10 @@ TEST_F(Archive, TheCreationDialogIgnoresOtherKeysAndWritesANewArchiveOnS) {
   EXPECT_EQ(dialog.at(11, 6).background, 7);
 
   EXPECT_EQ(readFileBytes("Franca.rec"), kNewArchive);
-  EXPECT_EQ(p.state.scoreTable, ScoreTable{});
-  EXPECT_EQ(p.state.scoreTable[9].date, "        ");
-  EXPECT_EQ(p.state.lessonNumber, 1);
-  EXPECT_EQ(p.state.settings, (Settings{.colourMonitor = 1,
+  EXPECT_EQ(p.state.pupil.scoreTable, ScoreTable{});
+  EXPECT_EQ(p.state.pupil.scoreTable[9].date, "        ");
+  EXPECT_EQ(p.state.pupil.lessonNumber, 1);
+  EXPECT_EQ(p.state.pupil.settings, (Settings{.colourMonitor = 1,
                                         .fullScreen = 1,
                                         .beepMode = 2,
                                         .musicAfterScores = 0,
@@ -86,8 +86,8 @@ TEST_F(Archive, TheCreationDialogIgnoresOtherKeysAndWritesANewArchiveOnS) {
 }
 
 TEST_F(Archive, TheDialogNamesTheWholeNameAndUpperCaseSAlsoCreates) {
-  p.state.pupilName = "Francescamaria";
-  p.state.archiveFileName = "Francesc.rec";
+  p.state.pupil.pupilName = "Francescamaria";
+  p.state.pupil.archiveFileName = "Francesc.rec";
   p.device.type("S");
   EXPECT_TRUE(readUserArchive(p.state));
   EXPECT_EQ(p.device.shown().rowText(12).substr(5, 26), "intestato a Francescamaria");
@@ -96,30 +96,30 @@ TEST_F(Archive, TheDialogNamesTheWholeNameAndUpperCaseSAlsoCreates) {
 
 TEST_F(Archive, DecliningLeavesNoFileAndAClearScreen) {
   for (const char* answer : {"n", "N"}) {
-    p.state.settings = kSomeSettings;
+    p.state.pupil.settings = kSomeSettings;
     p.device.type(std::string("q") + answer);
     EXPECT_FALSE(readUserArchive(p.state)) << answer;
     EXPECT_TRUE(testing::holdsNoFiles(dir.path())) << answer;
     EXPECT_EQ(p.screen().toText(), std::string(25, '\n')) << answer;
-    EXPECT_EQ(p.state.settings, kSomeSettings) << answer;
+    EXPECT_EQ(p.state.pupil.settings, kSomeSettings) << answer;
     EXPECT_TRUE(p.device.scriptEmpty());
   }
 }
 
 TEST_F(Archive, AnEmptyNameHasTheArchiveDotRec) {
-  p.state.pupilName = "";
-  p.state.archiveFileName = ".rec";
+  p.state.pupil.pupilName = "";
+  p.state.pupil.archiveFileName = ".rec";
   p.device.type("s");
   EXPECT_TRUE(readUserArchive(p.state));
   EXPECT_EQ(readFileBytes(".rec"), kNewArchive);
 }
 
 TEST_F(Archive, WritingThenReadingGivesEveryValueBack) {
-  p.state.scoreTable[0] = {.speed = 112, .date = "23/12/2026", .errors = 3, .lesson = 5};
-  p.state.scoreTable[1] = {.speed = 98, .date = "01/02/2026", .errors = 0, .lesson = 28};
-  p.state.scoreTable[2] = {.speed = 45.5f, .date = "a, b", .errors = 2.25f, .lesson = 1};
-  p.state.settings = kSomeSettings;
-  p.state.lessonNumber = 17;
+  p.state.pupil.scoreTable[0] = {.speed = 112, .date = "23/12/2026", .errors = 3, .lesson = 5};
+  p.state.pupil.scoreTable[1] = {.speed = 98, .date = "01/02/2026", .errors = 0, .lesson = 28};
+  p.state.pupil.scoreTable[2] = {.speed = 45.5f, .date = "a, b", .errors = 2.25f, .lesson = 1};
+  p.state.pupil.settings = kSomeSettings;
+  p.state.pupil.lessonNumber = 17;
   writeUserArchive(p.state);
   std::string bytes = readFileBytes("Franca.rec");
   EXPECT_EQ(bytes.substr(0, 24), "112,\"23/12/2026\",3,5\r\n98");
@@ -127,11 +127,11 @@ TEST_F(Archive, WritingThenReadingGivesEveryValueBack) {
   EXPECT_EQ(bytes.substr(bytes.size() - settingLines.size()), settingLines);
 
   HeadlessProgram fresh;
-  fresh.state.archiveFileName = "Franca.rec";
+  fresh.state.pupil.archiveFileName = "Franca.rec";
   EXPECT_TRUE(readUserArchive(fresh.state));
-  EXPECT_EQ(fresh.state.scoreTable, p.state.scoreTable);
-  EXPECT_EQ(fresh.state.settings, p.state.settings);
-  EXPECT_EQ(fresh.state.lessonNumber, 17);
+  EXPECT_EQ(fresh.state.pupil.scoreTable, p.state.pupil.scoreTable);
+  EXPECT_EQ(fresh.state.pupil.settings, p.state.pupil.settings);
+  EXPECT_EQ(fresh.state.pupil.lessonNumber, 17);
   EXPECT_TRUE(fresh.device.scriptEmpty()) << "an existing archive asks nothing";
 }
 
@@ -142,15 +142,15 @@ TEST_F(Archive, AFileEndingAfterAScoreLineKeepsTheRestAsItWas) {
     for (int row = 1; row <= rows; ++row) file += "100,\"23/12/2026\",4,3\r\n";
     if (rows == 3) file.erase(file.size() - 2);  // the last line without its line end
     writeFileBytes("Franca.rec", file);
-    p.state.scoreTable.fill(earlier);
-    p.state.settings = kSomeSettings;
-    p.state.lessonNumber = 9;
+    p.state.pupil.scoreTable.fill(earlier);
+    p.state.pupil.settings = kSomeSettings;
+    p.state.pupil.lessonNumber = 9;
     EXPECT_TRUE(readUserArchive(p.state)) << rows;
     const ScoreEntry read{.speed = 100, .date = "23/12/2026", .errors = 4, .lesson = 3};
     for (int row = 1; row <= 10; ++row)
-      EXPECT_EQ(p.state.scoreTable[row - 1], row <= rows ? read : earlier) << rows << " " << row;
-    EXPECT_EQ(p.state.settings, kSomeSettings) << rows;
-    EXPECT_EQ(p.state.lessonNumber, 9) << rows;
+      EXPECT_EQ(p.state.pupil.scoreTable[row - 1], row <= rows ? read : earlier) << rows << " " << row;
+    EXPECT_EQ(p.state.pupil.settings, kSomeSettings) << rows;
+    EXPECT_EQ(p.state.pupil.lessonNumber, 9) << rows;
     EXPECT_FALSE(p.console.fileOpen());
   }
 }
@@ -211,16 +211,16 @@ TEST_F(Archive, DamagedValuesAreRefusedWithAMessage) {
   };
   for (const auto& c : cases) {
     writeFileBytes("Franca.rec", c.file);
-    p.state.settings = kSomeSettings;
-    p.state.lessonNumber = 9;
+    p.state.pupil.settings = kSomeSettings;
+    p.state.pupil.lessonNumber = 9;
     std::optional<ConsoleError> failure = failureOf([&] { readUserArchive(p.state); });
     ASSERT_TRUE(failure) << c.detail;
     EXPECT_EQ(failure->errorNumber, c.errorNumber) << c.detail;
     EXPECT_EQ(failure->detail, c.detail);
     EXPECT_EQ(failure->fileName, "Franca.rec") << c.detail;
     EXPECT_EQ(failure->location, location::kReadingArchive) << c.detail;
-    EXPECT_EQ(p.state.settings, kSomeSettings) << "nothing half read is kept";
-    EXPECT_EQ(p.state.lessonNumber, 9);
+    EXPECT_EQ(p.state.pupil.settings, kSomeSettings) << "nothing half read is kept";
+    EXPECT_EQ(p.state.pupil.lessonNumber, 9);
     p.console.closeText();
   }
 }
@@ -228,13 +228,13 @@ TEST_F(Archive, DamagedValuesAreRefusedWithAMessage) {
 TEST_F(Archive, SettingsTheProgramCopesWithAreKept) {
   writeFileBytes("Franca.rec", emptyScoreRows(10) + "5\r\n3\r\n28\r\n-2\r\n7\r\n0\r\n0\r\n");
   EXPECT_TRUE(readUserArchive(p.state));
-  EXPECT_EQ(p.state.settings, (Settings{.colourMonitor = 0,
+  EXPECT_EQ(p.state.pupil.settings, (Settings{.colourMonitor = 0,
                                         .fullScreen = 0,
                                         .beepMode = 5,
                                         .musicAfterScores = 3,
                                         .scoreSignals = -2,
                                         .keyBlink = 7}));
-  EXPECT_EQ(p.state.lessonNumber, 28);
+  EXPECT_EQ(p.state.pupil.lessonNumber, 28);
 }
 
 TEST_F(Archive, AnArchiveThatCannotBeOpenedIsNotOfferedAgain) {
@@ -291,15 +291,15 @@ TEST_F(Archive, AResultOnlyTheHistoryKeptEntersTheTableAtTheStart) {
     writeFileBytes("Franca.rec", archive);
     writeFileBytes("Franca.sto", encodeHistoryLine(c.last));
     HeadlessProgram program;
-    program.state.pupilName = "Franca";
-    program.state.archiveFileName = "Franca.rec";
+    program.state.pupil.pupilName = "Franca";
+    program.state.pupil.archiveFileName = "Franca.rec";
     ASSERT_TRUE(readUserArchive(program.state)) << c.name;
     ScoreEntry expected{.speed = 120, .date = "20/12/2026", .errors = 1, .lesson = 3};
-    EXPECT_EQ(program.state.scoreTable.front() == expected, c.entered) << c.name;
+    EXPECT_EQ(program.state.pupil.scoreTable.front() == expected, c.entered) << c.name;
     EXPECT_EQ(readFileBytes("Franca.rec") != archive, c.entered) << c.name;
     // Read once more, the table stays as it is: the result is in it, or still not.
     std::string after = readFileBytes("Franca.rec");
-    program.state.archiveLock.reset();
+    program.state.session.archiveLock.reset();
     ASSERT_TRUE(readUserArchive(program.state));
     EXPECT_EQ(readFileBytes("Franca.rec"), after) << c.name;
   }
@@ -317,10 +317,10 @@ TEST_F(Archive, ASecondEqualResultOnlyTheHistoryKeptEntersTheTableToo) {
   for (int start = 1; start <= 3; ++start) {
     if (start == 2) writeFileBytes("Franca.sto", encodeHistoryLine(result) + encodeHistoryLine(result));
     HeadlessProgram program;
-    program.state.pupilName = "Franca";
-    program.state.archiveFileName = "Franca.rec";
+    program.state.pupil.pupilName = "Franca";
+    program.state.pupil.archiveFileName = "Franca.rec";
     ASSERT_TRUE(readUserArchive(program.state)) << start;
-    const ScoreTable& table = program.state.scoreTable;
+    const ScoreTable& table = program.state.pupil.scoreTable;
     EXPECT_EQ(std::count(table.begin(), table.end(), expected), start == 1 ? 1 : 2) << start;
   }
 }
@@ -330,9 +330,9 @@ TEST(ArchiveOnAFullDisk, KeepsTheOldArchiveUntilAWriteSucceeds) {
   const std::string before = testing::newArchiveBytes(3);
   files.put("Franca.rec", before);
   HeadlessProgram p(Variant::standard, &files);
-  p.state.archiveFileName = "Franca.rec";
+  p.state.pupil.archiveFileName = "Franca.rec";
   ASSERT_TRUE(readUserArchive(p.state));
-  p.state.lessonNumber = 7;
+  p.state.pupil.lessonNumber = 7;
   files.failNextReplace(error::kDiskFull);
   std::optional<ConsoleError> failure = failureOf([&] { writeUserArchive(p.state); });
   ASSERT_TRUE(failure);
@@ -348,8 +348,8 @@ struct SpeechArchive : Archive {
 };
 
 TEST_F(SpeechArchive, TheDialogClearsTheScreenAndTheNewArchiveIsAnnouncedAndGreeted) {
-  p.state.pupilName = "Ugo";
-  p.state.archiveFileName = "Ugo.rec";
+  p.state.pupil.pupilName = "Ugo";
+  p.state.pupil.archiveFileName = "Ugo.rec";
   p.console.setColour(1, 7, 1);
   p.console.print("title screen");
   double start = p.device.steadySeconds();
@@ -381,8 +381,8 @@ TEST_F(SpeechArchive, TheQuestionStandsOnItsOwnRowAfterALongName) {
   for (const Case& c : {Case{"Ugolino", 12}, Case{"Francesca", 13}, Case{std::string(255, 'n'), 19}}) {
     HeadlessProgram q(Variant::speech);
     q.console.setWidth(40);
-    q.state.pupilName = c.name;
-    q.state.archiveFileName = "Nuovo.rec";
+    q.state.pupil.pupilName = c.name;
+    q.state.pupil.archiveFileName = "Nuovo.rec";
     q.device.type("n");
     EXPECT_FALSE(readUserArchive(q.state));
     const Screen& seen = q.device.shown();  // while the answer was awaited
@@ -398,7 +398,7 @@ TEST_F(SpeechArchive, AnExistingArchiveIsGreetedWithPauses) {
   EXPECT_TRUE(readUserArchive(p.state));
   EXPECT_DOUBLE_EQ(p.device.steadySeconds() - start, 2 + 3 + 3);
   EXPECT_EQ(p.device.shown().rowText(13).substr(5, 19), "Franca attenzione! ");
-  EXPECT_EQ(p.state.lessonNumber, 1);
+  EXPECT_EQ(p.state.pupil.lessonNumber, 1);
 }
 
 TEST_F(SpeechArchive, DecliningReturnsToTheTitleScreenWithNoFile) {
@@ -416,24 +416,24 @@ namespace {
 TEST(DsaMode, ANewArchiveStartedWithDsaKeepsTheModeAtLaterStartsWithoutIt) {
   TemporaryDirectory dir;
   HeadlessProgram first;
-  first.state.archiveFileName = "Franca.rec";
-  first.state.pupilName = "Franca";
-  first.state.dsaAsked = true;
+  first.state.pupil.archiveFileName = "Franca.rec";
+  first.state.pupil.pupilName = "Franca";
+  first.state.session.dsaAsked = true;
   first.device.type("s");
   ASSERT_TRUE(readUserArchive(first.state));
-  EXPECT_TRUE(first.state.dsa);
-  EXPECT_EQ(first.state.settings.beepMode, 0) << "the error tone off in the mode";
+  EXPECT_TRUE(first.state.session.dsa);
+  EXPECT_EQ(first.state.pupil.settings.beepMode, 0) << "the error tone off in the mode";
   EXPECT_EQ(readFileBytes("Franca.dsa"), "DSA;1\r\n");
   std::string archive = readFileBytes("Franca.rec");
   EXPECT_EQ(std::count(archive.begin(), archive.end(), '\n'), 17);
-  first.state.archiveLock.reset();
+  first.state.session.archiveLock.reset();
 
   HeadlessProgram later;
-  later.state.archiveFileName = "Franca.rec";
-  later.state.pupilName = "Franca";
+  later.state.pupil.archiveFileName = "Franca.rec";
+  later.state.pupil.pupilName = "Franca";
   ASSERT_TRUE(readUserArchive(later.state));
-  EXPECT_TRUE(later.state.dsa);
-  EXPECT_EQ(later.state.settings.beepMode, 0);
+  EXPECT_TRUE(later.state.session.dsa);
+  EXPECT_EQ(later.state.pupil.settings.beepMode, 0);
 }
 
 TEST(DsaMode, AMissingTurnedOffOrForeignFileLeavesTheModeOff) {
@@ -442,20 +442,20 @@ TEST(DsaMode, AMissingTurnedOffOrForeignFileLeavesTheModeOff) {
     writeFileBytes("Franca.rec", kNewArchive);
     if (*content != '\0') writeFileBytes("Franca.dsa", content);
     HeadlessProgram p;
-    p.state.archiveFileName = "Franca.rec";
-    p.state.pupilName = "Franca";
+    p.state.pupil.archiveFileName = "Franca.rec";
+    p.state.pupil.pupilName = "Franca";
     ASSERT_TRUE(readUserArchive(p.state)) << content;
-    EXPECT_FALSE(p.state.dsa) << content;
+    EXPECT_FALSE(p.state.session.dsa) << content;
     EXPECT_EQ(readFileBytes("Franca.rec"), kNewArchive) << "the archive untouched";
   }
   TemporaryDirectory dir;
   writeFileBytes("Franca.rec", kNewArchive);
   writeFileBytes("Franca.dsa", "DSA;1\n");  // an editor's line end
   HeadlessProgram p;
-  p.state.archiveFileName = "Franca.rec";
-  p.state.pupilName = "Franca";
+  p.state.pupil.archiveFileName = "Franca.rec";
+  p.state.pupil.pupilName = "Franca";
   ASSERT_TRUE(readUserArchive(p.state));
-  EXPECT_TRUE(p.state.dsa);
+  EXPECT_TRUE(p.state.session.dsa);
 }
 
 }  // namespace

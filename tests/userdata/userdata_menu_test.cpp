@@ -101,7 +101,7 @@ TEST(MenuScreens, ThePhraseExerciseAfterTheEditorShowsTheCorrectedPhraseWhole) {
     program.device.type("pere, \"mele\" e noci\rzf");
     runUntilTheScriptEnds(program);
 
-    EXPECT_EQ(program.state.currentPhrase, "pere, \"mele\" e noci");
+    EXPECT_EQ(program.state.session.currentPhrase, "pere, \"mele\" e noci");
     EXPECT_NE(program.screen().toText().find("pere, \"mele\" e noci"), std::string::npos)
         << program.screen().toText();
   }
