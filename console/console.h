@@ -60,6 +60,7 @@ class Console {
   // Tab reaches the program only while taken (a browser keeps it for its controls otherwise).
   void setTabTaken(bool taken) { device_.setTabTaken(taken); }
   bool readerEchoesEveryKey() const { return device_.readerEchoesEveryKey(); }
+  void setReadingRows(const ReadingRows& rows) { device_.setReadingRows(rows); }
 
   // Keyboard. Keys come in the order typed; keys typed during a pause or a sleep stay waiting.
   // The next key, or none when none comes within a short wait: 20 ms, and 500 ms once neither

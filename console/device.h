@@ -32,10 +32,20 @@ struct DeviceEvent {
   static DeviceEvent inputEnded(int signalNumber = 0) { return {Kind::ended, {}, 0, signalNumber}; }
 };
 
+<<<<<<< HEAD
 // What shows the screen cannot be used, or has refused to be taken back (a terminal after
 // a stop): the program ends telling the message (Italian, UTF-8) and nothing more.
 struct DeviceUnavailable : std::runtime_error {
   using std::runtime_error::runtime_error;
+=======
+// The DSA mode's phrase rows: the phrase on `modelRow`, the pupil's copy on the row below it
+// and the wrong-key sign on the next. A device that can shows them larger, spaced, in a font
+// made for such readers, on the background the pupil chose; a terminal shows its cells.
+enum class ReadingBackground { cream, paleBlue };
+struct ReadingRows {
+  int modelRow = 0;  // 0: no phrase rows now
+  ReadingBackground background = ReadingBackground::cream;
+>>>>>>> main
 };
 
 // A front end shows the screen, hands on events and tells the time; every waiting policy
@@ -67,6 +77,7 @@ class Device {
   // Whether the program takes Tab as a key of its own now. A terminal hands Tab on anyway;
   // a browser page otherwise leaves it to the browser, whose way to its controls it is.
   virtual void setTabTaken(bool /*taken*/) {}
+  virtual void setReadingRows(const ReadingRows& /*rows*/) {}
   // Whether the screen reader behind the device says every key typed by itself, a blank or
   // a sign too (a desktop reader's key echo in a browser page): then the program names none
   // again, or the pupil hears each twice.

@@ -7,6 +7,7 @@
 #include "console/colours.h"
 #include "exercise/tunes.h"
 #include "keyboard/keyboard_picture.h"
+#include "pupil/accuracy.h"
 #include "userdata/pupil_history.h"
 #include "userdata/user_archive.h"
 
@@ -96,7 +97,7 @@ void showRightKeys(ProgramState& state, const ResultRows& rows, const PhraseRun&
   Console& console = state.session.console;
   bool speech = state.session.speech();
   int all = run.length + run.errorCount;
-  int percent = all > 0 ? static_cast<int>(std::lround(100.0 * run.length / all)) : 100;
+  int percent = rightKeysPercent({.right = run.length, .all = all});
   if (speech) {
     console.locate(rows.speed, 2, false);
     console.setColour(kBlue, kWhite, kBlue);
@@ -210,10 +211,8 @@ void saveResult(ProgramState& state, const HistoryEntry& entry) {
   tellHistoryWrite(state, write);
 }
 
-void saveAndPrompt(ProgramState& state, float speed, const HistoryEntry& entry) {
+void prompt(ProgramState& state, float speed) {
   Console& console = state.session.console;
-  sortScoreTable(state.pupil.scoreTable);
-  saveResult(state, entry);
   atPrompt(state);
   if (state.pupil.settings.scoreSignals == 1 && isHumanResult(speed) && !state.session.dsa) {
     console.playTune("P1 P1");
@@ -222,6 +221,38 @@ void saveAndPrompt(ProgramState& state, float speed, const HistoryEntry& entry) 
   console.print(state.session.speech() ? "    INVIO Continua..      F Fine      "
                                : "    <INVIO>=Continua      F=Fine      ");
   console.setColour(state.pupil.settings.textColour(), kWhite, kBlue);
+}
+
+void saveAndPrompt(ProgramState& state, float speed, const HistoryEntry& entry) {
+  sortScoreTable(state.pupil.scoreTable);
+  saveResult(state, entry);
+  prompt(state, speed);
+}
+
+// DSA mode: in the record's place, the right keys of the last phrases of the mode, this one
+// included ("Ultime 10 frasi: il 94% di tasti giusti"); from the second phrase on, since
+// the first is the result above.
+void showProgress(ProgramState& state, const ResultRows& rows, std::vector<HistoryEntry> history,
+                  const HistoryEntry& entry) {
+  history.push_back(entry);
+  RecentAccuracy recent = recentAccuracy(history);
+  if (recent.phrases < 2) return;
+  Console& console = state.session.console;
+  console.locate(rows.record, 2, false);
+  console.setColour(state.session.speech() ? kBlue : state.pupil.settings.textColour(), kWhite, kBlue);
+  console.printLine("Ultime " + formatNumberBare(recent.phrases) + " frasi: il " +
+                    formatNumberBare(rightKeysPercent(recent.keys)) + "% di tasti giusti");
+  if (state.session.speech()) console.pauseSeconds(3);
+}
+
+// The result of the DSA mode: the right keys, the progress, the history's line marked as
+// the mode's with its time kept for the teacher.
+void saveDsaResult(ProgramState& state, const ResultRows& rows, float speed, const HistoryEntry& entry) {
+  // Read before the line goes in: a history that cannot take it still gives the figure.
+  std::vector<HistoryEntry> history = newestHistoryEntries(state.session.console.storage(), state.pupil.archiveFileName);
+  saveResult(state, entry);
+  showProgress(state, rows, std::move(history), entry);
+  prompt(state, speed);
 }
 
 Next awaitAnswer(ProgramState& state) {
@@ -259,8 +290,9 @@ void sortScoreTable(ScoreTable& table) {
 // shown no speed, and no record or table is looked for.
 Next showDsaResult(ProgramState& state, const PhraseRun& run) {
   float speed = phraseSpeed(run.length, run.startTime, run.endTime);
-  showRightKeys(state, resultRows(state.pupil.settings), run);
-  saveAndPrompt(state, speed, historyEntry(state, run, speed, false));
+  ResultRows rows = resultRows(state.pupil.settings);
+  showRightKeys(state, rows, run);
+  saveDsaResult(state, rows, speed, historyEntry(state, run, speed, false));
   return awaitAnswer(state);
 }
 
@@ -285,15 +317,16 @@ Next showExerciseResult(ProgramState& state, const PhraseRun& run) {
 Next showReviewResult(ProgramState& state, const PhraseRun& run, HistoryEntry& recorded) {
   float speed = phraseSpeed(run.length, run.startTime, run.endTime);
   ResultRows rows = resultRows(state.pupil.settings);
+  recorded = historyEntry(state, run, speed, false);
+  recorded.review = true;
   if (state.session.dsa) {
     showRightKeys(state, rows, run);
+    saveDsaResult(state, rows, speed, recorded);
   } else {
     showSpeedAndErrors(state, rows, speed, run.errorCount);
     if (!isHumanResult(speed)) announceNotValid(state, rows);
+    saveAndPrompt(state, speed, recorded);
   }
-  recorded = historyEntry(state, run, speed, false);
-  recorded.review = true;
-  saveAndPrompt(state, speed, recorded);
   return awaitAnswer(state);
 }
 

@@ -258,6 +258,28 @@ void showWrongSign(ProgramState& state, const PhraseRun& run, bool shown) {
   console.print(std::string(1, shown ? kWrongSign : ' '));
 }
 
+// DSA mode: while the phrase is typed a browser shows its rows made to be read; they go
+// with the phrase, however it ends.
+class PhraseRowsShown {
+ public:
+  explicit PhraseRowsShown(ProgramState& state) : console_(state.session.console), shown_(state.session.dsa && !state.session.speech()) {
+    if (!shown_) return;
+    console_.setReadingRows({.modelRow = kModelRow,
+                             .background = state.session.dsaBackground == DsaBackground::paleBlue
+                                               ? ReadingBackground::paleBlue
+                                               : ReadingBackground::cream});
+  }
+  ~PhraseRowsShown() {
+    if (shown_) console_.setReadingRows({});
+  }
+  PhraseRowsShown(const PhraseRowsShown&) = delete;
+  PhraseRowsShown& operator=(const PhraseRowsShown&) = delete;
+
+ private:
+  Console& console_;
+  bool shown_;
+};
+
 // Speech variant: the last key is echoed on its own before the result is written, and the
 // lines below the copy go, or the result's rows would be read with what they left. The
 // pause comes after the last key, so outside the typing time.
@@ -524,13 +546,14 @@ std::optional<PhraseRun> typePhraseExercise(ProgramState& state) {
   run.phrase = phraseForScreen(state.session.currentPhrase, console.width());
   run.length = static_cast<int>(run.phrase.size());
   clearTopRows(state);
+  // Tab says the phrase again in the DSA mode: the browser must hand it on meanwhile.
+  bool tabTaken = state.session.speech() || state.session.dsa;
+  PhraseRowsShown rowsShown(state);
   presentPhrase(state, run);
-  if (state.session.speech()) console.setTabTaken(true);
+  if (tabTaken) console.setTabTaken(true);
   typePhrase(state, run);
-  if (state.session.speech()) {
-    console.setTabTaken(false);
-    clearSpeechLines(state);
-  }
+  if (tabTaken) console.setTabTaken(false);
+  if (state.session.speech()) clearSpeechLines(state);
   return run;
 }
 

@@ -113,12 +113,30 @@ void showTarget(ProgramState& state, const DrillRun& run) {
   state.session.console.printLine(targetIsEnter(run) ? kEnterInBox : std::string_view(run.target));
 }
 
+// DSA mode: the error tone only where the pupil turned the tone on again in the preferences
+// (the mode turns it off), and never a tune.
+bool errorToneSounds(const ProgramState& state) { return !state.session.dsa || state.pupil.settings.beepMode > 0; }
+bool tuneSounds(const ProgramState& state) { return !state.session.dsa && state.pupil.settings.musicAfterScores == 1; }
+
+// DSA mode, standard variant: a wrong key is answered by a kind line above the target box,
+// which goes with the right key.
+constexpr int kKindLineRow = 1, kKindLineColumn = 2;
+constexpr std::string_view kKindLine = "Quasi! Guarda il tasto che lampeggia.";
+
+// What the speech variant says of a wrong key: in the DSA mode without the word "errore",
+// the key pressed named as the phrase exercise names it ("Quasi! Hai premuto la k").
+std::string wrongKeyTold(const ProgramState& state, Key key) {
+  if (!state.session.dsa) return "errore, hai premuto " + spokenKeyName(key);
+  std::string pressed = key.isCharacter() ? spokenKeyWithArticle(std::string(1, key.character())) : spokenKeyName(key);
+  return "Quasi! Hai premuto " + pressed;
+}
+
 void markWrongKey(ProgramState& state, DrillRun& run, Key key) {
   Console& console = state.session.console;
-  console.playKeyTone(kErrorTone);
+  if (errorToneSounds(state)) console.playKeyTone(kErrorTone);
   ++run.drillErrors;
   if (state.session.speech()) {
-    std::string told = "errore, hai premuto " + spokenKeyName(key);
+    std::string told = wrongKeyTold(state, key);
     console.locate(kSpeechErrorRow, 1);
     console.printLine(told);
     console.pauseSeconds(4);
@@ -131,6 +149,10 @@ void markWrongKey(ProgramState& state, DrillRun& run, Key key) {
   console.setColour(kBlinkingBlack, kWhite, kBlue);
   console.printLine(run.cellChar);
   setTextColour(state);
+  if (state.session.dsa) {
+    console.locate(kKindLineRow, kKindLineColumn);
+    console.print(kKindLine);
+  }
 }
 
 // One flash of the target's key, and of its Shift when it needs one.
@@ -187,6 +209,10 @@ void markTrialDone(ProgramState& state, const DrillRun& run) {
     console.beep();
     return;
   }
+  if (state.session.dsa) {
+    console.locate(kKindLineRow, kKindLineColumn);
+    console.print(std::string(kKindLine.size(), ' '));
+  }
   int column = kStripColumn + run.trial;
   bool withoutErrors = console.charAt(kCellRow, column) == ' ';
   console.locate(kCellRow, column);
@@ -219,14 +245,27 @@ std::string errorCountText(int errors) {
   return text;
 }
 
+// DSA mode: the series told as the phrase's result is, by its right keys out of all.
+std::string rightKeysOfSeries(const DrillRun& run) {
+  return "Completo: " + formatNumberBare(kTrialsPerSeries) + " tasti giusti su " +
+         formatNumberBare(kTrialsPerSeries + run.drillErrors);
+}
+
+constexpr int kSeriesLineRow = 23;
+
 void endSeries(ProgramState& state, const DrillRun& run) {
   Console& console = state.session.console;
   if (run.drillErrors == 0) {
     console.setColour(kBlinkingRed, kWhite, kBlue);
     if (!state.session.speech()) drawStrip(state);
-    if (state.pupil.settings.musicAfterScores == 1) playRandomTune(state);
+    if (tuneSounds(state)) playRandomTune(state);
   }
   if (!state.session.speech()) {
+    if (state.session.dsa) {
+      console.locate(kSeriesLineRow, kPromptColumn);
+      setTextColour(state);
+      console.print(rightKeysOfSeries(run));
+    }
     console.locate(kPromptRow, kPromptColumn);
     console.setColour(kWhite, kRed, kBlue);
     console.print(kContinuePrompt);
@@ -237,7 +276,7 @@ void endSeries(ProgramState& state, const DrillRun& run) {
   console.pauseSeconds(1);
   console.locate(kPromptRow, 1);
   console.setColour(kBlue, kWhite, kBlue);
-  console.print("Esercizio completo, errori " + errorCountText(run.drillErrors));
+  console.print(state.session.dsa ? rightKeysOfSeries(run) : "Esercizio completo, errori " + errorCountText(run.drillErrors));
   console.pauseSeconds(4);
   console.locate(kPromptRow, 1);
   console.print(kSpeechContinuePrompt);

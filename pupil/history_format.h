@@ -14,7 +14,9 @@
 // A line of a phrase typed in the DSA mode (pupil/dsa_mode.h) has one field more at its
 // end, "dsa": the speed and seconds are kept there as ever, but that pupil was shown no
 // clock, so readers give such lines by accuracy, never ranked by speed. Every other line
-// is written as it always was.
+// is written as it always was. These lines are also the DSA pupil's table of the best and
+// progress (pupil/accuracy.h): no file of its own is kept for them, and the archive's table
+// of speeds never takes such a line.
 // A last line without its line end (the program was stopped while appending) is ignored.
 
 #include <cstddef>

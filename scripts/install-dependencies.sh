@@ -22,6 +22,8 @@ packages+=(exfat-fuse exfatprogs fusefat dosfstools)
 packages+=(orca at-spi2-core speech-dispatcher speech-dispatcher-audio-plugins xvfb xdotool x11-xkb-utils dbus firefox-esr)
 # The DSA mode's voice: espeak-ng's headers to build it, its library loaded when spoken.
 packages+=(libespeak-ng-dev)
+# The DSA mode's font in the browser edition, copied into the site (scripts/web.sh).
+packages+=(fonts-opendyslexic)
 # The site's files precompressed for servers that send them (scripts/web.sh).
 packages+=(brotli)
 missing=()

@@ -26,6 +26,12 @@ mkdir -p "$site"
 cp -r web/site/. "$site"/
 cp build-web/web/quarvento.js build-web/web/quarvento.wasm "$site"/
 cp build-web/web/quarvento_registro.js build-web/web/quarvento_registro.wasm "$site"/
+# The DSA mode's font, Debian's, with its licence (CC-BY 3.0 and Bitstream Vera's), which
+# asks to travel with it.
+dyslexic=/usr/share/fonts/woff/opendyslexic
+mkdir -p "$site/fonts"
+cp "$dyslexic/OpenDyslexic-Regular.woff" "$dyslexic/OpenDyslexic-Bold.woff" "$site/fonts/"
+cp /usr/share/doc/fonts-opendyslexic/copyright "$site/fonts/OpenDyslexic-LICENZA.txt"
 
 # The pages for a USB stick, each one file with the program inside.
 node scripts/web_single_page.mjs "$site" index.html quarvento-chiavetta.html

@@ -11,8 +11,11 @@ const read = (name) => readFileSync(path.join(site, name), 'utf8');
 const inlineScript = (text) => `<script>\n${text.replace(/<\/(script)/giu, '<\\/$1')}\n</script>`;
 
 let page = read(pageName);
+// The style's fonts travel inside it too.
+const withFonts = (css) => css.replace(/url\("([^"]+\.woff)"\)/gu, (_, name) =>
+  `url("data:font/woff;base64,${readFileSync(path.join(site, name)).toString('base64')}")`);
 page = page.replace(/<link rel="stylesheet" href="([^"]+)">/gu,
-  (_, name) => `<style>\n${read(name)}\n</style>`);
+  (_, name) => `<style>\n${withFonts(read(name))}\n</style>`);
 page = page.replace(/window\.QuarventoPage = \{ (variant: "[a-z]+") \};/u,
   'window.QuarventoPage = { $1, selfContained: true };');
 const wasm = readFileSync(path.join(site, 'quarvento.wasm')).toString('base64');

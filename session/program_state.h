@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "pupil/dsa_mode.h"
 #include "pupil/pupil_record.h"
 #include "sound/speaker.h"
 #include "session/key_table.h"
@@ -46,6 +47,7 @@ struct Session {
   // the pupil works in it, read from the file beside the archive.
   bool dsaAsked = false;
   bool dsa = false;
+  DsaBackground dsaBackground = DsaBackground::cream;  // of the browser's phrase rows
   // Reads the phrase aloud in the DSA mode; none where the program has no voice.
   Speaker* speaker = nullptr;
 

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "console/colours.h"
+#include "pupil/accuracy.h"
+#include "userdata/pupil_history.h"
 
 namespace quarvento {
 
@@ -63,14 +65,71 @@ std::string scoreSentence(int rowNumber, const ScoreEntry& entry) {
          errors + ", lezione " + formatNumberBare(entry.lesson) + ", il " + dateInWords(entry.date);
 }
 
+// "19 su 20", "il 95%": the DSA mode's figures of one result.
+std::string rightKeysText(const HistoryEntry& entry) {
+  KeysTyped keys = keysTyped(entry);
+  return formatNumberBare(static_cast<double>(keys.right)) + " su " + formatNumberBare(static_cast<double>(keys.all));
+}
+
+std::string percentText(const HistoryEntry& entry) {
+  return formatNumberBare(static_cast<double>(rightKeysPercent(keysTyped(entry)))) + "%";
+}
+
+// The DSA mode's table: the same zones, the right keys where the speed would be.
+void printAccuracyHeading(Console& console) {
+  console.nextZone();
+  console.print("DATA");
+  console.nextZone();
+  console.print("LEZIONE");
+  console.nextZone();
+  console.print("TASTI GIUSTI");
+  console.nextZone();
+  console.printLine("PRECISIONE");
+}
+
+void printAccuracyRow(Console& console, int rowNumber, const HistoryEntry* entry) {
+  console.print(formatNumber(rowNumber));
+  if (entry == nullptr) {
+    console.printLine();
+    return;
+  }
+  console.nextZone();
+  console.print(entry->date);
+  console.nextZone();
+  console.print(formatNumber(entry->lesson));
+  console.nextZone();
+  console.print(rightKeysText(*entry));
+  console.nextZone();
+  console.printLine(percentText(*entry));
+}
+
+// "1: 19 tasti giusti su 20, il 95%, lezione 5, il 23 dicembre 2026".
+std::string accuracySentence(int rowNumber, const HistoryEntry& entry) {
+  KeysTyped keys = keysTyped(entry);
+  return formatNumberBare(rowNumber) + ": " + formatNumberBare(static_cast<double>(keys.right)) +
+         " tasti giusti su " + formatNumberBare(static_cast<double>(keys.all)) + ", il " + percentText(entry) +
+         ", lezione " + formatNumberBare(entry.lesson) + ", il " + dateInWords(entry.date);
+}
+
+std::vector<std::string> scoreSentences(const ScoreTable& table) {
+  std::vector<std::string> sentences;
+  for (int row = 1; row <= kScoreRows; ++row)
+    if (filled(table[row - 1])) sentences.push_back(scoreSentence(row, table[row - 1]));
+  return sentences;
+}
+
+std::vector<std::string> accuracySentences(const std::vector<HistoryEntry>& best) {
+  std::vector<std::string> sentences;
+  for (std::size_t row = 0; row < best.size(); ++row)
+    sentences.push_back(accuracySentence(static_cast<int>(row) + 1, best[row]));
+  return sentences;
+}
+
 // The speech variant reads the filled rows only, each a sentence, one at a time: a table of
 // bare numbers with its empty rows is a long string of noughts for the synthesiser, and ten
 // sentences at once a long wait. A key brings the next one, Z leaves.
-void showScoreSentences(ProgramState& state, int firstRow) {
+void showSentences(ProgramState& state, int firstRow, std::vector<std::string> sentences) {
   Console& console = state.session.console;
-  std::vector<std::string> sentences;
-  for (int row = 1; row <= kScoreRows; ++row)
-    if (filled(state.pupil.scoreTable[row - 1])) sentences.push_back(scoreSentence(row, state.pupil.scoreTable[row - 1]));
   if (sentences.empty()) sentences.push_back("Nessun risultato per ora.");
   const int keyRow = firstRow + static_cast<int>(sentences.size()) + 1;
   for (std::size_t shown = 0; shown < sentences.size(); ++shown) {
@@ -82,6 +141,21 @@ void showScoreSentences(ProgramState& state, int firstRow) {
     Key key = console.awaitKey();
     if (key == 'Z' || key == 'z') return;
   }
+}
+
+void showTable(ProgramState& state) {
+  Console& console = state.session.console;
+  printHeading(console);
+  for (int row = 1; row <= kScoreRows; ++row) printScoreRow(console, row, state.pupil.scoreTable[row - 1]);
+}
+
+// A pupil of the DSA mode sees no speed: the best results of the mode by their right keys,
+// from the history (pupil/accuracy.h).
+void showAccuracyTable(ProgramState& state, const std::vector<HistoryEntry>& best) {
+  Console& console = state.session.console;
+  printAccuracyHeading(console);
+  for (std::size_t row = 0; row < static_cast<std::size_t>(kScoreRows); ++row)
+    printAccuracyRow(console, static_cast<int>(row) + 1, row < best.size() ? &best[row] : nullptr);
 }
 
 }  // namespace
@@ -98,12 +172,15 @@ void showBestScores(ProgramState& state) {
   // row has moved the cursor on by itself.
   int lastNameRow = console.cursorColumn() == 1 ? console.cursorRow() - 1 : console.cursorRow();
   console.locate(lastNameRow + 2, 1);
+  std::vector<HistoryEntry> best;
+  if (state.session.dsa) best = bestByAccuracy(readPupilHistory(state), kScoreRows);
   if (state.session.speech()) {
-    showScoreSentences(state, lastNameRow + 2);
+    showSentences(state, lastNameRow + 2, state.session.dsa ? accuracySentences(best) : scoreSentences(state.pupil.scoreTable));
   } else {
-    printHeading(console);
-    for (int row = 1; row <= kScoreRows; ++row)
-      printScoreRow(console, row, state.pupil.scoreTable[row - 1]);
+    if (state.session.dsa)
+      showAccuracyTable(state, best);
+    else
+      showTable(state);
     console.printLine();
     console.printLine("PREMI UN TASTO PER CONTINUARE");
     console.awaitKey();

@@ -1,5 +1,6 @@
 #pragma once
-// The pupil's ten best results on an 80-column screen.
+// The pupil's ten best results on an 80-column screen: by speed, or in the DSA mode by the
+// right keys out of all (pupil/accuracy.h), with no speed shown.
 
 #include "session/program_state.h"
 

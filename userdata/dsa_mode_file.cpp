@@ -8,19 +8,20 @@
 namespace quarvento {
 namespace {
 
-bool readDsaMode(ProgramState& state) {
+// Missing or unreadable: the mode off, the cream background.
+std::string readDsaModeFile(ProgramState& state) {
   Storage& storage = state.session.console.storage();
   std::string name = dsaModeFileName(state.pupil.archiveFileName);
   try {
-    return storage.exists(name) && decodeDsaMode(storage.readWhole(name));
+    return storage.exists(name) ? storage.readWhole(name) : std::string();
   } catch (const ConsoleError&) {
-    return false;  // a file that cannot be read leaves the mode off, as without one
+    return {};  // a file that cannot be read leaves the mode off, as without one
   }
 }
 
 void saveDsaMode(ProgramState& state) {
   try {
-    state.session.console.storage().replaceWhole(dsaModeFileName(state.pupil.archiveFileName), encodeDsaMode(state.session.dsa));
+    state.session.console.storage().replaceWhole(dsaModeFileName(state.pupil.archiveFileName), encodeDsaMode(state.session.dsa, state.session.dsaBackground));
   } catch (ConsoleError& failure) {
     failure.location = location::kWritingArchive;
     throw;
@@ -30,13 +31,16 @@ void saveDsaMode(ProgramState& state) {
 }  // namespace
 
 void takeDsaMode(ProgramState& state) {
-  state.session.dsa = readDsaMode(state);
+  std::string bytes = readDsaModeFile(state);
+  state.session.dsa = decodeDsaMode(bytes);
+  state.session.dsaBackground = decodeDsaBackground(bytes);
   if (state.session.dsaAsked && !state.session.dsa) setDsaMode(state, true);
 }
 
-void setDsaMode(ProgramState& state, bool on) {
+void setDsaMode(ProgramState& state, bool on, DsaBackground background) {
   bool turnedOn = on && !state.session.dsa;
   state.session.dsa = on;
+  state.session.dsaBackground = background;
   saveDsaMode(state);
   if (turnedOn && state.pupil.settings.beepMode != 0) {
     state.pupil.settings.beepMode = 0;

@@ -11,7 +11,9 @@ namespace quarvento {
 void takeDsaMode(ProgramState& state);
 
 // Sets the mode and keeps it for the later starts: the file is replaced whole, as the
-// archive is. Turning the mode on switches the error tone off.
-void setDsaMode(ProgramState& state, bool on);
+// archive is, with the background of the browser's phrase rows (kept as it was when not
+// given). Turning the mode on switches the error tone off.
+void setDsaMode(ProgramState& state, bool on, DsaBackground background);
+inline void setDsaMode(ProgramState& state, bool on) { setDsaMode(state, on, state.session.dsaBackground); }
 
 }  // namespace quarvento

@@ -11,6 +11,7 @@ constexpr std::size_t kOversizeBytes = 4 * kHistoryLimitBytes;
 // The longest line the program writes, with room to spare: its phrase, its name and every
 // wrong key kept, each byte perhaps written as %XX.
 constexpr std::size_t kLongestLineBytes = 8 * 1024;
+constexpr std::size_t kRecentHistoryBytes = 64 * 1024;
 
 // Past the limit the file is replaced whole by its newest lines: a stop half-way leaves
 // the old one. Without room for the copy the history stays as it is, a little longer.
@@ -55,16 +56,30 @@ std::vector<HistoryEntry> readPupilHistory(ProgramState& state) {
   }
 }
 
-std::optional<HistoryEntry> lastHistoryEntry(Storage& storage, const std::string& archiveFileName) {
-  std::string bytes;
+namespace {
+
+std::vector<HistoryEntry> entriesOfNewest(Storage& storage, const std::string& archiveFileName, std::size_t bytes) {
   try {
-    bytes = storage.readNewestLines(historyFileName(archiveFileName), kLongestLineBytes);
+    std::string historyName = historyFileName(archiveFileName);
+    if (!storage.exists(historyName)) return {};
+    return decodeHistory(storage.readNewestLines(historyName, bytes)).entries;
   } catch (const ConsoleError&) {
-    return std::nullopt;
+    return {};
   }
-  HistoryReading history = decodeHistory(bytes);
-  if (history.entries.empty()) return std::nullopt;
-  return history.entries.back();
+}
+
+}  // namespace
+
+std::vector<HistoryEntry> newestHistoryEntries(Storage& storage, const std::string& archiveFileName) {
+  // Some hundreds of lines: the last phrases of the mode among others of a pupil who came
+  // into it lately.
+  return entriesOfNewest(storage, archiveFileName, kRecentHistoryBytes);
+}
+
+std::optional<HistoryEntry> lastHistoryEntry(Storage& storage, const std::string& archiveFileName) {
+  std::vector<HistoryEntry> entries = entriesOfNewest(storage, archiveFileName, kLongestLineBytes);
+  if (entries.empty()) return std::nullopt;
+  return entries.back();
 }
 
 }  // namespace quarvento

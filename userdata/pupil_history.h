@@ -24,6 +24,10 @@ HistoryWrite appendToHistory(ProgramState& state, const HistoryEntry& entry);
 // newest lines are read. Failures reach the failure path.
 std::vector<HistoryEntry> readPupilHistory(ProgramState& state);
 
+// The entries of the newest part of the history, oldest first, for a figure of the last
+// phrases: none where there is no history or it cannot be read (the figure is then left out).
+std::vector<HistoryEntry> newestHistoryEntries(Storage& storage, const std::string& archiveFileName);
+
 // The history's last entry, when there is a history with one that can be read.
 std::optional<HistoryEntry> lastHistoryEntry(Storage& storage, const std::string& archiveFileName);
 

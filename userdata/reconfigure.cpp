@@ -2,10 +2,12 @@
 
 #include <array>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <variant>
 
 #include "console/colours.h"
+#include "pupil/dsa_mode.h"
 #include "userdata/dsa_mode_file.h"
 #include "userdata/user_archive.h"
 
@@ -121,15 +123,43 @@ void drawSettingScreen(Console& console, const SettingScreen& screen, const Sett
 const SettingScreen kDsaScreen{.field = &Settings::keyBlink,  // unused: the page sets no setting
                                .heading = {"Modalit\x85 DSA: senza cronometro, con la",
                                            "voce e la parola da scrivere segnata", ""},
-                               .headingLines = 3,
-                               .valueLines = {{{1, "    ora \x8a attivata"}, {0, "    ora \x8a disattivata"}}},
-                               .valueCount = 2};
+                               .headingLines = 3};
 
-bool runDsaScreen(Console& console, bool on) {
+struct DsaChoice {
+  bool on = false;
+  DsaBackground background = DsaBackground::cream;  // of the browser's phrase rows
+  std::string_view line;
+};
+
+constexpr std::array<DsaChoice, 2> kDsaChoices{{
+    {.on = true, .line = "    ora \x8a attivata"},
+    {.on = false, .line = "    ora \x8a disattivata"},
+}};
+// The browser shows the phrase rows on a background of the pupil's choice.
+constexpr std::array<DsaChoice, 3> kBrowserDsaChoices{{
+    {.on = true, .line = "    attivata, sfondo crema"},
+    {.on = true, .background = DsaBackground::paleBlue, .line = "    attivata, sfondo azzurro"},
+    {.on = false, .line = "    ora \x8a disattivata"},
+}};
+
+// Answers the pupil's choice; where the page offers no background, or the mode is turned
+// off, the background chosen before stays for the next time.
+DsaChoice runDsaScreen(Console& console, bool withBackgrounds, DsaChoice now) {
+  std::span<const DsaChoice> choices = withBackgrounds ? std::span<const DsaChoice>(kBrowserDsaChoices)
+                                                       : std::span<const DsaChoice>(kDsaChoices);
+  auto isNow = [&](const DsaChoice& choice) {
+    return choice.on == now.on && (!withBackgrounds || !now.on || choice.background == now.background);
+  };
+  std::size_t at = 0;
+  while (at + 1 < choices.size() && !isNow(choices[at])) ++at;
   for (;;) {
-    drawScreen(console, kDsaScreen, kDsaScreen.valueLines[on ? 0 : 1].text);
-    if (console.awaitChoice({kEnter, kSpace}) == kEnter) return on;
-    on = !on;
+    drawScreen(console, kDsaScreen, choices[at].line);
+    if (console.awaitChoice({kEnter, kSpace}) == kEnter) {
+      DsaChoice chosen = choices[at];
+      if (!withBackgrounds || !chosen.on) chosen.background = now.background;
+      return chosen;
+    }
+    at = (at + 1) % choices.size();
   }
 }
 
@@ -162,14 +192,16 @@ void reconfigure(ProgramState& state) {
   if (!confirmOpening(state)) return;
   for (const SettingScreen& screen : kSettingScreens)
     runSettingScreen(state.session.console, screen, state.pupil.settings);
-  bool dsaChosen = runDsaScreen(state.session.console, state.session.dsa);
+  DsaChoice dsaChosen =
+      runDsaScreen(state.session.console, state.session.inBrowser(), {.on = state.session.dsa, .background = state.session.dsaBackground, .line = {}});
 
   Console& console = state.session.console;
   console.setColour(state.pupil.settings.textColour(), kWhite, kBlue);
   console.clearScreen();
   console.printLine();
   console.printLine("   Aspetta...");
-  if (dsaChosen != state.session.dsa) setDsaMode(state, dsaChosen);
+  if (dsaChosen.on != state.session.dsa || dsaChosen.background != state.session.dsaBackground)
+    setDsaMode(state, dsaChosen.on, dsaChosen.background);
   writeUserArchive(state);
 }
 

@@ -5,6 +5,7 @@
 #include "console/console_error.h"
 #include "console/cp437.h"
 #include "pupil/archive_merge.h"
+#include "pupil/dsa_mode.h"
 #include "web/web_storage.h"
 
 namespace quarvento {
@@ -126,9 +127,10 @@ class DavLock : public StorageLock {
   int id_;
 };
 
-bool isArchive(std::string_view name) {
-  return name.size() >= kArchiveExtension.size() && name.substr(name.size() - kArchiveExtension.size()) == kArchiveExtension;
-}
+bool isArchive(std::string_view name) { return name.ends_with(kArchiveExtension); }
+
+// The DSA mode's file holds one choice, the pupil's latest, made on this screen just now.
+bool isDsaMode(std::string_view name) { return name.ends_with(kDsaModeExtension); }
 
 // What dav.js says a name of the folder's listing is.
 enum class Kind { kNone = 0, kFile = 1, kFolder = 2 };
@@ -183,7 +185,7 @@ std::string WebDavStorage::readWhole(std::string_view name) {
 
 std::string WebDavStorage::laidOver(std::string_view name, const std::string* base, std::string_view ours,
                                     const std::string& seen) {
-  if (seen == ours) return seen;
+  if (seen == ours || isDsaMode(name)) return std::string(ours);
   if (isArchive(name)) {
     // An archive this page never read is one someone else made meanwhile: theirs stays.
     if (!base) return seen;

@@ -40,6 +40,10 @@ EM_ASYNC_JS(void, quarvento_js_wait, (double timeoutMs), { await Quarvento.keys.
 // The program's clock, which stands still while the screen cannot be seen.
 EM_JS(double, quarvento_js_now_ms, (), { return Quarvento.sight.programMs(); });
 EM_JS(void, quarvento_js_take_tab, (int taken), { Quarvento.keys.takeTab(taken !== 0); });
+// The speech page has no phrase rows of its own.
+EM_JS(void, quarvento_js_reading_rows, (int modelRow, int paleBlue), {
+  if (Quarvento.reading) Quarvento.reading.setRows(modelRow, paleBlue !== 0 ? "azzurro" : "crema");
+});
 // clang-format on
 
 // A key from the page: a character code page 437 lacks gives none.
@@ -54,6 +58,10 @@ Key keyOf(int kind, int value) {
 WebDevice::WebDevice(WebStyle style) : style_(style) {}
 
 void WebDevice::setTabTaken(bool taken) { quarvento_js_take_tab(taken ? 1 : 0); }
+
+void WebDevice::setReadingRows(const ReadingRows& rows) {
+  quarvento_js_reading_rows(rows.modelRow, rows.background == ReadingBackground::paleBlue ? 1 : 0);
+}
 
 WebDevice::Look WebDevice::lookOf(const Cell& cell) {
   return Look{.glyph = cp437::toUnicode(cell.code),

@@ -29,6 +29,8 @@ class WebDevice : public Device {
   // The speech page takes the keys in a text field, where the reader's key echo says each.
   bool readerEchoesEveryKey() const override { return style_ == WebStyle::speech; }
   void setTabTaken(bool taken) override;
+  // The page lays the phrase rows out anew over the screen (web/site/reading.js).
+  void setReadingRows(const ReadingRows& rows) override;
 
  private:
   // One cell as the page has it.

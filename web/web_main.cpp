@@ -11,6 +11,7 @@
 #include "runner/run_ending.h"
 #include "web/web_device.h"
 #include "web/web_sound.h"
+#include "web/web_speaker.h"
 #include "web/web_dav_storage.h"
 
 namespace {
@@ -20,6 +21,10 @@ using namespace quarvento;
 // clang-format off
 EM_JS(int, quarvento_js_is_speech, (), {
   return window.QuarventoPage && window.QuarventoPage.variant === "speech" ? 1 : 0;
+});
+// index.html?dsa=1 starts as `quarvento --dsa` does.
+EM_JS(int, quarvento_js_dsa_asked, (), {
+  return new URLSearchParams(location.search).get("dsa") === "1" ? 1 : 0;
 });
 // How the program ended: "ended" or "failed", with the report in UTF-8 (may be empty).
 EM_JS(void, quarvento_js_program_ended, (const char* state, const char* report), {
@@ -34,6 +39,7 @@ void runInPage() {
   std::optional<WebSound> sound;
   std::optional<Console> console;
   std::optional<ProgramState> state;
+  WebSpeaker speaker;
   RunEnding ending;
   try {
     storage = storageForPage();
@@ -41,6 +47,8 @@ void runInPage() {
     console.emplace(device, *sound, *storage);
     state.emplace(*console, variant);
     state->session.edition = Edition::browser;
+    state->session.dsaAsked = quarvento_js_dsa_asked() != 0;
+    state->session.speaker = &speaker;
     runProgram(*state);
   } catch (...) {
     // The page shows the report over the screen, which it hides: the lines go in the report.

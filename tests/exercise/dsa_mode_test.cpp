@@ -70,6 +70,48 @@ TEST(DsaResult, NamesTheRightKeysOutOfAllAndHoldsNoSpeedRecordOrTune) {
   }
 }
 
+// After each result of the mode, in the record's place, the right keys of the last phrases
+// of the mode, this one included; the first phrase has only its own result.
+TEST(DsaResult, TellsTheRightKeysOfTheLastTenPhrasesOfTheMode) {
+  struct Case {
+    Variant variant;
+    bool half;
+    int earlierLines;
+    int progressRow;
+    std::string progress;
+  } cases[] = {
+      {Variant::standard, false, 0, 5, ""},
+      // 30 + 30 right of 60 + 30: the keys summed, not the shares averaged.
+      {Variant::standard, false, 1, 5, " Ultime 2 frasi: il 67% di tasti giusti"},
+      {Variant::standard, true, 12, 4, " Ultime 10 frasi: il 92% di tasti giusti"},
+      {Variant::speech, false, 12, 5, " Ultime 10 frasi: il 92% di tasti giusti"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.progress);
+    ExerciseProgram p(c.variant);
+    p.state.session.dsa = true;
+    if (c.half) {
+      p.state.pupil.settings.fullScreen = 0;
+      p.console.setWidth(80);
+    }
+    // Earlier phrases of the mode, 30 keys right and 3 wrong each, and a timed one between.
+    std::string history;
+    for (int i = 0; i < c.earlierLines; ++i) {
+      HistoryEntry earlier{.date = "22/12/2026", .time = "10:00:00", .lesson = 5, .length = 30, .seconds = 20,
+                           .speed = 90, .errors = i < 3 ? 30 : 3, .pupilName = "Marta", .wrongKeys = {}, .phrase = "abc", .dsa = true};
+      history += encodeHistoryLine(earlier);
+      earlier.dsa = false;
+      earlier.errors = 0;
+      history += encodeHistoryLine(earlier);
+    }
+    testing::writeFileBytes(p.directory.path() / "Marta.sto", history);
+    p.device.type("\r");
+    p.device.setClock(kEndClock);
+    showExerciseResult(p.state, typedPhrase(0));
+    EXPECT_EQ(p.line(c.progressRow), c.progress);
+  }
+}
+
 bool reversed(const ExerciseProgram& p, int column) {
   return p.cell(2, column).foreground == 7 && p.cell(2, column).background == 1;
 }

@@ -472,3 +472,64 @@ TEST(SpeechDrill, CleanSeriesSaysZeroErrors) {
 
 }  // namespace
 }  // namespace quarvento
+
+namespace quarvento {
+namespace {
+
+int lowTonesPlayed(const HeadlessDevice& device) {
+  MusicState fresh;
+  Note lowC = parseMusic("O1 L4 C", fresh).notes.at(0);
+  return static_cast<int>(std::count_if(device.played().begin(), device.played().end(),
+                                        [&](const PlayedNote& played) { return played.note == lowC; }));
+}
+
+// The DSA mode: a wrong key told in words that do not shame, the series by its right keys,
+// no low tone unless the pupil turned the tone on again, and never a tune.
+TEST(DsaDrill, AWrongKeyIsToldKindlyAndNoToneNorTuneSounds) {
+  struct Case {
+    Variant variant;
+    float beepMode;
+    int kindRow, kindColumn;
+    std::string kind;
+    int seriesRow, seriesColumn;
+    int lowTones;
+  } cases[] = {
+      {Variant::standard, 0, 1, 2, "Quasi! Guarda il tasto che lampeggia.", 23, 3, 0},
+      {Variant::standard, 1, 1, 2, "Quasi! Guarda il tasto che lampeggia.", 23, 3, 1},
+      {Variant::speech, 0, 1, 1, "Quasi! Hai premuto la k", 24, 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind + (c.beepMode > 0 ? ", tone on" : ""));
+    std::vector<std::string> targets = targetsDrawn(2, 5, kTrialsPerSeries);
+    Drill drill(2, 5, c.variant);
+    drill.state.session.dsa = true;
+    drill.state.pupil.settings.beepMode = c.beepMode;
+    drill.state.pupil.settings.musicAfterScores = 1;
+    drill.device.elapse(4);  // past the speech variant's title and first announcement
+    drill.device.type("k");  // never a target of lesson 2
+    drill.device.elapse(kTargetAfter + 1);
+    typeSeries(drill.device, targets);
+    drill.runUntilScriptEnds();
+
+    auto kind = drill.frameShowing(c.kindRow, c.kindColumn, c.kind);
+    ASSERT_TRUE(kind);
+    for (const auto& frame : drill.device.frames)
+      EXPECT_EQ(cp437::toUtf8(frame.screen.toText()).find("errore"), std::string::npos);
+    EXPECT_EQ(drill.text(c.kindRow, 1, 40), std::string(40, ' ')) << "the kind line goes";
+    EXPECT_TRUE(drill.frameShowing(c.seriesRow, c.seriesColumn, "Completo: 10 tasti giusti su 11"));
+    EXPECT_EQ(lowTonesPlayed(drill.device), c.lowTones);
+  }
+
+  // A series without wrong keys still blinks, with tunes on, but plays none: ten beeps.
+  Drill clean(1, 9);
+  clean.state.session.dsa = true;
+  clean.state.pupil.settings.musicAfterScores = 1;
+  typeSeries(clean.device, targetsDrawn(1, 9, kTrialsPerSeries));
+  clean.runUntilScriptEnds();
+  EXPECT_EQ(clean.cell(20, 14).foreground, 20);
+  EXPECT_EQ(clean.text(23, 3, 31), "Completo: 10 tasti giusti su 10");
+  EXPECT_EQ(clean.device.played().size(), 10u);
+}
+
+}  // namespace
+}  // namespace quarvento

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "pupil/history_format.h"
 #include "tests/support/headless_program.h"
 
 namespace quarvento {
@@ -110,6 +111,63 @@ TEST(BestScores, AnyKeyLeadsBackToAClearedFortyColumnScreen) {
     EXPECT_EQ(p.screen().toText(), std::string(25, '\n')) << "key " << static_cast<int>(key.character()) << ":" << static_cast<int>(key.scanCode());
     EXPECT_EQ(p.console.readKey(), Key('q')) << "only one key is used up";
   }
+}
+
+HistoryEntry lineOfTheMode(std::string date, int length, int errors, int lesson) {
+  return HistoryEntry{.date = std::move(date), .time = "10:00:00", .lesson = lesson, .length = length,
+                      .seconds = 20, .speed = 300, .errors = errors, .pupilName = "Franca", .wrongKeys = {},
+                      .phrase = std::string(static_cast<std::size_t>(length), 'a'), .dsa = true};
+}
+
+// A pupil of the DSA mode with a history of the mode's lines and a table of speeds: the
+// table of the mode, by right keys, from the history; never a speed.
+struct DsaPupil {
+  explicit DsaPupil(Variant variant) : p(variant) {
+    p.state.pupil.pupilName = "Franca";
+    p.state.pupil.archiveFileName = "Franca.rec";
+    p.state.session.dsa = true;
+    p.state.pupil.scoreTable[0] = ScoreEntry{.speed = 250, .date = "01/12/2026", .errors = 0, .lesson = 3};
+    HistoryEntry timed = lineOfTheMode("02/12/2026", 30, 0, 3);
+    timed.dsa = false;
+    std::string history = encodeHistoryLine(timed);
+    for (const HistoryEntry& entry : {lineOfTheMode("20/12/2026", 19, 1, 6), lineOfTheMode("21/12/2026", 30, 0, 6),
+                                      lineOfTheMode("22/12/2026", 19, 1, 7)})
+      history += encodeHistoryLine(entry);
+    testing::writeFileBytes(directory.path() / "Franca.sto", history);
+  }
+  testing::TemporaryDirectory directory;
+  HeadlessProgram p;
+};
+
+TEST(BestScores, ADsaPupilSeesTheResultsOfTheModeByRightKeysAndNoSpeed) {
+  DsaPupil dsa(Variant::standard);
+  dsa.p.device.type("x");
+  showBestScores(dsa.p.state);
+  EXPECT_EQ(shownRow(dsa.p, 3), rowOf({{15, "DATA"}, {29, "LEZIONE"}, {43, "TASTI GIUSTI"}, {57, "PRECISIONE"}}));
+  EXPECT_EQ(shownRow(dsa.p, 4), rowOf({{1, " 1 "}, {15, "21/12/2026"}, {29, " 6 "}, {43, "30 su 30"}, {57, "100%"}}));
+  // Equal shares and keys: the later lesson first.
+  EXPECT_EQ(shownRow(dsa.p, 5), rowOf({{1, " 2 "}, {15, "22/12/2026"}, {29, " 7 "}, {43, "19 su 20"}, {57, "95%"}}));
+  EXPECT_EQ(shownRow(dsa.p, 6), rowOf({{1, " 3 "}, {15, "20/12/2026"}, {29, " 6 "}, {43, "19 su 20"}, {57, "95%"}}));
+  EXPECT_EQ(shownRow(dsa.p, 7), rowOf({{1, " 4 "}}));
+  std::string shown = dsa.p.device.shown().toText();
+  for (const char* never : {"VELOCITA", "250", "300", "02/12/2026"}) EXPECT_EQ(shown.find(never), std::string::npos) << never;
+
+  // The speech variant says the same results as sentences, one a key.
+  DsaPupil spoken(Variant::speech);
+  spoken.p.device.type("  x");
+  showBestScores(spoken.p.state);
+  EXPECT_EQ(shownRow(spoken.p, 3), rowOf({{1, "1: 30 tasti giusti su 30, il 100%, lezione 6, il 21 dicembre 2026"}}));
+  EXPECT_EQ(shownRow(spoken.p, 5), rowOf({{1, "3: 19 tasti giusti su 20, il 95%, lezione 6, il 20 dicembre 2026"}}));
+
+  // Without a line of the mode yet, the places are empty: the speeds stay out of sight.
+  HeadlessProgram fresh;
+  testing::TemporaryDirectory empty;
+  fresh.state.pupil.archiveFileName = "Nuova.rec";
+  fresh.state.session.dsa = true;
+  fresh.state.pupil.scoreTable[0] = ScoreEntry{.speed = 250, .date = "01/12/2026", .errors = 0, .lesson = 3};
+  fresh.device.type("x");
+  showBestScores(fresh.state);
+  EXPECT_EQ(shownRow(fresh, 4), rowOf({{1, " 1 "}}));
 }
 
 }  // namespace

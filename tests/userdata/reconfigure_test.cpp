@@ -324,5 +324,46 @@ TEST(Reconfigure, TheSeventhScreenTurnsTheDsaModeOnBesideTheArchiveAndTheErrorTo
   EXPECT_EQ(readFileBytes("Franca.rec"), archiveBytes(newArchiveSettings(), 5));
 }
 
+// The browser's page also offers the background of the phrase rows; turned off, the mode
+// keeps the background chosen, here and in the terminal.
+TEST(Reconfigure, TheBrowsersSeventhScreenChoosesTheBackgroundOfThePhraseRows) {
+  TemporaryDirectory directory;
+  struct Case {
+    Edition edition;
+    bool on;
+    DsaBackground background;
+    std::string spaces;
+    const char* shownFirst;
+    std::string file;
+  };
+  for (const Case& c : {
+           Case{Edition::browser, false, DsaBackground::cream, " ", "    ora è disattivata", "DSA;1\r\n"},
+           Case{Edition::browser, false, DsaBackground::cream, "  ", "    ora è disattivata",
+                "DSA;1\r\nSFONDO;azzurro\r\n"},
+           Case{Edition::browser, true, DsaBackground::paleBlue, " ", "    attivata, sfondo azzurro",
+                "DSA;0\r\nSFONDO;azzurro\r\n"},
+           Case{Edition::browser, true, DsaBackground::paleBlue, "  ", "    attivata, sfondo azzurro",
+                "DSA;1\r\n"},
+           Case{Edition::terminal, true, DsaBackground::paleBlue, " ", "    ora è attivata",
+                "DSA;0\r\nSFONDO;azzurro\r\n"},
+       }) {
+    Pupil shown;
+    shown.state.session.edition = c.edition;
+    shown.state.session.dsa = c.on;
+    shown.state.session.dsaBackground = c.background;
+    shown.device.type(enters(7));
+    shown.runUntilTheScriptEnds();
+    EXPECT_EQ(shown.shownRows()[6], c.shownFirst) << c.file;
+
+    Pupil chosen;
+    chosen.state.session.edition = c.edition;
+    chosen.state.session.dsa = c.on;
+    chosen.state.session.dsaBackground = c.background;
+    chosen.device.type(enters(7) + c.spaces + "\r");
+    reconfigure(chosen.state);
+    EXPECT_EQ(readFileBytes("Franca.dsa"), c.file) << c.shownFirst << " + " << c.spaces.size();
+  }
+}
+
 }  // namespace
 }  // namespace quarvento

@@ -458,5 +458,30 @@ TEST(DsaMode, AMissingTurnedOffOrForeignFileLeavesTheModeOff) {
   EXPECT_TRUE(p.state.session.dsa);
 }
 
+// The second line chooses the browser's pale blue background; anything else is cream.
+TEST(DsaMode, TheSecondLineGivesTheBackgroundOfThePhraseRows) {
+  struct Case {
+    const char* content;
+    bool on;
+    DsaBackground background;
+  };
+  for (const Case& c : {Case{"DSA;1\r\nSFONDO;azzurro\r\n", true, DsaBackground::paleBlue},
+                        Case{"DSA;1\nSFONDO;azzurro", true, DsaBackground::paleBlue},
+                        Case{"DSA;0\r\nSFONDO;azzurro\r\n", false, DsaBackground::paleBlue},
+                        Case{"DSA;1\r\nSFONDO;rosso\r\n", true, DsaBackground::cream},
+                        Case{"DSA;1\r\n", true, DsaBackground::cream},
+                        Case{"SFONDO;azzurro\r\nDSA;1\r\n", false, DsaBackground::cream}}) {
+    TemporaryDirectory dir;
+    writeFileBytes("Franca.rec", kNewArchive);
+    writeFileBytes("Franca.dsa", c.content);
+    HeadlessProgram p;
+    p.state.pupil.archiveFileName = "Franca.rec";
+    p.state.pupil.pupilName = "Franca";
+    ASSERT_TRUE(readUserArchive(p.state)) << c.content;
+    EXPECT_EQ(p.state.session.dsa, c.on) << c.content;
+    EXPECT_EQ(p.state.session.dsaBackground, c.background) << c.content;
+  }
+}
+
 }  // namespace
 }  // namespace quarvento

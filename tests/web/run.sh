@@ -3,7 +3,8 @@
 # programs' own waits): the walk of both pages, the storage, the sound, the class folder on
 # two WebDAV servers (two minutes of it wait for a lock to expire; it also runs the terminal
 # program of scripts/build.sh), the school's computers (zoom, no keyboard, a US keyboard,
-# offline, a USB stick, a tab hidden two minutes, at rest), and the speech page under Orca in
+# offline, a USB stick, a tab hidden two minutes, at rest), the DSA mode (font, voice, the
+# mode kept and carried by export and import), and the speech page under Orca in
 # Chromium and Firefox on desktops of their own. Each prints its own closing line, "... out
 # of N" as ctest does; the script fails when any of them fails.
 # The site must be built first (scripts/web.sh); the storage suite builds its own probe page.
@@ -15,7 +16,7 @@ site=build-web/site
 rm -rf "$artifacts"
 mkdir -p "$artifacts"
 
-suites=(walk storage sound dav orca school)
+suites=(walk storage sound dav orca school dsa)
 declare -A commands=(
   [walk]="node tests/web/walk.mjs $site $artifacts"
   [orca]="node tests/web/orca.mjs $site $artifacts"
@@ -23,6 +24,7 @@ declare -A commands=(
   [sound]="node tests/web/sound.mjs $site $artifacts"
   [dav]="node tests/web/dav.mjs $site $artifacts build/programs/quarvento"
   [school]="node tests/web/school.mjs $site $artifacts"
+  [dsa]="node tests/web/dsa.mjs $site $artifacts"
 )
 logs=$(mktemp -d)
 trap 'rm -rf "$logs"' EXIT

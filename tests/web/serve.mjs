@@ -17,6 +17,7 @@ const kTypes = {
   '.svg': 'image/svg+xml',
   '.ico': 'image/x-icon',
   '.txt': 'text/plain; charset=utf-8',
+  '.woff': 'font/woff',
 };
 
 // The file a request names, or null when it names none inside the site (no "..", no

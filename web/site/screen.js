@@ -344,6 +344,7 @@ window.Quarvento = window.Quarvento || {};
       layer.style.width = cssWidth + "px";
       layer.style.height = cssHeight + "px";
     }
+    if (Quarvento.reading) Quarvento.reading.place();
     if (!changed && newCellWidth === cellWidth && newCellHeight === cellHeight &&
         canvas.width === newCellWidth * width) {
       return false;
@@ -375,6 +376,16 @@ window.Quarvento = window.Quarvento || {};
       return { ...cursor };
     },
 
+    // A row's cells (1-based) as the program last sent them, for the DSA mode's phrase rows.
+    cellsOf(row) {
+      const cells = [];
+      for (let column = 0; column < width; ++column) {
+        const index = (row - 1) * MAX_COLUMNS + column;
+        cells.push({ glyph: glyphs[index], foreground: foregrounds[index] % BLINKING, background: backgrounds[index] });
+      }
+      return cells;
+    },
+
     // From the program: the changed cells as groups of four (index, glyph, foreground,
     // background), then the screen's width, border colour, cursor and blink phase.
     update(cells, newWidth, newBorder, cursorRow, cursorColumn, cursorVisible, newBlinkHidden) {
@@ -403,6 +414,7 @@ window.Quarvento = window.Quarvento || {};
         placeCursor();
       }
       showRowTexts(changedRows);
+      if (Quarvento.reading) Quarvento.reading.rowsChanged(changedRows);
       Quarvento.page.screenShown();
     },
   };

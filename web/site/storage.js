@@ -403,6 +403,8 @@
 
   const archiveExtension = ".rec";
   const historyOf = (archive) => archive.slice(0, -archiveExtension.length) + names.historyExtension;
+  // The DSA mode's file beside the archive (pupil/dsa_mode.h), which travels with it.
+  const dsaModeOf = (archive) => archive.slice(0, -archiveExtension.length) + ".dsa";
   // As the program names it: in small letters (accented capitals of the code page too), so
   // that "Marco" and "MARCO" share one lock.
   const lockOf = (archive) => "." + archive.replace(/[A-ZÇÜÉÄÅÆÖÑ]/g, (c) => c.toLowerCase()) + ".lck";
@@ -612,9 +614,9 @@
     if (!panel.archives.value) await refreshArchives();
     const archive = panel.archives.value;
     if (!archive) return say("Non c'è ancora nessun archivio da esportare.");
-    const history = historyOf(archive);
+    const history = historyOf(archive), dsaMode = dsaModeOf(archive);
     const inside = [];
-    for (const name of [archive, history]) {
+    for (const name of [archive, history, dsaMode]) {
       try {
         inside.push({ name, bytes: await files.read(name) });
       } catch (problem) {
@@ -623,8 +625,10 @@
       }
     }
     const zipName = archive.slice(0, -archiveExtension.length) + ".zip";
-    const what = inside.length > 1 ? "l'archivio " + archive + " e la sua storia " + history
-                                   : "l'archivio " + archive + " (non ha ancora una storia)";
+    const has = (name) => inside.some((file) => file.name === name);
+    let what = has(history) ? "l'archivio " + archive + " e la sua storia " + history
+                            : "l'archivio " + archive + " (non ha ancora una storia)";
+    if (has(dsaMode)) what = what.replace(" e la sua storia", ", la sua storia") + " e la sua modalità DSA " + dsaMode;
     try {
       const savedAs = await save(zipName, zipped(inside));
       if (savedAs === null) say("Esportazione annullata: non ho salvato nulla.");
@@ -649,7 +653,7 @@
     return true;
   }
 
-  async function importArchive(archiveFile, historyFile) {
+  async function importArchive(archiveFile, historyFile, dsaModeFile) {
     const archive = archiveFile.name;
     const problem = nameProblem(archive);
     if (problem) return "Non importo «" + archive + "»: " + problem + ".";
@@ -661,24 +665,38 @@
         return;
       }
       await files.replace(archive, new Uint8Array(await archiveFile.arrayBuffer()));
-      const history = historyOf(archive);
-      if (historyFile) {
+      const dsaMode = dsaModeOf(archive);
+      let dsaModeTold = "";
+      if (dsaModeFile) {
         try {
-          await files.replace(history, new Uint8Array(await historyFile.arrayBuffer()));
+          await files.replace(dsaMode, new Uint8Array(await dsaModeFile.arrayBuffer()));
+          dsaModeTold = " Importata anche la sua modalità DSA " + dsaMode + ".";
         } catch (failed) {
-          result = "Importato " + archive + ", ma non la sua storia " + history + ": " + explained(failed) + ".";
-          return;
+          dsaModeTold = " Non ho importato la sua modalità DSA " + dsaMode + ": " + explained(failed) + ".";
         }
-        result = "Importati " + archive + " e la sua storia " + history + ".";
-      } else {
-        result = "Importato " + archive + ((await files.exists(history)) ? " (la storia " + history + " che c'era è rimasta)." : ".");
+      } else if (await files.exists(dsaMode)) {
+        dsaModeTold = " La modalità DSA " + dsaMode + " che c'era è rimasta.";
       }
+      result = (await importHistory(archive, historyFile)) + dsaModeTold;
     }).catch((failed) => {
       result = "Non sono riuscito a importare " + archive + ": " + explained(failed) + ".";
       return true;
     });
     if (!free) return "Non importo " + archive + ": è aperto in una sessione. Chiudi la sessione, poi importalo di nuovo.";
     return result;
+  }
+
+  // The archive is in: its history too, where one came with it. Answers what to tell.
+  async function importHistory(archive, historyFile) {
+    const history = historyOf(archive);
+    if (!historyFile)
+      return "Importato " + archive + ((await files.exists(history)) ? " (la storia " + history + " che c'era è rimasta)." : ".");
+    try {
+      await files.replace(history, new Uint8Array(await historyFile.arrayBuffer()));
+    } catch (failed) {
+      return "Importato " + archive + ", ma non la sua storia " + history + ": " + explained(failed) + ".";
+    }
+    return "Importati " + archive + " e la sua storia " + history + ".";
   }
 
   // The files chosen, those inside an exported zip file among them; reports the zip files
@@ -705,11 +723,13 @@
     const chosen = await openedZips(picked, reports);
     const archives = chosen.filter((file) => file.name.endsWith(archiveExtension));
     for (const file of chosen) {
-      if (archives.includes(file) || archives.some((archive) => historyOf(archive.name) === file.name)) continue;
+      if (archives.includes(file) ||
+          archives.some((archive) => [historyOf(archive.name), dsaModeOf(archive.name)].includes(file.name))) continue;
       reports.push("Non importo «" + file.name + "»: scegli un archivio .rec, con la sua storia " + names.historyExtension + " se c'è.");
     }
+    const chosenFile = (name) => chosen.find((file) => file.name === name);
     for (const archive of archives)
-      reports.push(await importArchive(archive, chosen.find((file) => file.name === historyOf(archive.name))));
+      reports.push(await importArchive(archive, chosenFile(historyOf(archive.name)), chosenFile(dsaModeOf(archive.name))));
     say(reports.join(" "));
     await refreshArchives();
     backToScreen();
@@ -788,7 +808,7 @@
     panel.archives.addEventListener("change", backToScreen);
     panel.exportButton = element("button", { type: "button", id: "files-export", textContent: "Esporta l'archivio" });
     panel.exportButton.addEventListener("click", exportArchive);
-    panel.importInput = element("input", { type: "file", id: "files-import-file", accept: ".zip,.rec,.sto", multiple: true, hidden: true });
+    panel.importInput = element("input", { type: "file", id: "files-import-file", accept: ".zip,.rec,.sto,.dsa", multiple: true, hidden: true });
     panel.importInput.addEventListener("change", importChosen);
     const importButton = element("button", { type: "button", id: "files-import", textContent: "Importa un archivio" });
     importButton.addEventListener("click", () => panel.importInput.click());
