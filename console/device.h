@@ -32,12 +32,12 @@ struct DeviceEvent {
   static DeviceEvent inputEnded(int signalNumber = 0) { return {Kind::ended, {}, 0, signalNumber}; }
 };
 
-<<<<<<< HEAD
 // What shows the screen cannot be used, or has refused to be taken back (a terminal after
 // a stop): the program ends telling the message (Italian, UTF-8) and nothing more.
 struct DeviceUnavailable : std::runtime_error {
   using std::runtime_error::runtime_error;
-=======
+};
+
 // The DSA mode's phrase rows: the phrase on `modelRow`, the pupil's copy on the row below it
 // and the wrong-key sign on the next. A device that can shows them larger, spaced, in a font
 // made for such readers, on the background the pupil chose; a terminal shows its cells.
@@ -45,7 +45,6 @@ enum class ReadingBackground { cream, paleBlue };
 struct ReadingRows {
   int modelRow = 0;  // 0: no phrase rows now
   ReadingBackground background = ReadingBackground::cream;
->>>>>>> main
 };
 
 // A front end shows the screen, hands on events and tells the time; every waiting policy
