@@ -7,6 +7,7 @@
 # sources that has no row fails the build until it is given its place.
 set(QUARVENTO_LAYERS
   "text:"
+  "keys:text"
   "sound:text"
   "console:text,sound"
   "terminal:text,console:curses"
@@ -14,16 +15,16 @@ set(QUARVENTO_LAYERS
   "speech:sound:espeak"
   "posix_storage:text,console"
   "pupil:text"
-  "register:text,pupil"
+  "register:text,keys,pupil"
   "data:"
-  "session:text,sound,console,pupil,data"
-  "keyboard:text,sound,console,pupil,session"
+  "session:text,keys,sound,console,pupil,data"
+  "keyboard:text,keys,sound,console,pupil,session"
   "userdata:text,sound,console,pupil,session,keyboard"
   "exercise:text,sound,console,pupil,session,keyboard,userdata"
   "navigation:text,sound,console,pupil,session,keyboard,userdata,exercise"
   "runner:text,sound,console,pupil,session"
-  "programs:text,sound,console,terminal,sdl_sound,speech,posix_storage,pupil,register,session,keyboard,userdata,exercise,navigation,runner"
-  "web:text,sound,console,pupil,register,session,keyboard,userdata,exercise,navigation,runner")
+  "programs:text,keys,sound,console,terminal,sdl_sound,speech,posix_storage,pupil,register,session,keyboard,userdata,exercise,navigation,runner"
+  "web:text,keys,sound,console,pupil,register,session,keyboard,userdata,exercise,navigation,runner")
 
 # Folders of the tree that are not part of the program (they may include anything).
 set(QUARVENTO_OUTSIDE_LAYERS tests fuzz bench cmake packaging scripts)

@@ -205,63 +205,6 @@ void Console::randomize(double seed) {
 
 double Console::randomUnit() { return random_() / 4294967296.0; }
 
-TextFile& Console::openFile() {
-  if (!file_) throw ConsoleError(error::kIllegalFunctionCall, {}, "nessun file aperto");
-  return *file_;
-}
-
-void Console::openText(char mode, std::string_view name) {
-  if (file_) throw ConsoleError(error::kFileAlreadyOpen, file_->name());
-  switch (mode) {
-    case 'I': file_ = readTextFile(name); break;
-    case 'O':
-      requireSafeFileName(name);
-      file_ = TextFile::toWrite(name);
-      break;
-    default: throw ConsoleError(error::kIllegalFunctionCall, std::string(name));
-  }
-}
-
-void Console::writeFields(std::initializer_list<FieldValue> values) {
-  std::string line;
-  for (const FieldValue& value : values) {
-    if (&value != values.begin()) line += ',';
-    if (const double* number = std::get_if<double>(&value))
-      line += formatNumberBare(*number);
-    else
-      line += '"' + std::string(std::get<std::string_view>(value)) + '"';
-  }
-  openFile().writeLine(line);
-}
-
-void Console::writeLine(std::string_view line) { openFile().writeLine(line); }
-
-std::string Console::readField() { return openFile().readField(); }
-
-double Console::readNumberField() {
-  TextFile& file = openFile();
-  std::string text = file.readField();
-  if (text.empty()) return 0;
-  std::size_t start = text[0] == '+' ? 1 : 0;
-  NumberRead read = readNumber(std::string_view(text).substr(start), NumberForm::general);
-  if (!read.ok || start + read.length != text.size() || !std::isfinite(read.value))
-    throw ConsoleError(error::kTypeMismatch, file.name(), "un numero atteso non c'è");
-  return read.value;
-}
-
-std::string Console::readLine() { return openFile().readLine(); }
-
-std::string Console::readRest() { return openFile().readRest(); }
-
-bool Console::atEnd() const { return !file_ || file_->atEnd(); }
-
-void Console::closeText() {
-  if (!file_) return;
-  TextFile file = std::move(*file_);
-  file_.reset();
-  if (file.writing()) storage_.replaceWhole(file.name(), file.content());
-}
-
 void Console::runFileWork(const std::function<void()>& work, double noticeAfterSeconds,
                           const std::function<void()>& notice) {
   show();
@@ -292,10 +235,6 @@ void Console::runFileWork(const std::function<void()>& work, double noticeAfterS
   worker.join();
   done.get();
 #endif
-}
-
-TextFile Console::readTextFile(std::string_view name) {
-  return TextFile::fromBytes(name, storage_.readWhole(name));
 }
 
 }  // namespace quarvento

@@ -1,6 +1,6 @@
 #pragma once
 // The console run time: a 25-row text screen of 40 or 80 columns, the keyboard, sound,
-// the clock, chance and text files. Every screen of the program talks to it; front ends
+// the clock, chance and the files. Every screen of the program talks to it; front ends
 // (terminal, headless) sit behind the Device seam, the files behind Storage.
 // Text is code page 437 throughout; rows and columns are 1-based.
 
@@ -11,7 +11,6 @@
 #include <random>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
 #include "console/console_error.h"
@@ -30,9 +29,6 @@ namespace quarvento {
 struct InputEnded {
   int signalNumber = 0;
 };
-
-// A value for writeFields: a number or a text.
-using FieldValue = std::variant<double, std::string_view>;
 
 class Console {
  public:
@@ -108,24 +104,8 @@ class Console {
   void randomize(double seed);
   double randomUnit();
 
-  // Files, one open at a time: 'I' to read it whole, 'O' to write it anew. What is written
-  // replaces the file whole on closing, so a failure never leaves a half-written file.
-  void openText(char mode, std::string_view name);
-  void writeFields(std::initializer_list<FieldValue> values);
-  // A line as it is; the line end is added.
-  void writeLine(std::string_view cp437Line);
-  std::string readField();
-  // A field read as a number; anything but a number is error 13.
-  double readNumberField();
-  std::string readLine();
-  std::string readRest();
-  bool atEnd() const;
-  void closeText();
-  bool fileOpen() const { return file_.has_value(); }
-  // A whole file to read by itself, beside the one open file.
-  TextFile readTextFile(std::string_view name);
-  // The files themselves, for what the field operations do not cover: locks, checks, the
-  // history's appends.
+  // The program's files: each text file read and saved whole through TextFile, the locks,
+  // the checks and the history's appends.
   Storage& storage() { return storage_; }
 
   // Work on the files that may take long (a stalled disk, a slow stick): the screen is
@@ -147,7 +127,6 @@ class Console {
   std::string readEchoedLine(int lastColumn);
   ParsedMusic queueMusic(Voice voice, bool replacing, std::string_view music);
   void waitUntilSounded(Voice voice);
-  TextFile& openFile();
   void waitUntil(double deadline, bool endOnKey);
   void lookIfNoKey();
   void takeEvent(const DeviceEvent& event);
@@ -169,7 +148,6 @@ class Console {
   double keyToneStart_ = 0;  // steady clock readings: when the last key tone began and will end
   double keyToneEnd_ = 0;
   std::mt19937 random_;
-  std::optional<TextFile> file_;
 
   struct TimedKey {
     Key key;

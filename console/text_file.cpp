@@ -9,6 +9,10 @@ TextFile TextFile::toWrite(std::string_view cp437Name) {
   return TextFile(true, std::string(cp437Name));
 }
 
+TextFile TextFile::read(Storage& storage, std::string_view cp437Name) {
+  return fromBytes(cp437Name, storage.readWhole(cp437Name));
+}
+
 TextFile TextFile::fromBytes(std::string_view cp437Name, std::string content) {
   TextFile file(false, std::string(cp437Name));
   file.content_ = std::move(content);
@@ -41,6 +45,11 @@ std::string TextFile::readRest() {
 void TextFile::writeLine(std::string_view line) {
   content_.append(line);
   content_.append("\r\n");
+}
+
+void TextFile::save(Storage& storage) const {
+  if (!writing_) throw ConsoleError(error::kIllegalFunctionCall, name_, "un file letto non si salva");
+  storage.replaceWhole(name_, content_);
 }
 
 }  // namespace quarvento

@@ -196,12 +196,11 @@ void tellHistoryWrite(ProgramState& state, HistoryWrite write) {
 // the result in the history, and the next start puts it in the table (user_archive.h).
 void saveResult(ProgramState& state, const HistoryEntry& entry) {
   Console& console = state.session.console;
-  console.closeText();
   HistoryWrite write = HistoryWrite::kept;
   console.runFileWork(
       [&] {
         write = appendToHistory(state, entry);
-        saveUserArchive(state);
+        writeUserArchive(state);
       },
       kSaveNoticeSeconds,
       [&] {

@@ -69,7 +69,6 @@ void readAndWriteBack(const std::string& bytes) {
     require(failure.location == location::kReadingArchive);
     return;
   }
-  require(!read.console.fileOpen());
   checkUsable(read.state);
   if (!writable(read.state)) return;
 

@@ -1,77 +1,13 @@
 #include "keyboard/key_names.h"
 
-#include <array>
 #include <algorithm>
 #include <cstdint>
 
-#include "console/device.h"
+#include "keys/named_keys.h"
 
 namespace quarvento {
 
 namespace {
-
-struct KeyName {
-  std::uint8_t code;
-  std::string_view article;  // with its blank, or "l'"
-  std::string_view name;
-};
-
-// Code page 437 for the accented letters and the symbols of the Italian keyboard.
-constexpr std::array kNamedKeys{
-    KeyName{' ', "lo ", "spazio"},
-    KeyName{',', "la ", "virgola"},
-    KeyName{'.', "il ", "punto"},
-    KeyName{'\'', "l'", "apostrofo"},
-    KeyName{';', "il ", "punto e virgola"},
-    KeyName{':', "i ", "due punti"},
-    KeyName{'!', "il ", "punto esclamativo"},
-    KeyName{'?', "il ", "punto interrogativo"},
-    KeyName{'"', "le ", "virgolette"},
-    KeyName{'-', "il ", "trattino"},
-    KeyName{'_', "il ", "trattino basso"},
-    KeyName{'(', "la ", "parentesi aperta"},
-    KeyName{')', "la ", "parentesi chiusa"},
-    KeyName{'[', "la ", "parentesi quadra aperta"},
-    KeyName{']', "la ", "parentesi quadra chiusa"},
-    KeyName{'{', "la ", "parentesi graffa aperta"},
-    KeyName{'}', "la ", "parentesi graffa chiusa"},
-    KeyName{'/', "la ", "barra"},
-    KeyName{'\\', "la ", "barra rovesciata"},
-    KeyName{'|', "la ", "barra verticale"},
-    KeyName{'+', "il ", "pi\x97"},
-    KeyName{'*', "l'", "asterisco"},
-    KeyName{'=', "l'", "uguale"},
-    KeyName{'<', "il ", "minore"},
-    KeyName{'>', "il ", "maggiore"},
-    KeyName{'@', "la ", "chiocciola"},
-    KeyName{'#', "il ", "cancelletto"},
-    KeyName{'$', "il ", "dollaro"},
-    KeyName{'%', "il ", "percento"},
-    KeyName{'&', "la ", "e commerciale"},
-    KeyName{'^', "l'", "accento circonflesso"},
-    KeyName{'~', "la ", "tilde"},
-    KeyName{'`', "l'", "accento grave"},
-    KeyName{0x8A, "la ", "e accentata"},
-    KeyName{0x82, "la ", "e con accento acuto"},
-    KeyName{0x85, "la ", "a accentata"},
-    KeyName{0x8D, "la ", "i accentata"},
-    KeyName{0x95, "la ", "o accentata"},
-    KeyName{0x97, "la ", "u accentata"},
-    KeyName{0x87, "la ", "c cediglia"},
-    KeyName{0x9C, "la ", "sterlina"},
-    KeyName{0xF8, "il ", "simbolo di grado"},
-    KeyName{0x15, "il ", "simbolo di paragrafo"},
-    KeyName{kEnter, "l'", "invio"},
-    KeyName{kTab, "il ", "tab"},
-    KeyName{kEscape, "l'", "esc"},
-    KeyName{kBackspace, "il ", "cancella"},
-};
-
-const KeyName* namedKey(std::uint8_t code) {
-  for (const KeyName& key : kNamedKeys)
-    if (key.code == code) return &key;
-  return nullptr;
-}
 
 bool isCapital(std::uint8_t code) { return code >= 'A' && code <= 'Z'; }
 bool isSmallLetter(std::uint8_t code) { return code >= 'a' && code <= 'z'; }
@@ -83,7 +19,7 @@ std::string spokenKeyName(std::string_view key) {
   if (key.size() != 1) return "un tasto speciale";
   auto code = static_cast<std::uint8_t>(key[0]);
   if (isCapital(code)) return std::string(key) + " maiuscola";
-  if (const KeyName* named = namedKey(code)) return std::string(named->name);
+  if (const NamedKey* named = namedKey(key[0])) return std::string(named->spoken);
   if (isSmallLetter(code) || isDigit(code)) return std::string(key);
   return "il carattere di codice " + std::to_string(code);
 }
@@ -98,7 +34,7 @@ std::string spokenKeyWithArticle(std::string_view key) {
     auto code = static_cast<std::uint8_t>(key[0]);
     if (isCapital(code) || isSmallLetter(code)) return "la " + spokenKeyName(key);
     if (isDigit(code)) return "il numero " + std::string(key);
-    if (const KeyName* named = namedKey(code)) return std::string(named->article) + std::string(named->name);
+    if (const NamedKey* named = namedKey(key[0])) return std::string(named->article) + std::string(named->spoken);
   }
   return spokenKeyName(key);
 }

@@ -20,7 +20,6 @@
 namespace quarvento {
 namespace {
 
-constexpr std::size_t kMaxFileBytes = 16 * 1024 * 1024;
 // The mode of a new file before the umask, which the kernel applies as it creates it.
 constexpr mode_t kNewFileMode = 0666;
 constexpr int kTemporaryNameTries = 100;
@@ -261,18 +260,17 @@ FileDescriptor openToRead(const std::string& path, std::string_view name, struct
   return file;
 }
 
-// The bytes from `offset` to the end, at most `largest`.
+// The bytes from `offset` on, at most `largest` of them.
 std::string readFrom(int fd, off_t offset, std::size_t largest, std::string_view name) {
   std::string content;
   char buffer[8192];
-  for (;;) {
-    ssize_t got = ::pread(fd, buffer, sizeof buffer, offset + static_cast<off_t>(content.size()));
+  while (content.size() < largest) {
+    std::size_t wanted = std::min(sizeof buffer, largest - content.size());
+    ssize_t got = ::pread(fd, buffer, wanted, offset + static_cast<off_t>(content.size()));
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) fail(errno, name);
     if (got == 0) break;
     content.append(buffer, static_cast<std::size_t>(got));
-    if (content.size() > largest)
-      throw ConsoleError(error::kDeviceIoError, std::string(name), "il file è troppo grande");
   }
   return content;
 }
@@ -287,26 +285,17 @@ class FlockLock : public StorageLock {
 
 }  // namespace
 
-std::string PosixStorage::readWhole(std::string_view name) {
-  requireSafeFileName(name);
+Storage::FileEnd PosixStorage::readEnd(std::string_view name, std::size_t count) {
   struct stat info {};
   FileDescriptor file = openToRead(diskName(name), name, info);
-  return readFrom(file.get(), 0, kMaxFileBytes, name);
+  off_t from = std::max<off_t>(0, info.st_size - static_cast<off_t>(count));
+  std::string bytes = readFrom(file.get(), from, count, name);
+  // A file that grew meanwhile counts as large as what was found of it.
+  std::size_t size = std::max(static_cast<std::size_t>(info.st_size), static_cast<std::size_t>(from) + bytes.size());
+  return {.size = size, .bytes = std::move(bytes)};
 }
 
-std::string PosixStorage::readNewestLines(std::string_view name, std::size_t mostBytes) {
-  requireSafeFileName(name);
-  struct stat info {};
-  FileDescriptor file = openToRead(diskName(name), name, info);
-  // One byte more than is kept tells whether the first line kept starts whole.
-  off_t from = std::max<off_t>(0, info.st_size - static_cast<off_t>(mostBytes) - 1);
-  std::string tail = readFrom(file.get(), from, std::min(mostBytes, kMaxFileBytes) + 1, name);
-  if (from == 0 && tail.size() <= mostBytes) return tail;
-  return std::string(newestLines(tail, mostBytes));
-}
-
-void PosixStorage::replaceWhole(std::string_view name, std::string_view bytes) {
-  requireSafeFileName(name);
+void PosixStorage::writeWhole(std::string_view name, std::string_view bytes) {
   std::string path = diskName(name);
   OldFile old = oldFileAt(path, name);
   std::string temporary;
@@ -335,8 +324,7 @@ void PosixStorage::replaceWhole(std::string_view name, std::string_view bytes) {
   syncFolder();
 }
 
-bool PosixStorage::canReplace(std::string_view name) {
-  if (!isSafeFileName(name)) return false;
+bool PosixStorage::mayReplace(std::string_view name) {
   std::string path = diskName(name);
   struct stat info {};
   if (::lstat(path.c_str(), &info) == 0)
@@ -344,10 +332,8 @@ bool PosixStorage::canReplace(std::string_view name) {
   return ::faccessat(AT_FDCWD, ".", W_OK | X_OK, AT_EACCESS) == 0;
 }
 
-std::size_t PosixStorage::append(std::string_view name, std::string_view bytes,
-                                 std::string_view likeName) {
-  requireSafeFileName(name);
-  requireSafeFileName(likeName);
+bool PosixStorage::appendAt(std::string_view name, std::size_t expectedSize, std::string_view bytes,
+                            std::string_view likeName) {
   std::string path = diskName(name);
   AppendTarget target = openToAppend(path, diskName(likeName));
   FileDescriptor file(target.fd);
@@ -355,12 +341,15 @@ std::size_t PosixStorage::append(std::string_view name, std::string_view bytes,
   struct stat info {};
   if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode))
     throw ConsoleError(error::kPathFileAccessError, std::string(name), "non è un file ordinario");
-  std::string whole;
-  char last = '\n';
-  if (info.st_size > 0 && ::pread(file.get(), &last, 1, info.st_size - 1) == 1 && last != '\n')
-    whole = "\r\n";
-  whole += bytes;
-  if (!writeAll(file.get(), whole)) {
+  if (static_cast<std::size_t>(info.st_size) != expectedSize) {
+    if (target.created) ::unlink(path.c_str());
+    return false;
+  }
+  // fusefat refuses (EPERM) a write at the end of a file whose end was not read through the
+  // same descriptor first.
+  char last = 0;
+  if (info.st_size > 0) (void)::pread(file.get(), &last, 1, info.st_size - 1);
+  if (!writeAll(file.get(), bytes)) {
     // Half a line would stay unreadable for ever: the file goes back to its old length.
     int saved = errno;
     if (target.created)
@@ -369,11 +358,10 @@ std::size_t PosixStorage::append(std::string_view name, std::string_view bytes,
       (void)::ftruncate(file.get(), info.st_size);
     fail(saved, name);
   }
-  return static_cast<std::size_t>(info.st_size) + whole.size();
+  return true;
 }
 
-bool PosixStorage::acceptsName(std::string_view name) {
-  if (!isSafeFileName(name)) return false;
+bool PosixStorage::folderTakesName(std::string_view name) {
   std::string path = diskName(name);
   struct stat info {};
   if (::lstat(path.c_str(), &info) == 0) return true;
@@ -404,14 +392,12 @@ void PosixStorage::removeOldTemporaries() {
   }
 }
 
-bool PosixStorage::exists(std::string_view name) {
-  if (!isSafeFileName(name)) return false;
+bool PosixStorage::isThere(std::string_view name) {
   struct stat info {};
   return ::lstat(diskName(name).c_str(), &info) == 0;
 }
 
-std::unique_ptr<StorageLock> PosixStorage::tryLock(std::string_view lockName) {
-  requireSafeFileName(lockName);
+std::unique_ptr<StorageLock> PosixStorage::takeLock(std::string_view lockName) {
   int fd = ::open(diskName(lockName).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW,
                   kNewFileMode);
   if (fd < 0) fail(errno, lockName);

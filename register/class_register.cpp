@@ -455,19 +455,6 @@ char initialLetter(std::string_view name) {
   return !folded.empty() && folded[0] >= U'a' && folded[0] <= U'z' ? static_cast<char>(folded[0]) : '#';
 }
 
-std::string keyName(char key) {
-  if (key == ' ') return "spazio";
-  if (key == '\r') return "Invio";
-  if (key == ',') return "virgola";
-  if (key == '.') return "punto";
-  if (key == '\'') return "apostrofo";
-  return cp437::toUtf8(std::string_view(&key, 1));
-}
-
-std::string pressedKeyName(std::string_view key) {
-  return key.size() == 1 ? keyName(key[0]) : "tasto speciale";
-}
-
 PupilSummary summarizePupil(std::string fileName, std::string_view archiveBytes,
                             std::optional<std::string_view> historyBytes,
                             const RegisterPeriod& period, const std::optional<ClassGoal>& goal) {

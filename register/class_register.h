@@ -115,11 +115,6 @@ bool comesBefore(std::string_view utf8Name, std::string_view otherUtf8Name);
 // The initial of a name for an index, accents and case aside: 'a' to 'z', or '#'.
 char initialLetter(std::string_view utf8Name);
 
-// "spazio", "Invio", "virgola", "punto", "apostrofo", or the character itself (UTF-8).
-std::string keyName(char cp437Key);
-// The same for a key as read: a function or cursor key is "tasto speciale".
-std::string pressedKeyName(std::string_view cp437Key);
-
 // The trend sets the average speed of the recent valid exercises (half of them, at most
 // the last 100, some ten days of practice) against as many before them; fewer than six
 // exercises give none, and a change within 5% is steady. Accuracy is compared the same way.

@@ -1,9 +1,12 @@
 #include "register/register_page.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 
+#include "keys/italian_keyboard.h"
+#include "keys/named_keys.h"
 #include "register/register_table.h"
 #include "text/number_text.h"
 
@@ -211,33 +214,25 @@ struct KeyCap {
   double x, y, width;
 };
 
-// The Italian layout: the keys that type characters, plus the wide ones around them.
+// The Italian keyboard's character keys, rows staggered as on the keyboard, plus the wide
+// keys around them.
 std::vector<KeyCap> italianKeyboard() {
   constexpr double kKey = 40, kStep = 44;
-  struct Row {
-    double offset;
-    std::vector<std::pair<std::string, std::string>> keys;
-  };
-  const std::vector<Row> rows = {
-      {0, {{"\\", "\\|"}, {"1", "1!"}, {"2", "2\""}, {"3", "3\x9C"}, {"4", "4$"}, {"5", "5%"},
-           {"6", "6&"}, {"7", "7/{"}, {"8", "8(["}, {"9", "9)]"}, {"0", "0=}"}, {"'", "'?"},
-           {"ì", "\x8D^"}}},
-      {66, {{"q", "qQ"}, {"w", "wW"}, {"e", "eE"}, {"r", "rR"}, {"t", "tT"}, {"y", "yY"},
-            {"u", "uU"}, {"i", "iI"}, {"o", "oO"}, {"p", "pP"}, {"è", "\x8A\x82["}, {"+", "+*]"}}},
-      {78, {{"a", "aA"}, {"s", "sS"}, {"d", "dD"}, {"f", "fF"}, {"g", "gG"}, {"h", "hH"},
-            {"j", "jJ"}, {"k", "kK"}, {"l", "lL"}, {"ò", "\x95\x87@"}, {"à", "\x85\xF8#"},
-            {"ù", "\x97\x15"}}},
-      {56, {{"<", "<>"}, {"z", "zZ"}, {"x", "xX"}, {"c", "cC"}, {"v", "vV"}, {"b", "bB"},
-            {"n", "nN"}, {"m", "mM"}, {",", ",;"}, {".", ".:"}, {"-", "-_"}}},
-  };
+  constexpr std::array<double, kLayoutRows> kRowOffsets{0, 66, 78, 56};
   std::vector<KeyCap> keys;
-  for (std::size_t r = 0; r < rows.size(); ++r)
-    for (std::size_t k = 0; k < rows[r].keys.size(); ++k)
-      keys.push_back({rows[r].keys[k].first, rows[r].keys[k].second,
-                      rows[r].offset + kStep * static_cast<double>(k), kStep * static_cast<double>(r),
-                      kKey});
-  keys.push_back({"Invio", "\r", 78 + kStep * 12, kStep * 2, 54});
-  keys.push_back({"spazio", " ", 56 + kStep * 3, kStep * 4, kStep * 6 + kKey});
+  for (int row = 0; row < kLayoutRows; ++row) {
+    std::span<const LayoutKey> layout = layoutRow(row);
+    for (std::size_t k = 0; k < layout.size(); ++k) {
+      std::string characters;
+      for (char typed : {layout[k].plain, layout[k].shifted, layout[k].altGr})
+        if (typed != 0) characters += typed;
+      keys.push_back({std::string(layout[k].label), characters,
+                      kRowOffsets[static_cast<std::size_t>(row)] + kStep * static_cast<double>(k),
+                      kStep * static_cast<double>(row), kKey});
+    }
+  }
+  keys.push_back({writtenKeyName('\r'), "\r", 78 + kStep * 12, kStep * 2, 54});
+  keys.push_back({writtenKeyName(' '), " ", 56 + kStep * 3, kStep * 4, kStep * 6 + kKey});
   keys.push_back({"⇧", "", 0, kStep * 3, 52});
   keys.push_back({"⇧", "", 56 + kStep * 11, kStep * 3, 92});
   keys.push_back({"⇥", "", 0, kStep, 62});

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "keys/named_keys.h"
 #include "text/number_text.h"
 
 namespace quarvento {
@@ -125,7 +126,7 @@ std::string shortGoal(const PupilSummary& pupil) {
 
 std::string shortWeakKeys(const PupilSummary& pupil) {
   std::vector<std::string> keys;
-  for (std::size_t i = 0; i < pupil.weakKeys.size() && i < 3; ++i) keys.push_back(keyName(pupil.weakKeys[i].key));
+  for (std::size_t i = 0; i < pupil.weakKeys.size() && i < 3; ++i) keys.push_back(writtenKeyName(pupil.weakKeys[i].key));
   return keys.empty() ? std::string(kNone) : joined(keys, " ");
 }
 
@@ -217,9 +218,9 @@ std::string weakKeysText(const std::vector<KeyFigures>& weakKeys, std::size_t mo
   std::vector<std::string> keys;
   for (std::size_t i = 0; i < weakKeys.size() && i < most; ++i) {
     const KeyFigures& key = weakKeys[i];
-    std::string text = keyName(key.key) + " " + std::to_string(key.wrong) + " su " +
+    std::string text = writtenKeyName(key.key) + " " + std::to_string(key.wrong) + " su " +
                        std::to_string(key.expected);
-    if (!key.pressedInstead.empty()) text += " (" + pressedKeyName(key.pressedInstead[0].pressed) + ")";
+    if (!key.pressedInstead.empty()) text += " (" + writtenPressedKeyName(key.pressedInstead[0].pressed) + ")";
     keys.push_back(text);
   }
   return keys.empty() ? std::string(kNone) : joined(keys, ", ");
@@ -230,7 +231,7 @@ std::string classWeakKeysText(const std::vector<ClassWeakKey>& weakKeys, std::si
   std::vector<std::string> keys;
   for (const ClassWeakKey& key : weakKeys)
     if (key.pupils >= fewest && keys.size() < most)
-      keys.push_back(keyName(key.key) + ": debole per " + plural(key.pupils, "alunno", "alunni"));
+      keys.push_back(writtenKeyName(key.key) + ": debole per " + plural(key.pupils, "alunno", "alunni"));
   return keys.empty() ? std::string(kNone) : joined(keys, ", ");
 }
 

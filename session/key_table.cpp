@@ -1,61 +1,51 @@
 #include "session/key_table.h"
 
 #include <cstddef>
+#include <optional>
+
+#include "keys/italian_keyboard.h"
 
 namespace quarvento {
 namespace {
 
-constexpr std::size_t kEntries = kLastKeyCode - kFirstKeyCode + 1;
+// The picture's key caps are two columns wide; each row of the keyboard starts as staggered
+// on the screen.
+constexpr std::array<std::int16_t, kLayoutRows> kRowFirstColumns{5, 8, 9, 8};
+constexpr std::int16_t kFirstPictureRow = 8;
 
-// The built-in lists, ten values to a line; the comment gives the codes of the line.
-// Rows are stored 2 higher than the screen row of the key cap.
-constexpr std::array<std::int16_t, kEntries> kStoredRows = {
-    10, 10, 14, 10, 10, 10, 10, 10, 10, 12,  //  33- 42
-    12, 16, 16, 16, 10, 10, 10, 10, 10, 10,  //  43- 52
-    10, 10, 10, 10, 10, 16, 16, 16, 10, 16,  //  53- 62
-    10, 14, 14, 16, 16, 14, 12, 14, 14, 14,  //  63- 72
-    12, 14, 14, 14, 16, 16, 12, 12, 12, 12,  //  73- 82
-    14, 12, 12, 16, 12, 16, 12, 16, 10, 10,  //  83- 92
-    12, 10, 16, 12, 14, 16, 16, 14, 12, 14,  //  93-102
-    14, 14, 12, 14, 14, 14, 16, 16, 12, 12,  // 103-112
-    12, 12, 14, 12, 12, 16, 12, 16, 12, 16,  // 113-122
-    10, 10, 10, 10, 10, 10, 10, 12, 10, 10,  // 123-132
-    14, 10, 10, 10, 10, 12, 10, 10, 10, 10,  // 133-142
-    10, 10, 10, 10, 10, 10, 14, 10, 14, 10,  // 143-152
+// A character no key types lies on the key left of 1, with Shift.
+constexpr KeyPlace kNoKeyOfItsOwn{8, 5, 1};
+
+// Where the lessons' picture has always shown these characters, not where the keyboard has
+// them: the pupils' screens stay as they were.
+struct PictureOwnPlace {
+  char character;
+  KeyPlace place;
+};
+constexpr std::array kPictureOwnPlaces{
+    PictureOwnPlace{'[', {8, 5, 2}},   PictureOwnPlace{'\\', {8, 5, 2}}, PictureOwnPlace{']', {10, 10, 2}},
+    PictureOwnPlace{'{', {8, 5, 1}},   PictureOwnPlace{'}', {8, 5, 1}},   PictureOwnPlace{'@', {12, 27, 1}},
+    PictureOwnPlace{'#', {12, 29, 1}}, PictureOwnPlace{'`', {10, 28, 2}}, PictureOwnPlace{'\x87', {8, 5, 1}},
 };
 
-constexpr std::array<std::int16_t, kEntries> kColumns = {
-    7,  9,  29, 13, 15, 17, 27, 21, 23, 30,  //  33- 42
-    30, 24, 28, 26, 19, 25, 7,  9,  11, 13,  //  43- 52
-    15, 17, 19, 21, 23, 26, 24, 8,  25, 8,   //  53- 62
-    27, 27, 9,  18, 14, 13, 12, 15, 17, 19,  //  63- 72
-    22, 21, 23, 25, 22, 20, 24, 26, 8,  14,  //  73- 82
-    11, 16, 20, 16, 10, 12, 18, 10, 5,  5,   //  83- 92
-    10, 29, 28, 28, 9,  18, 14, 13, 12, 15,  //  93-102
-    17, 19, 22, 21, 23, 25, 22, 20, 24, 26,  // 103-112
-    8,  14, 11, 16, 20, 16, 10, 12, 18, 10,  // 113-122
-    5,  5,  5,  5,  5,  5,  5,  28, 5,  5,   // 123-132
-    29, 5,  5,  5,  5,  28, 5,  5,  29, 5,   // 133-142
-    5,  5,  5,  5,  5,  5,  27, 5,  31, 5,   // 143-152
-};
+std::int16_t shiftMark(KeyLevel level) {
+  switch (level) {
+    case KeyLevel::plain: return 0;
+    case KeyLevel::shifted: return 1;
+    case KeyLevel::altGr: return 2;  // no Shift is shown: the picture has no AltGr
+  }
+  return 2;
+}
 
-// The question mark is the Shift of the apostrophe's key, as on the Italian keyboard.
-constexpr std::array<std::int16_t, kEntries> kShiftMarks = {
-    1, 1, 1, 1, 1, 1, 0, 1, 1, 1,  //  33- 42
-    0, 0, 0, 0, 1, 0, 0, 0, 0, 0,  //  43- 52
-    0, 0, 0, 0, 0, 1, 1, 0, 1, 1,  //  53- 62
-    1, 1, 1, 1, 1, 1, 1, 1, 1, 1,  //  63- 72
-    1, 1, 1, 1, 1, 1, 1, 1, 1, 1,  //  73- 82
-    1, 1, 1, 1, 1, 1, 1, 1, 2, 2,  //  83- 92
-    2, 1, 1, 2, 0, 0, 0, 0, 0, 0,  //  93-102
-    0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // 103-112
-    0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // 113-122
-    1, 1, 1, 1, 1, 1, 1, 1, 1, 1,  // 123-132
-    0, 1, 1, 1, 1, 0, 1, 1, 0, 1,  // 133-142
-    1, 1, 1, 1, 1, 1, 0, 1, 0, 1,  // 143-152
-};
-
-constexpr std::int16_t kStoredRowOffset = 2;
+KeyPlace pictureKeyOf(char character) {
+  for (const PictureOwnPlace& own : kPictureOwnPlaces)
+    if (own.character == character) return own.place;
+  std::optional<LayoutPlace> place = layoutPlace(character);
+  if (!place) return kNoKeyOfItsOwn;
+  return {static_cast<std::int16_t>(kFirstPictureRow + 2 * place->row),
+          static_cast<std::int16_t>(kRowFirstColumns[static_cast<std::size_t>(place->row)] + 2 * place->index),
+          shiftMark(place->level)};
+}
 
 // The first column of the right hand on each row of keys: the number row (8), the rows of
 // Q (10), A (12) and Z (14).
@@ -76,10 +66,8 @@ bool introducesOneKey(int lesson) {
 
 KeyTable loadKeyTable() {
   KeyTable table{};
-  for (std::size_t k = 0; k < kEntries; ++k)
-    table[k].row = static_cast<std::int16_t>(kStoredRows[k] - kStoredRowOffset);
-  for (std::size_t k = 0; k < kEntries; ++k) table[k].column = kColumns[k];
-  for (std::size_t k = 0; k < kEntries; ++k) table[k].shift = kShiftMarks[k];
+  for (int code = kFirstKeyCode; code <= kLastKeyCode; ++code)
+    table[static_cast<std::size_t>(code - kFirstKeyCode)] = pictureKeyOf(static_cast<char>(code));
   return table;
 }
 

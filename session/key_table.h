@@ -27,7 +27,7 @@ inline constexpr int kRightShiftLesson = 26;
 inline constexpr int kLeftShiftLesson = 27;
 inline constexpr int kEnterLesson = 28;
 
-// Reads the built-in lists into a table (the stored rows are 2 higher than the screen rows).
+// The Italian keyboard (keys/italian_keyboard.h) placed on the picture.
 KeyTable loadKeyTable();
 
 // The key of a character code 33..152.

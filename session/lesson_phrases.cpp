@@ -85,9 +85,9 @@ std::string typeableCopy(std::string phrase) {
 }
 
 // The lesson's file in the current directory, or else the built-in copy.
-TextFile openPhraseFile(Console& console, const std::string& name) {
+TextFile openPhraseFile(Storage& storage, const std::string& name) {
   try {
-    return console.readTextFile(name);
+    return TextFile::read(storage, name);
   } catch (const ConsoleError& failure) {
     if (failure.errorNumber != error::kFileNotFound) throw;
     std::optional<std::string_view> builtIn = builtInLessonFile(name);
@@ -125,10 +125,16 @@ LessonPhrases readPhrases(TextFile& file) {
   return read;
 }
 
+TextFile lessonFileHolding(std::string_view cp437Name, const std::vector<std::string>& phrases) {
+  TextFile file = TextFile::toWrite(cp437Name);
+  for (const std::string& phrase : phrases) file.writeLine("\"" + phrase + "\"");
+  return file;
+}
+
 LessonPhrases readLessonPhrases(Console& console, int lesson) {
   std::string name = phraseFileNameFor(lesson);
   try {
-    TextFile file = openPhraseFile(console, name);
+    TextFile file = openPhraseFile(console.storage(), name);
     return readPhrases(file);
   } catch (ConsoleError& failure) {
     if (failure.errorNumber == error::kInputPastEnd) failure.detail = "nessuna frase nel file";

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/text_file.h"
 #include "session/program_state.h"
@@ -25,6 +26,9 @@ LessonPhrases readLessonPhrases(Console& console, int lesson);
 // phrase without its first and last characters, the end is tested after each line, and
 // no more than kMaxPhrases are held. An empty file fails as a read past its end.
 LessonPhrases readPhrases(TextFile& file);
+
+// The file holding these phrases, each in quotes on a line of its own, to be saved whole.
+TextFile lessonFileHolding(std::string_view cp437Name, const std::vector<std::string>& phrases);
 
 // The lesson an answer names: the number at its start (after blanks; an optional sign,
 // digits, an optional decimal part, no exponent), rounded to the nearest whole number with

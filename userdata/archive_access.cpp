@@ -11,9 +11,8 @@
 namespace quarvento {
 namespace {
 
-// A folder the pupil may not write can still hold an archive the pupil may write, which is
-// then written in place: its own inode is the lock there. Where nothing could be saved at
-// all there is nothing to protect: the check that follows tells the pupil.
+// Where nothing could be saved at all there is nothing to protect: the check that follows
+// tells the pupil.
 struct ArchiveLock {
   bool heldElsewhere = false;
   std::unique_ptr<StorageLock> lock;
@@ -22,10 +21,9 @@ struct ArchiveLock {
 ArchiveLock lockArchive(Storage& storage, const std::string& archive) {
   std::unique_ptr<StorageLock> lock;
   try {
-    lock = storage.tryLock(lockFileNameFor(archive));
-  } catch (const ConsoleError& failure) {
-    if (!storage.exists(archive) || !storage.canReplace(archive)) return {};
-    lock = storage.tryLock(archive);
+    lock = storage.lockFor(archive);
+  } catch (const ConsoleError&) {
+    return {};
   }
   return {.heldElsewhere = lock == nullptr, .lock = std::move(lock)};
 }

@@ -213,7 +213,7 @@ std::vector<std::string> phrasesBeyondTheTable(const ProgramState& state) {
   if (state.session.lessonPhrases.phraseCount() < kMaxPhrases) return {};
   std::vector<std::string> beyond;
   try {
-    TextFile file = state.session.console.readTextFile(state.session.phraseFileName);
+    TextFile file = TextFile::read(state.session.console.storage(), state.session.phraseFileName);
     readPhrases(file);  // the part the table holds
     while (!file.atEnd()) {
       LessonPhrases more = readPhrases(file);
@@ -284,7 +284,7 @@ std::unique_ptr<StorageLock> lockLesson(ProgramState& state) {
   Storage& storage = state.session.console.storage();
   for (int tries = 0; tries < kTries; ++tries) {
     try {
-      if (auto lock = storage.tryLock(lockFileNameFor(state.session.phraseFileName))) return lock;
+      if (auto lock = storage.lockFor(state.session.phraseFileName)) return lock;
     } catch (const ConsoleError&) {
       return nullptr;  // a folder without room for a lock: the write itself decides
     }
@@ -299,14 +299,11 @@ std::unique_ptr<StorageLock> lockLesson(ProgramState& state) {
 void writeLessonPhrases(ProgramState& state, const std::vector<std::string>& before) {
   Console& console = state.session.console;
   try {
-    console.closeText();
     std::unique_ptr<StorageLock> lock = lockLesson(state);
     const std::vector<std::string> edited = state.session.lessonPhrases.phrases;
     std::size_t leftOut = 0;
     std::vector<std::string> lesson = withEdits(before, edited, storedLesson(state), leftOut);
-    console.openText('O', state.session.phraseFileName);
-    for (const std::string& phrase : lesson) console.writeFields({phrase});
-    console.closeText();
+    lessonFileHolding(state.session.phraseFileName, lesson).save(console.storage());
     state.session.lessonPhrases.phrases.assign(lesson.begin(),
                                        lesson.begin() + std::min<long>(static_cast<long>(lesson.size()), kMaxPhrases));
     if (leftOut > 0) tellLeftOut(console, leftOut);
@@ -327,7 +324,6 @@ void leaveEditor(ProgramState& state) {
 // Asks the lesson unless the role gives it, then edits it until Z.
 void editLesson(ProgramState& state, const EditorRole& role) {
   Console& console = state.session.console;
-  console.closeText();
   state.pupil.lessonNumber = role.lesson ? static_cast<std::int16_t>(*role.lesson) : askLesson(console);
   loadLessonPhrases(state);
   std::vector<std::string> before = state.session.lessonPhrases.phrases;

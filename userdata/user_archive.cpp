@@ -1,6 +1,7 @@
 #include "userdata/user_archive.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include "console/console_error.h"
@@ -23,14 +24,13 @@ int errorNumberOf(const ArchiveFault& fault) {
   return error::kInputPastEnd;
 }
 
-// False when the archive does not exist.
-bool openArchive(ProgramState& state) {
+// The archive's bytes as they are now; nothing when the archive does not exist.
+std::optional<std::string> readArchiveBytes(ProgramState& state) {
   try {
-    state.session.console.openText('I', state.pupil.archiveFileName);
-    return true;
+    return state.session.console.storage().readWhole(state.pupil.archiveFileName);
   } catch (const ConsoleError& failure) {
     if (failure.errorNumber != error::kFileNotFound) throw;
-    return false;
+    return std::nullopt;
   }
 }
 
@@ -84,8 +84,8 @@ void greetPupil(ProgramState& state) {
 // Values of a damaged archive stop the program with the file's name and what is wrong,
 // before they can reach a table or a colour; a file that ends right after a score row
 // keeps the rest as it was.
-void readOpenArchive(ProgramState& state) {
-  ArchiveReading reading = decodeArchive(state.session.console.readRest(), state.pupil);
+void takeArchive(ProgramState& state, const std::string& bytes) {
+  ArchiveReading reading = decodeArchive(bytes, state.pupil);
   if (reading.fault)
     throw ConsoleError(errorNumberOf(*reading.fault), state.pupil.archiveFileName, reading.fault->detail);
   state.pupil.scoreTable = reading.pupil.scoreTable;
@@ -93,7 +93,6 @@ void readOpenArchive(ProgramState& state) {
   // An archive of only the score rows sets no lesson; a lesson never set is the first one.
   state.pupil.lessonNumber =
       reading.pupil.lessonNumber == 0 ? kFirstLesson : reading.pupil.lessonNumber;
-  state.session.console.closeText();
   state.session.console.clearScreen();
 }
 
@@ -121,7 +120,7 @@ bool tableHoldsLastResult(ProgramState& state, const ScoreEntry& result) {
   return inTable >= entered;
 }
 
-// The history's line is written before the archive (saveUserArchive): a program stopped
+// The history's line is written before the archive (writeUserArchive): a program stopped
 // between the two leaves a result that entered the table in the history alone. It goes into
 // the table now, as the pupil saw it saved; one already there, or pushed out since by
 // faster ones, is left as it is.
@@ -145,12 +144,9 @@ bool readUserArchive(ProgramState& state) {
   try {
     console.storage().removeOldTemporaries();
     if (!folderTakesArchiveName(state)) return false;
-    bool found = openArchive(state);
-    if (!archiveCanBeSaved(state) || (found && !isOwnArchive(state))) {
-      console.closeText();
-      return false;
-    }
-    if (!found) {
+    std::optional<std::string> bytes = readArchiveBytes(state);
+    if (!archiveCanBeSaved(state) || (bytes && !isOwnArchive(state))) return false;
+    if (!bytes) {
       if (!pupilWantsNewArchive(state)) {
         console.clearScreen();
         return false;
@@ -158,10 +154,10 @@ bool readUserArchive(ProgramState& state) {
       clearTopRows(state);
       createUserArchive(state);
       if (state.session.speech()) announceNewArchive(console);
-      console.openText('I', state.pupil.archiveFileName);
+      bytes = console.storage().readWhole(state.pupil.archiveFileName);
     }
     if (state.session.speech()) greetPupil(state);
-    readOpenArchive(state);
+    takeArchive(state, *bytes);
     restoreLastResult(state);
     takeDsaMode(state);
     return true;
@@ -171,21 +167,15 @@ bool readUserArchive(ProgramState& state) {
   }
 }
 
-void saveUserArchive(ProgramState& state) {
+void writeUserArchive(ProgramState& state) {
   TextFile archive = TextFile::toWrite(state.pupil.archiveFileName);
   for (const std::string& line : encodeArchive(state.pupil)) archive.writeLine(line);
   try {
-    // A temporary file renamed over the archive: a failure never leaves half an archive.
-    state.session.console.storage().replaceWhole(state.pupil.archiveFileName, archive.content());
+    archive.save(state.session.console.storage());
   } catch (ConsoleError& failure) {
     failure.location = location::kWritingArchive;
     throw;
   }
-}
-
-void writeUserArchive(ProgramState& state) {
-  state.session.console.closeText();
-  saveUserArchive(state);
 }
 
 void createUserArchive(ProgramState& state) {

@@ -12,12 +12,9 @@ namespace quarvento {
 // dialog. Returns false when the pupil declined a new archive (start-up asks the name again).
 bool readUserArchive(ProgramState& state);
 
-// Closes any open file and replaces the archive whole with the state's table, lesson and
-// settings.
+// Replaces the archive whole with the state's table, lesson and settings. Through the files
+// alone, never the screen: it may run while the screen tells of a slow disk.
 void writeUserArchive(ProgramState& state);
-// The same through the files alone, never the screen nor the console's open file: for
-// work that may run while the screen tells of a slow disk.
-void saveUserArchive(ProgramState& state);
 void createUserArchive(ProgramState& state);
 
 }  // namespace quarvento

@@ -11,7 +11,6 @@
 namespace quarvento {
 namespace {
 
-constexpr int kMaxFileBytes = 16 * 1024 * 1024;
 // Writers that keep coming first: after this many new versions in a row the pupil is told.
 constexpr int kWriteAttempts = 5;
 constexpr std::string_view kArchiveExtension = ".rec";
@@ -48,10 +47,6 @@ EM_ASYNC_JS(int, jsDavKind, (const char* name, int nameLength), {
 
 EM_ASYNC_JS(int, jsDavTryLock, (const char* name, int nameLength), {
   return await Quarvento.dav.tryLock(new TextDecoder().decode(HEAPU8.subarray(name, name + nameLength)));
-});
-
-EM_JS(void, jsDavDropRead, (), {
-  Quarvento.dav.takeRead();
 });
 
 EM_JS(void, jsDavUnlock, (int lockId), {
@@ -162,25 +157,21 @@ bool WebDavStorage::refresh(std::string_view name) {
     return false;
   }
   if (size < 0) fail(size, Operation::kReading, name);
-  if (size > kMaxFileBytes) {
-    jsDavDropRead();
-    throw ConsoleError(error::kDeviceIoError, std::string(name), "il file è troppo grande");
-  }
   std::string bytes(static_cast<std::size_t>(size), '\0');
   jsDavTakeRead(bytes.data());
   seen_[std::string(name)] = std::move(bytes);
   return true;
 }
 
-std::string WebDavStorage::readWhole(std::string_view name) {
-  requireSafeFileName(name);
+Storage::FileEnd WebDavStorage::readEnd(std::string_view name, std::size_t count) {
   if (!refresh(name)) {
     base_.erase(std::string(name));
     throw ConsoleError(error::kFileNotFound, std::string(name));
   }
   const std::string& bytes = seen_[std::string(name)];
   base_[std::string(name)] = bytes;
-  return bytes;
+  std::size_t from = bytes.size() > count ? bytes.size() - count : 0;
+  return {.size = bytes.size(), .bytes = bytes.substr(from)};
 }
 
 std::string WebDavStorage::laidOver(std::string_view name, const std::string* base, std::string_view ours,
@@ -196,8 +187,7 @@ std::string WebDavStorage::laidOver(std::string_view name, const std::string* ba
                      "per non cancellare il suo lavoro, le tue modifiche non sono state salvate");
 }
 
-void WebDavStorage::replaceWhole(std::string_view name, std::string_view ours) {
-  requireSafeFileName(name);
+void WebDavStorage::writeWhole(std::string_view name, std::string_view ours) {
   std::string fileName = cp437::toUtf8(name);
   for (int attempt = 0; attempt < kWriteAttempts; ++attempt) {
     const std::string* seen = find(seen_, name);
@@ -220,39 +210,36 @@ void WebDavStorage::replaceWhole(std::string_view name, std::string_view ours) {
   fail(-kConflict, Operation::kWriting, name);
 }
 
-bool WebDavStorage::exists(std::string_view name) {
-  return isSafeFileName(name) && kindInFolder(name) != Kind::kNone;
-}
+bool WebDavStorage::isThere(std::string_view name) { return kindInFolder(name) != Kind::kNone; }
 
-std::size_t WebDavStorage::append(std::string_view name, std::string_view bytes, std::string_view likeName) {
-  requireSafeFileName(name);
-  requireSafeFileName(likeName);
+bool WebDavStorage::appendAt(std::string_view name, std::size_t expectedSize, std::string_view bytes,
+                             std::string_view /*likeName*/) {
+  const std::string* seen = find(seen_, name);
+  std::string whole = seen ? *seen : std::string();
+  if (whole.size() != expectedSize) return false;
+  whole += bytes;
   std::string fileName = cp437::toUtf8(name);
-  if (!find(seen_, name)) refresh(name);
-  for (int attempt = 0; attempt < kWriteAttempts; ++attempt) {
-    const std::string* seen = find(seen_, name);
-    std::string whole = seen ? *seen : std::string();
-    // A file whose last line was cut short gets its line end before the new bytes.
-    if (!whole.empty() && whole.back() != '\n') whole += "\r\n";
-    whole += bytes;
-    int answer = jsDavReplace(fileName.data(), sizeOf(fileName), whole.data(), sizeOf(whole));
-    if (answer >= 0) {
-      base_[std::string(name)] = whole;
-      seen_[std::string(name)] = std::move(whole);
-      return seen_[std::string(name)].size();
-    }
-    if (answer != -kConflict) fail(answer, Operation::kWriting, name);
+  int answer = jsDavReplace(fileName.data(), sizeOf(fileName), whole.data(), sizeOf(whole));
+  if (answer == -kConflict) {
     refresh(name);
+    return false;
   }
-  fail(-kConflict, Operation::kWriting, name);
+  if (answer < 0) fail(answer, Operation::kWriting, name);
+  base_[std::string(name)] = whole;
+  seen_[std::string(name)] = std::move(whole);
+  return true;
 }
 
-bool WebDavStorage::canReplace(std::string_view name) {
-  return isSafeFileName(name) && kindInFolder(name) != Kind::kFolder;
+Storage::FileEnd WebDavStorage::endToAppendTo(std::string_view name) {
+  if (!find(seen_, name)) refresh(name);
+  const std::string* seen = find(seen_, name);
+  if (!seen) return {};
+  return {.size = seen->size(), .bytes = seen->empty() ? std::string() : seen->substr(seen->size() - 1)};
 }
 
-std::unique_ptr<StorageLock> WebDavStorage::tryLock(std::string_view lockName) {
-  requireSafeFileName(lockName);
+bool WebDavStorage::mayReplace(std::string_view name) { return kindInFolder(name) != Kind::kFolder; }
+
+std::unique_ptr<StorageLock> WebDavStorage::takeLock(std::string_view lockName) {
   std::string fileName = cp437::toUtf8(lockName);
   int answer = jsDavTryLock(fileName.data(), sizeOf(fileName));
   if (answer < 0) fail(answer, Operation::kWriting, lockName);

@@ -20,17 +20,20 @@ class WebDavStorage : public Storage {
   // the program before it starts, with the reason (ConsoleError).
   WebDavStorage();
 
-  std::string readWhole(std::string_view cp437Name) override;
-  void replaceWhole(std::string_view cp437Name, std::string_view bytes) override;
-  bool exists(std::string_view cp437Name) override;
-  // Read, add, PUT on the version read; done again on a newer version if another writer
-  // came first. The session holds the archive's lock meanwhile.
-  std::size_t append(std::string_view cp437Name, std::string_view bytes,
-                     std::string_view cp437LikeName) override;
+ protected:
+  // Reads the file as the server holds it now.
+  FileEnd readEnd(std::string_view cp437Name, std::size_t count) override;
+  void writeWhole(std::string_view cp437Name, std::string_view bytes) override;
+  // A PUT on the version read: false when another writer came first.
+  bool appendAt(std::string_view cp437Name, std::size_t expectedSize, std::string_view bytes,
+                std::string_view cp437LikeName) override;
+  bool isThere(std::string_view cp437Name) override;
   // The server tells nothing of rights before a write: a name free or a plain file of a
   // folder that answers is taken as writable, and a refusal is told when writing.
-  bool canReplace(std::string_view cp437Name) override;
-  std::unique_ptr<StorageLock> tryLock(std::string_view cp437LockName) override;
+  bool mayReplace(std::string_view cp437Name) override;
+  std::unique_ptr<StorageLock> takeLock(std::string_view cp437LockName) override;
+  // As this page last read or wrote it: a PUT on a stale version is refused, then read again.
+  FileEnd endToAppendTo(std::string_view cp437Name) override;
 
  private:
   // Reads the file as the server holds it now into seen_; false when it is not there.

@@ -12,9 +12,6 @@
 namespace quarvento {
 namespace {
 
-// The same limit as the terminal programs': an archive is a few kilobytes.
-constexpr int kMaxFileBytes = 16 * 1024 * 1024;
-
 // What storage.js answers, negated, when an operation fails: the page is handed these
 // numbers at start-up, by name (jsAttach), and knows no others.
 enum Failure : int {
@@ -26,17 +23,22 @@ enum Failure : int {
   kOther = 6,
   kPageFault = 7,  // a fault of storage.js itself, logged on the browser's console
 };
+constexpr int kFailureCount = 7;
 
 // clang-format off
 // The page's JavaScript gets UTF-8 names (the file names the terminal programs give) and
 // copies of the bytes, taken before it waits: the wasm memory may move meanwhile.
-EM_JS(void, jsAttach, (const std::uint32_t* glyphs, const std::uint8_t* unsafe, const char* history, int historyLength,
-                       const int* failures), {
+EM_JS(void, jsAttach, (const std::uint32_t* glyphs, const std::uint8_t* unsafe, const std::uint8_t* lowerCase,
+                       const char* history, int historyLength, const char* lockStart, int lockStartLength,
+                       const char* lockEnd, int lockEndLength, const int* failures), {
+  const text = (at, length) => new TextDecoder().decode(HEAPU8.subarray(at, at + length));
   const codes = HEAP32.subarray(failures >> 2, (failures >> 2) + 7);
   Quarvento.storage.attach({
     glyphs: Array.from(HEAPU32.subarray(glyphs >> 2, (glyphs >> 2) + 256)),
     unsafe: Array.from(HEAPU8.subarray(unsafe, unsafe + 256), Boolean),
-    historyExtension: new TextDecoder().decode(HEAPU8.subarray(history, history + historyLength)),
+    lowerCase: Array.from(HEAPU8.subarray(lowerCase, lowerCase + 256)),
+    lockName: { start: text(lockStart, lockStartLength), end: text(lockEnd, lockEndLength) },
+    historyExtension: text(history, historyLength),
     failure: { missing: codes[0], quotaFull: codes[1], notAllowed: codes[2], notPlainFile: codes[3],
                nameRefused: codes[4], other: codes[5], pageFault: codes[6] },
   });
@@ -46,12 +48,9 @@ EM_ASYNC_JS(int, jsRead, (const char* name, int nameLength), {
   return await Quarvento.storage.read(new TextDecoder().decode(HEAPU8.subarray(name, name + nameLength)));
 });
 
-EM_JS(void, jsTakeRead, (char* destination), {
-  HEAPU8.set(Quarvento.storage.takeRead(), destination);
-});
-
-EM_JS(void, jsDropRead, (), {
-  Quarvento.storage.takeRead();
+// The bytes read last from `from` on; the rest is dropped.
+EM_JS(void, jsTakeRead, (char* destination, double from), {
+  HEAPU8.set(Quarvento.storage.takeRead().subarray(from), destination);
 });
 
 EM_ASYNC_JS(int, jsReplace, (const char* name, int nameLength, const char* bytes, int length), {
@@ -59,11 +58,9 @@ EM_ASYNC_JS(int, jsReplace, (const char* name, int nameLength, const char* bytes
   return await Quarvento.storage.replace(fileName, HEAPU8.slice(bytes, bytes + length));
 });
 
-EM_ASYNC_JS(double, jsAppend, (const char* name, int nameLength, const char* bytes, int length,
-                               const char* lineEnd, int lineEndLength), {
+EM_ASYNC_JS(int, jsAppendAt, (const char* name, int nameLength, double expectedSize, const char* bytes, int length), {
   const fileName = new TextDecoder().decode(HEAPU8.subarray(name, name + nameLength));
-  return await Quarvento.storage.append(fileName, HEAPU8.slice(bytes, bytes + length),
-                                        HEAPU8.slice(lineEnd, lineEnd + lineEndLength));
+  return await Quarvento.storage.appendAt(fileName, expectedSize, HEAPU8.slice(bytes, bytes + length));
 });
 
 EM_ASYNC_JS(int, jsExists, (const char* name, int nameLength), {
@@ -126,62 +123,56 @@ class WebLock : public StorageLock {
 WebStorage::WebStorage() {
   std::uint32_t glyphs[256];
   std::uint8_t unsafe[256];
+  std::uint8_t lowerCase[256];
   for (int code = 0; code < 256; ++code) {
-    glyphs[code] = cp437::toUnicode(static_cast<std::uint8_t>(code));
-    unsafe[code] = isUnsafeInFileName(static_cast<unsigned char>(code));
+    auto character = static_cast<unsigned char>(code);
+    glyphs[code] = cp437::toUnicode(character);
+    unsafe[code] = isUnsafeInFileName(character);
+    lowerCase[code] = static_cast<unsigned char>(cp437::lowerCase(std::string(1, static_cast<char>(character)))[0]);
   }
   // In the order jsAttach names them.
-  const int failures[] = {kMissing, kQuotaFull, kNotAllowed, kNotPlainFile, kNameRefused, kOther, kPageFault};
-  jsAttach(glyphs, unsafe, kHistoryExtension.data(), sizeOf(kHistoryExtension), failures);
+  const int failures[kFailureCount] = {kMissing, kQuotaFull, kNotAllowed, kNotPlainFile, kNameRefused, kOther, kPageFault};
+  jsAttach(glyphs, unsafe, lowerCase, kHistoryExtension.data(), sizeOf(kHistoryExtension), kLockNameStart.data(),
+           sizeOf(kLockNameStart), kLockNameEnd.data(), sizeOf(kLockNameEnd), failures);
 }
 
-std::string WebStorage::readWhole(std::string_view name) {
-  requireSafeFileName(name);
+Storage::FileEnd WebStorage::readEnd(std::string_view name, std::size_t count) {
   std::string fileName = cp437::toUtf8(name);
   int size = jsRead(fileName.data(), sizeOf(fileName));
   if (size < 0) fail(size, Operation::kReading, name);
-  if (size > kMaxFileBytes) {
-    jsDropRead();
-    throw ConsoleError(error::kDeviceIoError, std::string(name), "il file è troppo grande");
-  }
-  std::string bytes(static_cast<std::size_t>(size), '\0');
-  jsTakeRead(bytes.data());
-  return bytes;
+  std::size_t whole = static_cast<std::size_t>(size);
+  std::size_t from = whole > count ? whole - count : 0;
+  std::string bytes(whole - from, '\0');
+  jsTakeRead(bytes.data(), static_cast<double>(from));
+  return {.size = whole, .bytes = std::move(bytes)};
 }
 
-void WebStorage::replaceWhole(std::string_view name, std::string_view bytes) {
-  requireSafeFileName(name);
+void WebStorage::writeWhole(std::string_view name, std::string_view bytes) {
   std::string fileName = cp437::toUtf8(name);
   int answer = jsReplace(fileName.data(), sizeOf(fileName), bytes.data(), sizeOf(bytes));
   if (answer < 0) fail(answer, Operation::kWriting, name);
 }
 
-bool WebStorage::exists(std::string_view name) {
-  if (!isSafeFileName(name)) return false;
+bool WebStorage::isThere(std::string_view name) {
   std::string fileName = cp437::toUtf8(name);
   return jsExists(fileName.data(), sizeOf(fileName)) > 0;
 }
 
-std::size_t WebStorage::append(std::string_view name, std::string_view bytes, std::string_view likeName) {
-  requireSafeFileName(name);
-  requireSafeFileName(likeName);
-  // A file whose last line was cut short gets its line end before the new bytes.
-  constexpr std::string_view kLineEnd = "\r\n";
+bool WebStorage::appendAt(std::string_view name, std::size_t expectedSize, std::string_view bytes,
+                          std::string_view /*likeName*/) {
   std::string fileName = cp437::toUtf8(name);
-  double size = jsAppend(fileName.data(), sizeOf(fileName), bytes.data(), sizeOf(bytes), kLineEnd.data(),
-                         sizeOf(kLineEnd));
-  if (size < 0) fail(static_cast<int>(size), Operation::kWriting, name);
-  return static_cast<std::size_t>(size);
+  int answer = jsAppendAt(fileName.data(), sizeOf(fileName), static_cast<double>(expectedSize), bytes.data(),
+                          sizeOf(bytes));
+  if (answer < 0) fail(answer, Operation::kWriting, name);
+  return answer > 0;
 }
 
-bool WebStorage::canReplace(std::string_view name) {
-  if (!isSafeFileName(name)) return false;
+bool WebStorage::mayReplace(std::string_view name) {
   std::string fileName = cp437::toUtf8(name);
   return jsCanReplace(fileName.data(), sizeOf(fileName)) > 0;
 }
 
-std::unique_ptr<StorageLock> WebStorage::tryLock(std::string_view lockName) {
-  requireSafeFileName(lockName);
+std::unique_ptr<StorageLock> WebStorage::takeLock(std::string_view lockName) {
   std::string fileName = cp437::toUtf8(lockName);
   int answer = jsTryLock(fileName.data(), sizeOf(fileName));
   if (answer < 0) fail(answer, Operation::kWriting, lockName);

@@ -13,18 +13,19 @@ class WebStorage : public Storage {
   // (the chooser, export and import).
   WebStorage();
 
-  std::string readWhole(std::string_view cp437Name) override;
-  void replaceWhole(std::string_view cp437Name, std::string_view bytes) override;
-  bool exists(std::string_view cp437Name) override;
-  // One transaction: the old end is read and the new bytes added in the same one, so a line
-  // never mixes with another tab's. A browser has no owners or modes: cp437LikeName is only
-  // checked as a name.
-  std::size_t append(std::string_view cp437Name, std::string_view bytes,
-                     std::string_view cp437LikeName) override;
-  bool canReplace(std::string_view cp437Name) override;
+ protected:
+  FileEnd readEnd(std::string_view cp437Name, std::size_t count) override;
+  void writeWhole(std::string_view cp437Name, std::string_view bytes) override;
+  // One transaction: the length checked and the new bytes added in the same one, so a line
+  // never mixes with another tab's. A browser has no owners or modes: cp437LikeName is not
+  // used.
+  bool appendAt(std::string_view cp437Name, std::size_t expectedSize, std::string_view bytes,
+                std::string_view cp437LikeName) override;
+  bool isThere(std::string_view cp437Name) override;
+  bool mayReplace(std::string_view cp437Name) override;
   // A Web Lock of the site, asked for without waiting and held until the lock is destroyed;
   // the browser gives it back when the tab closes, so none is ever left behind.
-  std::unique_ptr<StorageLock> tryLock(std::string_view cp437LockName) override;
+  std::unique_ptr<StorageLock> takeLock(std::string_view cp437LockName) override;
 };
 
 }  // namespace quarvento

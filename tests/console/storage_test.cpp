@@ -1,11 +1,13 @@
 // The storage contract, held by the current directory and by the test double alike, and
-// what only the directory does: modes, temporaries, lock files.
+// what only the directory does: modes, temporaries, lock files, writing in place.
 
 #include <gtest/gtest.h>
+#include <sys/fsuid.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 
 #include <filesystem>
@@ -13,6 +15,7 @@
 #include <memory>
 
 #include "tests/support/headless_program.h"
+#include "tests/support/storage_contract.h"
 
 namespace quarvento {
 namespace {
@@ -22,52 +25,97 @@ using testing::readFileBytes;
 using testing::TemporaryDirectory;
 using testing::writeFileBytes;
 
-struct StorageKind {
-  const char* name;
-  std::function<std::unique_ptr<Storage>()> make;
-};
-
-class StorageContract : public ::testing::TestWithParam<StorageKind> {
- protected:
-  TemporaryDirectory dir;
-  std::unique_ptr<Storage> storage = GetParam().make();
-};
-
-TEST_P(StorageContract, WhatIsReplacedIsReadBackWhole) {
-  EXPECT_FALSE(storage->exists("a.rec"));
-  storage->replaceWhole("a.rec", "uno\r\n");
-  storage->replaceWhole("a.rec", std::string("due\0\r\n", 6));
-  EXPECT_TRUE(storage->exists("a.rec"));
-  EXPECT_EQ(storage->readWhole("a.rec"), std::string("due\0\r\n", 6));
-  storage->replaceWhole("a.rec", "");
-  EXPECT_EQ(storage->readWhole("a.rec"), "");
-}
-
-TEST_P(StorageContract, AMissingFileIs53AndANameOutsideTheFolderIs64) {
-  EXPECT_EQ(errorOf([&] { storage->readWhole("missing.rec"); }), 53);
-  for (std::string_view name : {"", ".", "..", "../a.rec", "sub/a.rec", "a\\b", "a\x01"}) {
-    EXPECT_EQ(errorOf([&] { storage->readWhole(name); }), 64) << name;
-    EXPECT_EQ(errorOf([&] { storage->replaceWhole(name, "x"); }), 64) << name;
-    EXPECT_EQ(errorOf([&] { storage->tryLock(name); }), 64) << name;
-    EXPECT_FALSE(storage->exists(name)) << name;
+// The table of tests/support/storage_contract.cpp, here on the current directory (a new
+// one for each case) and on memory; the browser's runs in tests/web/storage.mjs.
+class DirectoryPlace : public contract::Place {
+ public:
+  ~DirectoryPlace() override {
+    if (readOnly_) {
+      if (::geteuid() == 0) (void)::setfsuid(0);
+      ::chmod(dir_.path().c_str(), 0700);
+    }
   }
+  Storage& storage() override { return storage_; }
+  bool putFolder(std::string_view name) override {
+    return std::filesystem::create_directory(std::string(name));
+  }
+  // Root writes everywhere: the rest of the case runs with the file rights of nobody, on this
+  // thread only (setfsuid).
+  bool makeFolderReadOnly() override {
+    readOnly_ = true;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) ::chmod(entry.path().c_str(), 0666);
+    ::chmod(dir_.path().c_str(), 0555);
+    if (::geteuid() == 0) {
+      (void)::setfsuid(kNobody);
+      if (::setfsuid(static_cast<uid_t>(-1)) != kNobody) return false;
+    }
+    return true;
+  }
+
+ private:
+  static constexpr uid_t kNobody = 65534;
+  TemporaryDirectory dir_;
+  PosixStorage storage_;
+  bool readOnly_ = false;
+};
+
+class MemoryPlace : public contract::Place {
+ public:
+  Storage& storage() override { return storage_; }
+  bool makeFolderReadOnly() override {
+    storage_.makeFolderReadOnly();
+    return true;
+  }
+
+ private:
+  MemoryStorage storage_;
+};
+
+struct ContractRun {
+  const char* place;
+  std::function<std::unique_ptr<contract::Place>()> make;
+  std::size_t caseIndex;
+};
+
+std::vector<ContractRun> contractRuns() {
+  std::vector<ContractRun> runs;
+  for (std::size_t index = 0; index < contract::cases().size(); ++index) {
+    runs.push_back({"directory", [] { return std::make_unique<DirectoryPlace>(); }, index});
+    runs.push_back({"memory", [] { return std::make_unique<MemoryPlace>(); }, index});
+  }
+  return runs;
 }
 
-TEST_P(StorageContract, ALockIsHeldUntilItIsDestroyedAndNeverWaits) {
-  std::unique_ptr<StorageLock> first = storage->tryLock("classe.lck");
-  ASSERT_NE(first, nullptr);
-  EXPECT_EQ(storage->tryLock("classe.lck"), nullptr);
-  std::unique_ptr<StorageLock> other = storage->tryLock("Mario.lck");
-  EXPECT_NE(other, nullptr);
-  first.reset();
-  EXPECT_NE(storage->tryLock("classe.lck"), nullptr);
+// Shown in the test's name as ctest lists it.
+void PrintTo(const ContractRun& run, std::ostream* out) {
+  *out << run.place << ": " << contract::cases()[run.caseIndex].name;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Kinds, StorageContract,
-    ::testing::Values(StorageKind{"directory", [] { return std::make_unique<PosixStorage>(); }},
-                      StorageKind{"memory", [] { return std::make_unique<MemoryStorage>(); }}),
-    [](const ::testing::TestParamInfo<StorageKind>& kind) { return std::string(kind.param.name); });
+class StorageContract : public ::testing::TestWithParam<ContractRun> {};
+
+TEST_P(StorageContract, Holds) {
+  const contract::Case& contractCase = contract::cases()[GetParam().caseIndex];
+  std::unique_ptr<contract::Place> place = GetParam().make();
+  contract::Outcome outcome = contract::run(contractCase, *place);
+  if (outcome.result == contract::Result::kSkipped) GTEST_SKIP() << outcome.message;
+  EXPECT_EQ(outcome.result, contract::Result::kPassed) << contractCase.name << ": " << outcome.message;
+}
+
+std::string testNameOf(const ::testing::TestParamInfo<ContractRun>& run) {
+  std::string name = run.param.place;
+  bool capital = true;
+  for (char c : std::string_view(contract::cases()[run.param.caseIndex].name)) {
+    if (std::isalnum(static_cast<unsigned char>(c))) {
+      name += capital ? static_cast<char>(std::toupper(static_cast<unsigned char>(c))) : c;
+      capital = false;
+    } else {
+      capital = true;
+    }
+  }
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StorageContract, ::testing::ValuesIn(contractRuns()), testNameOf);
 
 // The umask of the test program, for the length of a scope.
 class ScopedUmask {
@@ -120,9 +168,9 @@ TEST(DirectoryStorage, AFileBehindASymbolicLinkOrAFolderIsNotRead) {
 TEST(DirectoryStorage, ALockIsAFileBesideTheOthersThatStaysWhenReleased) {
   TemporaryDirectory dir;
   PosixStorage storage;
-  { EXPECT_NE(storage.tryLock("Mario.rec.lck"), nullptr); }
-  EXPECT_TRUE(std::filesystem::is_regular_file("Mario.rec.lck"));
-  EXPECT_NE(storage.tryLock("Mario.rec.lck"), nullptr);
+  { EXPECT_NE(storage.lockFor("Mario.rec"), nullptr); }
+  EXPECT_TRUE(std::filesystem::is_regular_file(".mario.rec.lck"));
+  EXPECT_NE(storage.lockFor("MARIO.rec"), nullptr);
 }
 
 TEST(MemoryStorage, AnArrangedFailureChangesNothingAndHitsOnlyTheNextWrite) {

@@ -23,6 +23,8 @@ TEST(KeyTable, CharactersLieOnTheirKeys) {
       {'<', {14, 8, 0}},    {'>', {14, 8, 1}},    {'-', {14, 28, 0}},  {'_', {14, 28, 1}},
       {'+', {10, 30, 0}},   {'*', {10, 30, 1}},   {'=', {8, 25, 1}},   {'^', {8, 29, 1}},
       {'z', {14, 10, 0}},   {'m', {14, 22, 0}},   {'p', {10, 26, 0}},  {152, {8, 5, 1}},
+      // The keyboard types ç with Shift on ò; the picture has always shown it left of 1.
+      {0x87, {8, 5, 1}},    {'|', {8, 5, 1}},     {'~', {8, 5, 1}},    {';', {14, 24, 1}},
   };
   for (const PlaceCase& c : cases) {
     KeyPlace place = keyPlace(table, c.code);

@@ -23,22 +23,29 @@ class MemoryStorage : public Storage {
   int replaceCount() const { return replaceCount_; }
   // The file may be read but never replaced, as one the user may not write.
   void makeReadOnly(std::string_view cp437Name) { readOnly_.emplace(cp437Name); }
+  // No new file can be made, as in a folder the user may not write; files already there
+  // that the user may write are still written.
+  void makeFolderReadOnly() { folderReadOnly_ = true; }
 
-  std::string readWhole(std::string_view cp437Name) override;
-  void replaceWhole(std::string_view cp437Name, std::string_view bytes) override;
-  bool exists(std::string_view cp437Name) override;
-  std::size_t append(std::string_view cp437Name, std::string_view bytes,
-                     std::string_view cp437LikeName) override;
-  bool canReplace(std::string_view cp437Name) override;
-  std::unique_ptr<StorageLock> tryLock(std::string_view cp437LockName) override;
+ protected:
+  FileEnd readEnd(std::string_view cp437Name, std::size_t count) override;
+  void writeWhole(std::string_view cp437Name, std::string_view bytes) override;
+  bool appendAt(std::string_view cp437Name, std::size_t expectedSize, std::string_view bytes,
+                std::string_view cp437LikeName) override;
+  bool isThere(std::string_view cp437Name) override;
+  bool mayReplace(std::string_view cp437Name) override;
+  std::unique_ptr<StorageLock> takeLock(std::string_view cp437LockName) override;
 
  private:
   class HeldLock;
+  // Error 70 where the file may not be written or made.
+  void requireWritable(std::string_view cp437Name) const;
 
   std::map<std::string, std::string, std::less<>> files_;
   std::shared_ptr<std::set<std::string, std::less<>>> held_ =
       std::make_shared<std::set<std::string, std::less<>>>();
   std::set<std::string, std::less<>> readOnly_;
+  bool folderReadOnly_ = false;
   std::optional<int> nextReplaceError_;
   int replaceCount_ = 0;
 };

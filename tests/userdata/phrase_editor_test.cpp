@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "console/cp437.h"
+#include "session/failure_location.h"
 #include "session/key_table.h"
 #include "session/lesson_phrases.h"
 #include "tests/support/headless_program.h"
@@ -141,6 +142,27 @@ TEST(PhraseEditor, AStarAtOnceRewritesTheSameFile) {
   ASSERT_EQ(::stat("LIV07.FRA", &after), 0);
   EXPECT_NE(after.st_ino, before.st_ino) << "a new file replaced the old one";
   EXPECT_EQ(readFileBytes("LIV07.FRA"), lessonFile(kLesson7));
+}
+
+// A disk that fills as the lesson is saved: the failure names the file and the place, and
+// the lesson stays as it was.
+TEST(PhraseEditor, ASaveThatFailsLeavesTheLessonWhole) {
+  MemoryStorage files;
+  files.put("LIV07.FRA", lessonFile(kLesson7));
+  HeadlessProgram p(Variant::standard, &files);
+  p.console.setWidth(40);
+  p.state.pupil.lessonNumber = 5;
+  p.device.type("7\ranuova\r*\rz");
+  files.failNextReplace(error::kDiskFull);
+  try {
+    editPhraseArchive(p.state);
+    FAIL() << "the failed save must reach the failure path";
+  } catch (const ConsoleError& failure) {
+    EXPECT_EQ(failure.errorNumber, error::kDiskFull);
+    EXPECT_EQ(failure.fileName, "LIV07.FRA");
+    EXPECT_EQ(failure.location, location::kWritingPhrases);
+  }
+  EXPECT_EQ(files.bytesOf("LIV07.FRA"), lessonFile(kLesson7));
 }
 
 TEST(PhraseEditor, CorrectingKeepsOrReplacesEachPhrase) {

@@ -1,11 +1,13 @@
 #include "userdata/user_archive.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "console/cp437.h"
 #include "pupil/history_format.h"
@@ -82,7 +84,6 @@ TEST_F(Archive, TheCreationDialogIgnoresOtherKeysAndWritesANewArchiveOnS) {
                                         .scoreSignals = 0,
                                         .keyBlink = 1}));
   EXPECT_EQ(p.screen().toText(), std::string(25, '\n'));
-  EXPECT_FALSE(p.console.fileOpen());
 }
 
 TEST_F(Archive, TheDialogNamesTheWholeNameAndUpperCaseSAlsoCreates) {
@@ -151,7 +152,7 @@ TEST_F(Archive, AFileEndingAfterAScoreLineKeepsTheRestAsItWas) {
       EXPECT_EQ(p.state.pupil.scoreTable[row - 1], row <= rows ? read : earlier) << rows << " " << row;
     EXPECT_EQ(p.state.pupil.settings, kSomeSettings) << rows;
     EXPECT_EQ(p.state.pupil.lessonNumber, 9) << rows;
-    EXPECT_FALSE(p.console.fileOpen());
+    p.state.session.archiveLock.reset();
   }
 }
 
@@ -171,7 +172,6 @@ TEST_F(Archive, AFileEndingInsideALineIsFailure62WhileReading) {
     EXPECT_EQ(failure->errorNumber, 62) << file;
     EXPECT_EQ(failure->location, location::kReadingArchive) << file;
     EXPECT_EQ(failure->fileName, "Franca.rec") << file;
-    p.console.closeText();
   }
 }
 
@@ -221,7 +221,6 @@ TEST_F(Archive, DamagedValuesAreRefusedWithAMessage) {
     EXPECT_EQ(failure->location, location::kReadingArchive) << c.detail;
     EXPECT_EQ(p.state.pupil.settings, kSomeSettings) << "nothing half read is kept";
     EXPECT_EQ(p.state.pupil.lessonNumber, 9);
-    p.console.closeText();
   }
 }
 
@@ -238,12 +237,59 @@ TEST_F(Archive, SettingsTheProgramCopesWithAreKept) {
 }
 
 TEST_F(Archive, AnArchiveThatCannotBeOpenedIsNotOfferedAgain) {
-  std::filesystem::create_directory("Franca.rec");
-  std::optional<ConsoleError> failure = failureOf([&] { readUserArchive(p.state); });
-  ASSERT_TRUE(failure);
-  EXPECT_EQ(failure->errorNumber, 75);
-  EXPECT_EQ(failure->location, location::kReadingArchive);
-  EXPECT_EQ(p.line(11), "") << "no creation dialog";
+  const struct {
+    const char* what;
+    std::function<void()> arrange;
+    int errorNumber;
+  } cases[] = {
+      {"a folder", [] { std::filesystem::create_directory("Franca.rec"); }, 75},
+      {"a symbolic link", [] {
+         writeFileBytes("other.rec", kNewArchive);
+         std::filesystem::create_symlink("other.rec", "Franca.rec");
+       }, 75},
+      {"a file the pupil may not read", [] {
+         writeFileBytes("Franca.rec", kNewArchive);
+         std::filesystem::permissions("Franca.rec", std::filesystem::perms::owner_write);
+       }, 70},
+  };
+  for (const auto& c : cases) {
+    if (c.errorNumber == 70 && ::geteuid() == 0) continue;  // root reads it all the same
+    TemporaryDirectory own;
+    HeadlessProgram program;
+    program.state.pupil.pupilName = "Franca";
+    program.state.pupil.archiveFileName = "Franca.rec";
+    c.arrange();
+    std::optional<ConsoleError> failure = failureOf([&] { readUserArchive(program.state); });
+    ASSERT_TRUE(failure) << c.what;
+    EXPECT_EQ(failure->errorNumber, c.errorNumber) << c.what;
+    EXPECT_EQ(failure->fileName, "Franca.rec") << c.what;
+    EXPECT_EQ(failure->location, location::kReadingArchive) << c.what;
+    EXPECT_EQ(program.line(11), "") << c.what << ": no creation dialog";
+  }
+}
+
+// Numbers written by other programs: blanks around them, a sign; a comma inside quotes.
+TEST_F(Archive, AnArchiveWrittenWithBlanksAndSignsGivesItsValues) {
+  writeFileBytes("Franca.rec", " +112 ,\"23/12,26\",  3 ,5\r\n" + emptyScoreRows(9) +
+                                   " 1\r\n0\r\n +17 \r\n1\r\n0\r\n0\r\n0");
+  ASSERT_TRUE(readUserArchive(p.state));
+  EXPECT_EQ(p.state.pupil.scoreTable[0], (ScoreEntry{.speed = 112, .date = "23/12,26", .errors = 3, .lesson = 5}));
+  EXPECT_EQ(p.state.pupil.lessonNumber, 17);
+  EXPECT_EQ(p.state.pupil.settings.beepMode, 1);
+  EXPECT_EQ(p.state.pupil.settings.keyBlink, 0);
+}
+
+// The archive of a name in code page 437 is the file of its letters in UTF-8.
+TEST_F(Archive, ANameWithAnAccentIsWrittenAsItsUtf8Letters) {
+  p.state.pupil.pupilName = "Nicol\x95";
+  p.state.pupil.archiveFileName = "Nicol\x95.rec";
+  p.device.type("s");
+  ASSERT_TRUE(readUserArchive(p.state));
+  EXPECT_EQ(readFileBytes("Nicol\xC3\xB2.rec"), kNewArchive);
+  std::vector<std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+    if (!testing::isLockFile(entry.path())) files.push_back(entry.path().filename());
+  EXPECT_EQ(files, std::vector<std::string>{"Nicol\xC3\xB2.rec"});
 }
 
 TEST_F(Archive, AFailedWriteIsReportedFromWriting) {

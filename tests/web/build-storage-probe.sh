@@ -7,7 +7,7 @@ out=build-web/storage-probe
 mkdir -p "$out"
 export NODE_PATH=/usr/share/nodejs
 em++ -std=c++20 -O1 -fexceptions -Wall -Wextra -Wpedantic -I. \
-  tests/web/storage_probe.cpp web/web_storage.cpp console/storage.cpp console/console_error.cpp text/cp437.cpp text/field_reader.cpp \
+  tests/web/storage_probe.cpp tests/support/storage_contract.cpp web/web_storage.cpp console/storage.cpp console/console_error.cpp text/cp437.cpp text/field_reader.cpp \
   -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 -sALLOW_MEMORY_GROWTH -sENVIRONMENT=web \
   -o "$out/storage_probe.js"
 cp tests/web/storage_probe.html "$out/index.html"

@@ -146,6 +146,27 @@ check("append puts a line end after a cut-short last line, in the browser's stor
   await page.close();
 });
 
+// The storage contract's table (tests/support/storage_contract.cpp), as the terminal
+// programs' storages run it in ctest: in the browser's store, then in a folder. The store has
+// no folders and nothing read-only: those cases, and only those, are skipped there.
+for (const [place, folder, skipped] of [
+  ["the browser's store", null, ["a folder in a file's place is 75", "a read-only folder takes no new file, with 70"]],
+  ["a folder", "contratto", []],
+]) {
+  check(`the storage contract, in ${place}`, async () => {
+    const page = await openProbe();
+    await useFolder(page, folder);
+    const lines = text(await run(page, "contract")).split("\n").filter(Boolean).map((line) => line.split("\t"));
+    await useFolder(page, null);
+    await page.close();
+    for (const [result, name, message] of lines) console.log(`  contract in ${place}: ${result} - ${name}${message ? ": " + message : ""}`);
+    const failed = lines.filter(([result]) => result === "failed");
+    if (failed.length) throw new Error(failed.map(([, name, message]) => `${name}: ${message}`).join("\n"));
+    same(lines.filter(([result]) => result === "skipped").map(([, name]) => name), skipped, "cases skipped");
+    if (!lines.length || lines.some((line) => line.length !== 3)) throw new Error(`no report of the cases: ${JSON.stringify(lines)}`);
+  });
+}
+
 check("names that leave the folder are refused with error 64", async () => {
   const page = await openProbe();
   for (const name of ["../fuori.rec", "a/b.rec", "a\\b.rec", "..", ".", "", "a\x01.rec"]) {
@@ -170,17 +191,17 @@ for (const [how, withoutWebLocks] of [["with Web Locks", false], ["without Web L
     const first = await openProbe(origin, prepare);
     const second = await openProbe(origin, prepare);
     same(await first.evaluate(() => navigator.locks === undefined), withoutWebLocks, "Web Locks there or not");
-    const lock = cp437(".Giulia.rec.lck");
+    const lock = cp437("Giulia.rec");
     const taken = text(await run(first, "lock", lock));
     if (!(Number(taken) > 0)) throw new Error(`first tab got no lock: ${taken}`);
     same(text(await run(second, "lock", lock)), "0", "second tab while the first holds it");
     same(text(await run(first, "lock", lock)), "0", "the same tab asking twice");
-    same(Number(text(await run(second, "lock", cp437(".Marco.rec.lck")))) > 0, true, "another archive's lock");
+    same(Number(text(await run(second, "lock", cp437("Marco.rec")))) > 0, true, "another archive's lock");
     const again = text(await run(first, "relock", lock, taken));
     same(Number(again) > 0, true, "taken again at once by the tab that gave it back");
     same(text(await run(second, "lock", lock)), "0", "second tab while the first holds it again");
     // Two tabs asking at the same moment: one of them gets it.
-    const both = await Promise.all([run(first, "lock", cp437(".Anna.rec.lck")), run(second, "lock", cp437(".Anna.rec.lck"))]);
+    const both = await Promise.all([run(first, "lock", cp437("Anna.rec")), run(second, "lock", cp437("ANNA.rec"))]);
     same(both.map(text).filter((id) => id !== "0").length, 1, "one of two asking at once");
     await first.close();
     let after = "0";
@@ -415,8 +436,8 @@ check("export: one zip file with the archive and its history, told once the brow
   same(await choose({ "Lucìa.rec": bytes("Lucia\r\n") }), "Importato Lucìa.rec.", "a name with an accented letter");
   same((await run(page, "read", cp437("Luc\x8da.rec"))).error, 0, "found under its code page name");
 
-  // The lock as a session of Marco (or MARCO) names it: in small letters.
-  const held = text(await run(page, "lock", cp437(".marco.rec.lck")));
+  // The lock a session of MARCO holds is the one of Marco.rec.
+  const held = text(await run(page, "lock", cp437("MARCO.rec")));
   same(await choose({ "Marco.rec": bytes("altro\r\n") }),
     "Non importo Marco.rec: è aperto in una sessione. Chiudi la sessione, poi importalo di nuovo.", "import of an open archive");
   same(await run(page, "read", cp437("Marco.rec")), { error: 0, bytes: newer }, "open archive untouched");

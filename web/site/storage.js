@@ -105,12 +105,6 @@
     return whole;
   }
 
-  // A file whose last line was cut short gets the program's line end before new bytes.
-  function appended(old, bytes, lineEnd) {
-    const cutShort = old.length > 0 && old[old.length - 1] !== 0x0a;
-    return cutShort ? joined(lineEnd, bytes) : bytes;
-  }
-
   const browserFiles = {
     place: "browser",
     async read(name) {
@@ -121,13 +115,15 @@
     async replace(name, bytes) {
       await transact(kFiles, "readwrite", (store) => store.put(bytes, name));
     },
-    async append(name, bytes, lineEnd) {
+    // Adds the bytes at the end while the file is still `expectedSize` long (a missing file
+    // is empty); false when another tab changed it since.
+    async appendAt(name, expectedSize, bytes) {
       return transact(kFiles, "readwrite", (store, answer) =>
         afterRequest(store.get(name), (found) => {
           const old = found instanceof Uint8Array ? found : new Uint8Array(0);
-          const whole = joined(old, appended(old, bytes, lineEnd));
-          store.put(whole, name);
-          answer(whole.length);
+          if (old.length !== expectedSize) return answer(false);
+          store.put(joined(old, bytes), name);
+          answer(true);
         }));
     },
     async exists(name) {
@@ -168,20 +164,19 @@
         }
         await writable.close();
       },
-      async append(name, bytes, lineEnd) {
+      async appendAt(name, expectedSize, bytes) {
         const handle = await folder.getFileHandle(name, { create: true }).catch(refusedName);
         const file = await handle.getFile();
-        const last = file.size > 0 ? new Uint8Array(await file.slice(file.size - 1).arrayBuffer()) : new Uint8Array(0);
-        const added = appended(last, bytes, lineEnd);
+        if (file.size !== expectedSize) return false;
         const writable = await handle.createWritable({ keepExistingData: true });
         try {
-          await writable.write({ type: "write", position: file.size, data: new Blob([added]) });
+          await writable.write({ type: "write", position: file.size, data: new Blob([bytes]) });
         } catch (problem) {
           await writable.abort().catch(() => {});
           throw problem;
         }
         await writable.close();
-        return file.size + added.length;
+        return true;
       },
       async exists(name) {
         for (const look of [() => folder.getFileHandle(name).catch(refusedName), () => folder.getDirectoryHandle(name).catch(refusedName)]) {
@@ -339,7 +334,7 @@
   }
 
   // What the program knows of names: set by it at start-up.
-  const names = { glyphs: null, unsafe: null, historyExtension: ".sto" };
+  const names = { glyphs: null, unsafe: null, lowerCase: null, lockName: null, historyExtension: ".sto" };
 
   const storage = {
     failure,
@@ -364,7 +359,7 @@
       if (name.endsWith(archiveExtension)) refreshArchives();
       return 0;
     }),
-    append: (name, bytes, lineEnd) => answer(() => files.append(name, bytes, lineEnd)),
+    appendAt: (name, expectedSize, bytes) => answer(async () => ((await files.appendAt(name, expectedSize, bytes)) ? 1 : 0)),
     exists: (name) => answer(async () => ((await files.exists(name)) ? 1 : 0)),
     canReplace: (name) => answer(async () => ((await files.canReplace(name)) ? 1 : 0)),
     tryLock: (name) => answer(() => takeLock(name)),
@@ -405,9 +400,9 @@
   const historyOf = (archive) => archive.slice(0, -archiveExtension.length) + names.historyExtension;
   // The DSA mode's file beside the archive (pupil/dsa_mode.h), which travels with it.
   const dsaModeOf = (archive) => archive.slice(0, -archiveExtension.length) + ".dsa";
-  // As the program names it: in small letters (accented capitals of the code page too), so
-  // that "Marco" and "MARCO" share one lock.
-  const lockOf = (archive) => "." + archive.replace(/[A-ZÇÜÉÄÅÆÖÑ]/g, (c) => c.toLowerCase()) + ".lck";
+  // As the program names it (lockFileNameFor), from the letters and parts it handed over.
+  const lockOf = (archive) => names.lockName.start +
+    codesOf(archive).map((code) => String.fromCodePoint(names.glyphs[names.lowerCase[code]])).join("") + names.lockName.end;
 
   // ---- One file for an archive and its history: a zip archive whose files are stored as
   // they are, which the import takes back and every system opens.
