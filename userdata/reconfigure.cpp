@@ -192,8 +192,11 @@ void reconfigure(ProgramState& state) {
   if (!confirmOpening(state)) return;
   for (const SettingScreen& screen : kSettingScreens)
     runSettingScreen(state.session.console, screen, state.pupil.settings);
-  DsaChoice dsaChosen =
-      runDsaScreen(state.session.console, state.session.inBrowser(), {.on = state.session.dsa, .background = state.session.dsaBackground, .line = {}});
+  // The browser's standard page lays the phrase rows out on a background; the speech page
+  // and the terminal show none.
+  bool withBackgrounds = state.session.inBrowser() && !state.session.speech();
+  DsaChoice dsaChosen = runDsaScreen(state.session.console, withBackgrounds,
+                                     {.on = state.session.dsa, .background = state.session.dsaBackground, .line = {}});
 
   Console& console = state.session.console;
   console.setColour(state.pupil.settings.textColour(), kWhite, kBlue);

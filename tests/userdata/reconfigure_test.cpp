@@ -29,7 +29,7 @@ Settings newArchiveSettings() {
 }
 
 struct Pupil : HeadlessProgram {
-  Pupil() {
+  explicit Pupil(Variant variant = Variant::standard) : HeadlessProgram(variant) {
     console.setWidth(40);  // as the main menu leaves it
     state.pupil.pupilName = "Franca";
     state.pupil.archiveFileName = "Franca.rec";
@@ -330,6 +330,7 @@ TEST(Reconfigure, TheBrowsersSeventhScreenChoosesTheBackgroundOfThePhraseRows) {
   TemporaryDirectory directory;
   struct Case {
     Edition edition;
+    Variant variant;
     bool on;
     DsaBackground background;
     std::string spaces;
@@ -337,17 +338,19 @@ TEST(Reconfigure, TheBrowsersSeventhScreenChoosesTheBackgroundOfThePhraseRows) {
     std::string file;
   };
   for (const Case& c : {
-           Case{Edition::browser, false, DsaBackground::cream, " ", "    ora è disattivata", "DSA;1\r\n"},
-           Case{Edition::browser, false, DsaBackground::cream, "  ", "    ora è disattivata",
+           Case{Edition::browser, Variant::standard, false, DsaBackground::cream, " ", "    ora è disattivata", "DSA;1\r\n"},
+           Case{Edition::browser, Variant::standard, false, DsaBackground::cream, "  ", "    ora è disattivata",
                 "DSA;1\r\nSFONDO;azzurro\r\n"},
-           Case{Edition::browser, true, DsaBackground::paleBlue, " ", "    attivata, sfondo azzurro",
+           Case{Edition::browser, Variant::standard, true, DsaBackground::paleBlue, " ", "    attivata, sfondo azzurro",
                 "DSA;0\r\nSFONDO;azzurro\r\n"},
-           Case{Edition::browser, true, DsaBackground::paleBlue, "  ", "    attivata, sfondo azzurro",
+           Case{Edition::browser, Variant::standard, true, DsaBackground::paleBlue, "  ", "    attivata, sfondo azzurro",
                 "DSA;1\r\n"},
-           Case{Edition::terminal, true, DsaBackground::paleBlue, " ", "    ora è attivata",
+           Case{Edition::terminal, Variant::standard, true, DsaBackground::paleBlue, " ", "    ora è attivata",
+                "DSA;0\r\nSFONDO;azzurro\r\n"},
+           Case{Edition::browser, Variant::speech, true, DsaBackground::paleBlue, " ", "    ora è attivata",
                 "DSA;0\r\nSFONDO;azzurro\r\n"},
        }) {
-    Pupil shown;
+    Pupil shown(c.variant);
     shown.state.session.edition = c.edition;
     shown.state.session.dsa = c.on;
     shown.state.session.dsaBackground = c.background;
@@ -355,7 +358,7 @@ TEST(Reconfigure, TheBrowsersSeventhScreenChoosesTheBackgroundOfThePhraseRows) {
     shown.runUntilTheScriptEnds();
     EXPECT_EQ(shown.shownRows()[6], c.shownFirst) << c.file;
 
-    Pupil chosen;
+    Pupil chosen(c.variant);
     chosen.state.session.edition = c.edition;
     chosen.state.session.dsa = c.on;
     chosen.state.session.dsaBackground = c.background;
