@@ -26,7 +26,7 @@ constexpr int kQuestionRow = 3;
 
 std::string askNewLesson(ProgramState& state) {
   Console& console = state.session.console;
-  drawMessageBox(state);
+  drawMessageBox(keyboardPainter(state));
   if (state.session.speech()) console.setColour(kRed, kWhite);
   console.locate(4, 7);
   console.printLine("I : indice delle lezioni");
@@ -95,11 +95,11 @@ Next changeLesson(ProgramState& state) {
     std::optional<LessonPhrases> phrases = readablePhrases(state, *lesson);
     if (!phrases) continue;
     state.pupil.lessonNumber = static_cast<std::int16_t>(*lesson);
-    writeUserArchive(state);
+    writeUserArchive(state.session.console.storage(), state.pupil);
     state.session.phraseFileName = phraseFileNameFor(*lesson);
     state.session.lessonPhrases = std::move(*phrases);
     state.session.console.setColour(state.pupil.settings.textColour(), kWhite, kBlue);
-    clearTopRows(state);
+    clearTopRows(state.session.console);
     return Next::mainMenu;
   }
 }

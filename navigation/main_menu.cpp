@@ -35,7 +35,7 @@ constexpr std::size_t kMenuLineWidth = 39;  // the last row's last column stays 
 // key brings the menu back over the box.
 Next confirmExit(ProgramState& state) {
   Console& console = state.session.console;
-  drawMessageBox(state);
+  drawMessageBox(keyboardPainter(state));
   console.locate(3, 5);
   console.printLine(state.session.speech() ? "Fine lavoro. Confermi? (Si/No)" : "Fine lavoro - confermi?(S/N)");
   Key key = console.awaitKey();
@@ -44,7 +44,7 @@ Next confirmExit(ProgramState& state) {
     return Next::endProgram;
   }
   console.setColour(state.pupil.settings.textColour(), kWhite, kBlue);
-  clearTopRows(state);
+  clearTopRows(state.session.console);
   return Next::mainMenu;
 }
 
@@ -227,7 +227,7 @@ void drawMenuFromBanner(ProgramState& state) {
     console.setColour(state.pupil.settings.textColour(), kWhite, kBlue);
   showLessonKeys(state);
   console.printLine("");
-  drawLessonKeyboard(state);
+  drawLessonKeyboard(keyboardPainter(state), state.pupil.lessonNumber);
   console.locate(kChoicesRow, 1);
   console.setColour(kRed, kWhite, kBlue);
   if (state.session.speech()) {
@@ -288,10 +288,10 @@ Next resumeMainMenu(ProgramState& state) {
 }
 
 Next startPhraseExercise(ProgramState& state) {
-  drawPhrase(state);
+  drawPhrase(state.session, state.pupil.lessonNumber);
   state.session.console.setColour(state.pupil.settings.textColour(), kWhite, kBlue);
-  clearTopRows(state);
-  clearBottomRows(state);
+  clearTopRows(state.session.console);
+  clearBottomRows(state.session.console);
   return runPhraseExercise(state);
 }
 

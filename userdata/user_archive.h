@@ -12,9 +12,10 @@ namespace quarvento {
 // dialog. Returns false when the pupil declined a new archive (start-up asks the name again).
 bool readUserArchive(ProgramState& state);
 
-// Replaces the archive whole with the state's table, lesson and settings. Through the files
+// Replaces the pupil's archive whole with the table, lesson and settings. Through the files
 // alone, never the screen: it may run while the screen tells of a slow disk.
-void writeUserArchive(ProgramState& state);
-void createUserArchive(ProgramState& state);
+void writeUserArchive(Storage& storage, const PupilRecord& pupil);
+// A new archive's table, lesson and settings, written.
+void createUserArchive(Storage& storage, PupilRecord& pupil);
 
 }  // namespace quarvento
