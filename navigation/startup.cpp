@@ -45,7 +45,7 @@ void fillRows(Console& console, int first, int last) {
 }
 
 // The dark band of rows 1-3 and the bright one of rows 22-25, around the keyboard frame.
-void drawTitleBands(ProgramState& state) {
+void drawTitleBands(const ProgramState& state) {
   Console& console = state.session.console;
   console.setColour(kWhite, state.pupil.settings.textColour(), kBlue);
   fillRows(console, 1, 3);
@@ -62,7 +62,7 @@ void drawTitleBands(ProgramState& state) {
   fillRows(console, 22, 25);
 }
 
-std::string askNameStandard(ProgramState& state) {
+std::string askNameStandard(const ProgramState& state) {
   Console& console = state.session.console;
   drawTitleBands(state);
   console.locate(23, 3);
@@ -83,7 +83,7 @@ std::string askNameStandard(ProgramState& state) {
 }
 
 // A pupil who hears the screen must give a name: an empty answer is asked again in place.
-std::string askNameSpeech(ProgramState& state) {
+std::string askNameSpeech(const ProgramState& state) {
   Console& console = state.session.console;
   drawTitleBands(state);
   console.locate(2, 3);

@@ -38,7 +38,7 @@ std::string withPraiseName(std::string text, const ProgramState& state, std::siz
 }
 
 // One line in the message box, time to read it, and the menu again.
-Next sayInOneLine(ProgramState& state, std::string_view message) {
+Next sayInOneLine(const ProgramState& state, std::string_view message) {
   Console& console = state.session.console;
   drawMessageBox(keyboardPainter(state));
   console.locate(3, 5);
@@ -61,7 +61,7 @@ std::string weakKeysOf(const std::vector<KeyFigures>& weak) {
 }
 
 // A cleared screen of the review with its heading on row 1, ordinary text colours after it.
-void startReviewScreen(ProgramState& state, std::string_view heading) {
+void startReviewScreen(const ProgramState& state, std::string_view heading) {
   Console& console = state.session.console;
   console.setWidth(kMenuWidth);
   console.setColour(state.pupil.settings.textColour(), kWhite, kBlue);
@@ -72,7 +72,7 @@ void startReviewScreen(ProgramState& state, std::string_view heading) {
 }
 
 // The keys on the picture and in words, until the pupil is ready.
-void showWeakKeys(ProgramState& state, const std::vector<KeyFigures>& weak) {
+void showWeakKeys(const ProgramState& state, const std::vector<KeyFigures>& weak) {
   Console& console = state.session.console;
   startReviewScreen(state, "RIPASSO MIRATO");
   printAt(console, 2, "I tasti che sbagli pi\x97 spesso:");
@@ -89,7 +89,7 @@ void showWeakKeys(ProgramState& state, const std::vector<KeyFigures>& weak) {
   console.awaitKey();
 }
 
-void showOutcome(ProgramState& state, const std::vector<KeyFigures>& weak, const KeyRecord& today) {
+void showOutcome(const ProgramState& state, const std::vector<KeyFigures>& weak, const KeyRecord& today) {
   Console& console = state.session.console;
   startReviewScreen(state, "Com'\x8A andato il ripasso");
   int row = 3;
