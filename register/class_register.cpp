@@ -8,6 +8,7 @@
 #include <map>
 #include <iterator>
 #include <thread>
+#include <unordered_map>
 
 #include "console/console_error.h"
 #include "pupil/archive_format.h"
@@ -217,18 +218,18 @@ void readHistory(PupilSummary& pupil, std::string_view bytes, const RegisterPeri
 // is missing a moment later is in a save's rename gap (exfat-fuse takes the old file away
 // before the new one takes its name): it is asked for again.
 std::optional<std::string> fileBytes(Storage& folder, const std::string& name, std::size_t largest,
-                                     bool listed, std::string& problem) {
+                                     std::string& problem) {
   constexpr int kTries = 20;
   for (int tries = 0; tries < kTries; ++tries) {
     try {
       return folder.readWhole(name, largest);
     } catch (const ConsoleError& failure) {
-      if (failure.errorNumber == error::kFileNotFound && listed) {
+      if (failure.errorNumber == error::kFileNotFound) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
         continue;
       }
-      if (failure.errorNumber == error::kFileNotFound || failure.errorNumber == error::kPathFileAccessError)
-        return std::nullopt;  // not a plain file of the folder: as if it were not there
+      if (failure.errorNumber == error::kPathFileAccessError)
+        return std::nullopt;  // no longer a plain file of the folder: as if it were not there
       bool tooLarge = failure.errorNumber == error::kDeviceIoError && failure.detail.starts_with("il file è troppo grande");
       problem = tooLarge ? failure.detail : "il file non si legge";
       return std::nullopt;
@@ -238,35 +239,50 @@ std::optional<std::string> fileBytes(Storage& folder, const std::string& name, s
   return std::nullopt;
 }
 
-// The folder's own spelling of a name (composed or decomposed letters), when it lists it;
-// else the name itself, which a folder that sets case aside may still find.
-struct FolderName {
-  std::string name;
-  bool listed = false;
-};
+// The names of the folder, found by their letters however they are written: composed or
+// decomposed ("Nicolò" as one letter, or as an o and a combining accent, as some copy tools
+// write it), and in either case, as FAT and exFAT find a file. Built once: a school of
+// thousands of pupils asks for three names each.
+class FolderNames {
+ public:
+  explicit FolderNames(const std::vector<std::string>& names) {
+    for (const std::string& name : names) {
+      std::string composed = cp437::composedUtf8(name);
+      sameLetters_.emplace(composed, name);
+      anyCase_.emplace(lowerAscii(std::move(composed)), name);
+    }
+  }
+  // The folder's own spelling of a name; none when the folder does not hold it.
+  std::optional<std::string> find(std::string_view wanted) const {
+    std::string composed = cp437::composedUtf8(wanted);
+    if (auto found = sameLetters_.find(composed); found != sameLetters_.end()) return found->second;
+    if (auto found = anyCase_.find(lowerAscii(std::move(composed))); found != anyCase_.end()) return found->second;
+    return std::nullopt;
+  }
 
-FolderName inFolder(const std::vector<std::string>& names, const std::string& wanted) {
-  std::string composed = cp437::composedUtf8(wanted);
-  for (const std::string& name : names)
-    if (name == wanted || cp437::composedUtf8(name) == composed) return {name, true};
-  return {wanted, false};
-}
+ private:
+  std::unordered_map<std::string, std::string> sameLetters_, anyCase_;
+};
 
 // Any name ending in .rec, also ".rec" of a pupil who typed no name, or ".x.rec".
 bool isArchiveName(std::string_view name) { return lowerAscii(std::string(name)).ends_with(kArchiveExtension); }
 
-PupilSummary summarizeFiles(Storage& folder, const std::vector<std::string>& names, const std::string& archive,
+// A file of the pupil beside the archive (the history, the mode): none when the folder has none.
+std::optional<std::string> besideArchive(Storage& folder, const FolderNames& names, const std::string& archive,
+                                         std::string_view extension, std::size_t largest, std::string& problem) {
+  std::optional<std::string> name = names.find(withoutArchiveExtension(archive) + std::string(extension));
+  return name ? fileBytes(folder, *name, largest, problem) : std::nullopt;
+}
+
+PupilSummary summarizeFiles(Storage& folder, const FolderNames& names, const std::string& archive,
                             const RegisterPeriod& period, const std::optional<ClassGoal>& goal) {
-  std::string problem;
-  std::optional<std::string> archiveBytes = fileBytes(folder, archive, kLargestArchive, true, problem);
-  FolderName history = inFolder(names, withoutArchiveExtension(archive) + std::string(kHistoryExtension));
-  std::string historyProblem;
-  std::optional<std::string> historyBytes =
-      fileBytes(folder, history.name, kLargestHistory, history.listed, historyProblem);
-  FolderName dsaMode = inFolder(names, withoutArchiveExtension(archive) + std::string(kDsaModeExtension));
+  std::string problem, historyProblem;
   std::string dsaModeProblem;  // unreadable, the mode is off, as for the program
+  std::optional<std::string> archiveBytes = fileBytes(folder, archive, kLargestArchive, problem);
+  std::optional<std::string> historyBytes =
+      besideArchive(folder, names, archive, kHistoryExtension, kLargestHistory, historyProblem);
   std::optional<std::string> dsaModeBytes =
-      fileBytes(folder, dsaMode.name, kLargestArchive, dsaMode.listed, dsaModeProblem);
+      besideArchive(folder, names, archive, kDsaModeExtension, kLargestArchive, dsaModeProblem);
   auto view = [](const std::optional<std::string>& bytes) {
     return bytes ? std::optional<std::string_view>(*bytes) : std::nullopt;
   };
@@ -278,7 +294,7 @@ PupilSummary summarizeFiles(Storage& folder, const std::vector<std::string>& nam
 }
 
 // Each pupil's files are read apart from the others': a class shares the work out.
-std::vector<PupilSummary> summarizeAll(Storage& folder, const std::vector<std::string>& names,
+std::vector<PupilSummary> summarizeAll(Storage& folder, const FolderNames& names,
                                        const std::vector<std::string>& archives, const RegisterPeriod& period,
                                        const std::optional<ClassGoal>& goal) {
   std::vector<PupilSummary> pupils(archives.size());
@@ -432,10 +448,10 @@ int placeOf(const PupilSummary& pupil) {
   return 1;
 }
 
-std::optional<std::string> smallFileBytes(Storage& folder, const std::vector<std::string>& names,
-                                          std::string_view name, std::string& problem) {
-  FolderName found = inFolder(names, std::string(name));
-  return fileBytes(folder, found.name, kLargestArchive, found.listed, problem);
+std::optional<std::string> smallFileBytes(Storage& folder, const FolderNames& names, std::string_view name,
+                                          std::string& problem) {
+  std::optional<std::string> found = names.find(name);
+  return found ? fileBytes(folder, *found, kLargestArchive, problem) : std::nullopt;
 }
 }  // namespace
 
@@ -504,10 +520,11 @@ ClassRegister assembleClassRegister(std::vector<PupilSummary> pupils,
 }
 
 ClassRegister buildClassRegister(Storage& folder, const RegisterPeriod& period) {
-  std::vector<std::string> names = folder.fileNames();
+  std::vector<std::string> listed = folder.fileNames();
   std::vector<std::string> archives;
-  for (const std::string& name : names)
+  for (const std::string& name : listed)
     if (isArchiveName(name)) archives.push_back(name);
+  FolderNames names(listed);
   std::string listProblem, goalProblem;
   std::optional<std::string> classList = smallFileBytes(folder, names, kClassListFileName, listProblem);
   std::optional<std::string> goalBytes = smallFileBytes(folder, names, kClassGoalFileName, goalProblem);
