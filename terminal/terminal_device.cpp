@@ -518,9 +518,10 @@ TerminalDevice::Style TerminalDevice::wantedStyle(const Run& run) const { return
 
 // A key's change is a few runs in two places of the screen (the copy and the picture): they
 // go in the order that costs the fewest bytes of moves and colours, one after the other
-// nearest first. A whole screen goes row by row.
+// nearest first. A whole screen goes row by row, and so does everything in the speech
+// style, where a reader follows the shown cursor as the screen is written, top down.
 void TerminalDevice::writeRuns(const std::vector<Run>& runs) {
-  if (runs.size() > kMostRunsOrdered) {
+  if (runs.size() > kMostRunsOrdered || style_ == TerminalStyle::speech) {
     for (std::size_t i = 0; i < runs.size(); ++i) writeRun(runs[i], i + 1 == runs.size());
     return;
   }
