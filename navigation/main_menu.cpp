@@ -15,9 +15,11 @@
 #include "navigation/startup.h"
 #include "navigation/targeted_review.h"
 #include "pupil/class_goal.h"
+#include "pupil/weak_keys.h"
 #include "text/teacher_text.h"
 #include "userdata/best_scores.h"
 #include "userdata/phrase_editor.h"
+#include "userdata/pupil_history.h"
 #include "userdata/reconfigure.h"
 
 namespace quarvento {
@@ -33,7 +35,7 @@ constexpr std::size_t kMenuLineWidth = 39;  // the last row's last column stays 
 // key brings the menu back over the box.
 Next confirmExit(ProgramState& state) {
   Console& console = state.session.console;
-  drawMessageBox(state);
+  drawMessageBox(keyboardPainter(state));
   console.locate(3, 5);
   console.printLine(state.session.speech() ? "Fine lavoro. Confermi? (Si/No)" : "Fine lavoro - confermi?(S/N)");
   Key key = console.awaitKey();
@@ -42,7 +44,7 @@ Next confirmExit(ProgramState& state) {
     return Next::endProgram;
   }
   console.setColour(state.pupil.settings.textColour(), kWhite, kBlue);
-  clearTopRows(state);
+  clearTopRows(state.session.console);
   return Next::mainMenu;
 }
 
@@ -69,7 +71,7 @@ std::string decimal(int n) {
   return std::string(digits, result.ptr);
 }
 
-void drawTitleAndLesson(ProgramState& state) {
+void drawTitleAndLesson(const ProgramState& state) {
   Console& console = state.session.console;
   console.locate(2, 12);
   if (!state.session.speech()) {
@@ -175,15 +177,32 @@ std::optional<ClassGoal> classGoal(Console& console) {
   }
 }
 
-// "Obiettivo: lezione 8 a 120 entro 22/12", or reached, on the last row.
-void drawClassGoal(ProgramState& state) {
+// DSA mode: the goal's speed is not asked of the pupil, as the register does not ask it: the
+// first day of a result at the goal's lesson or a later one, in the table or the history.
+std::optional<int> lessonReachedOn(const ProgramState& state, const ClassGoal& goal) {
+  ClassGoal lessonAlone = goal;
+  lessonAlone.speed = 0;
+  std::optional<int> first = goalReachedInTable(lessonAlone, state.pupil.scoreTable);
+  for (const HistoryEntry& entry :
+       newestHistoryEntries(state.session.console.storage(), state.pupil.archiveFileName, kHistoryLimitBytes)) {
+    std::optional<int> day = dayNumber(entry.date);
+    if (day && countsAsPersonsResult(entry) && entry.lesson >= goal.lesson && (!first || *day < *first)) first = day;
+  }
+  return first;
+}
+
+// "Obiettivo: lezione 8 a 120 entro 22/12", or reached, on the last row; in the DSA mode
+// without the speed ("Obiettivo: lezione 8 entro 22/12").
+void drawClassGoal(const ProgramState& state) {
   std::optional<ClassGoal> goal = classGoal(state.session.console);
   if (!goal) return;
-  std::string target = "lezione " + decimal(goal->lesson) + " a " + decimal(goal->speed);
+  bool dsa = state.session.dsa;
+  std::string target = "lezione " + decimal(goal->lesson) + (dsa ? "" : " a " + decimal(goal->speed));
   std::string deadline = dateOfDay(goal->lastDay).substr(0, 5);
   std::optional<int> today = dayNumber(state.session.todayText);
+  std::optional<int> reachedOn = dsa ? lessonReachedOn(state, *goal) : goalReachedInTable(*goal, state.pupil.scoreTable);
   std::string line;
-  switch (goalStateOn(*goal, goalReachedInTable(*goal, state.pupil.scoreTable), today.value_or(0))) {
+  switch (goalStateOn(*goal, reachedOn, today.value_or(0))) {
     case GoalState::reached:
     case GoalState::late: line = "Obiettivo raggiunto: " + target + "!"; break;
     case GoalState::notYet: line = "Obiettivo: " + target + " entro " + deadline; break;
@@ -208,7 +227,7 @@ void drawMenuFromBanner(ProgramState& state) {
     console.setColour(state.pupil.settings.textColour(), kWhite, kBlue);
   showLessonKeys(state);
   console.printLine("");
-  drawLessonKeyboard(state);
+  drawLessonKeyboard(keyboardPainter(state), state.pupil.lessonNumber);
   console.locate(kChoicesRow, 1);
   console.setColour(kRed, kWhite, kBlue);
   if (state.session.speech()) {
@@ -226,7 +245,7 @@ void drawMenuFromBanner(ProgramState& state) {
 }
 
 // Speech variant: every choice in place of the short menu, read as the only change.
-void showWholeSpeechMenu(ProgramState& state) {
+void showWholeSpeechMenu(const ProgramState& state) {
   Console& console = state.session.console;
   console.setColour(kRed, kWhite, kBlue);
   clearChoices(console);
@@ -269,10 +288,10 @@ Next resumeMainMenu(ProgramState& state) {
 }
 
 Next startPhraseExercise(ProgramState& state) {
-  drawPhrase(state);
+  drawPhrase(state.session, state.pupil.lessonNumber);
   state.session.console.setColour(state.pupil.settings.textColour(), kWhite, kBlue);
-  clearTopRows(state);
-  clearBottomRows(state);
+  clearTopRows(state.session.console);
+  clearBottomRows(state.session.console);
   return runPhraseExercise(state);
 }
 

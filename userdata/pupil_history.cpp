@@ -11,7 +11,6 @@ constexpr std::size_t kOversizeBytes = 4 * kHistoryLimitBytes;
 // The longest line the program writes, with room to spare: its phrase, its name and every
 // wrong key kept, each byte perhaps written as %XX.
 constexpr std::size_t kLongestLineBytes = 8 * 1024;
-constexpr std::size_t kRecentHistoryBytes = 64 * 1024;
 
 // Past the limit the file is replaced whole by its newest lines: a stop half-way leaves
 // the old one. Without room for the copy the history stays as it is, a little longer.
@@ -26,14 +25,14 @@ bool keepNewestLines(Storage& storage, const std::string& historyName) {
 
 }  // namespace
 
-HistoryWrite appendToHistory(ProgramState& state, const HistoryEntry& entry) {
+HistoryWrite appendToHistory(Storage& storage, const std::string& archiveFileName,
+                             const HistoryEntry& entry) {
   // The one place where the history is written. The session holds the archive's lock
   // (archive_access.h) from the name to the exit, so the history is written under it too.
-  Storage& storage = state.session.console.storage();
-  std::string historyName = historyFileName(state.pupil.archiveFileName);
+  std::string historyName = historyFileName(archiveFileName);
   std::size_t size = 0;
   try {
-    size = storage.append(historyName, encodeHistoryLine(entry), state.pupil.archiveFileName);
+    size = storage.append(historyName, encodeHistoryLine(entry), archiveFileName);
   } catch (const ConsoleError&) {
     // A folder where no file can be made, a full disk, a size limit: the append took
     // nothing, and the archive still keeps the result.
@@ -44,9 +43,8 @@ HistoryWrite appendToHistory(ProgramState& state, const HistoryEntry& entry) {
   return HistoryWrite::kept;
 }
 
-std::vector<HistoryEntry> readPupilHistory(ProgramState& state) {
-  Storage& storage = state.session.console.storage();
-  std::string historyName = historyFileName(state.pupil.archiveFileName);
+std::vector<HistoryEntry> readPupilHistory(Storage& storage, const std::string& archiveFileName) {
+  std::string historyName = historyFileName(archiveFileName);
   try {
     if (!storage.exists(historyName)) return {};
     return decodeHistory(storage.readNewestLines(historyName, kHistoryLimitBytes)).entries;
@@ -70,10 +68,9 @@ std::vector<HistoryEntry> entriesOfNewest(Storage& storage, const std::string& a
 
 }  // namespace
 
-std::vector<HistoryEntry> newestHistoryEntries(Storage& storage, const std::string& archiveFileName) {
-  // Some hundreds of lines: the last phrases of the mode among others of a pupil who came
-  // into it lately.
-  return entriesOfNewest(storage, archiveFileName, kRecentHistoryBytes);
+std::vector<HistoryEntry> newestHistoryEntries(Storage& storage, const std::string& archiveFileName,
+                                               std::size_t mostBytes) {
+  return entriesOfNewest(storage, archiveFileName, mostBytes);
 }
 
 std::optional<HistoryEntry> lastHistoryEntry(Storage& storage, const std::string& archiveFileName) {

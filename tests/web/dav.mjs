@@ -130,9 +130,10 @@ class ScreenDriver {
 
 // One browser with a fresh profile on one of the site's pages.
 class Browser extends ScreenDriver {
-  constructor(server, page = 'index.html', { login = server.login, folder = server.classPath } = {}) {
+  constructor(server, page = 'index.html', { login = server.login, folder = server.classPath, dsa = false } = {}) {
     super();
-    this.url = `${server.origin}${server.sitePath}${page}` + (folder === null ? '' : `?cartella=${folder}`);
+    const query = [...(folder === null ? [] : [`cartella=${folder}`]), ...(dsa ? ['dsa=1'] : [])];
+    this.url = `${server.origin}${server.sitePath}${page}` + (query.length ? `?${query.join('&')}` : '');
     this.login = login;
     this.errors = [];
     this.menuText = 'E-Fine lavoro';
@@ -410,6 +411,39 @@ class ServerWalk {
       `Giulia.rec tiene ${after} invece di ${expected}`);
   }
 
+  // ?dsa=1 writes the mode beside the archive in the class folder, and another browser opens
+  // the pupil in it without asking; when another program changed the file meanwhile, the
+  // pupil's own choice in R is what stays, with nothing refused.
+  async dsaModeInFolder() {
+    const first = await this.browser('index.html', { dsa: true });
+    await first.newPupil('Dario');
+    await first.exit();
+    const held = () => readServerFile(this.server, 'Dario.dsa').toString('latin1');
+    expect(held() === 'DSA;1\r\n', `Dario.dsa sul server: ${JSON.stringify(held())}`);
+    const second = await this.browser();
+    await second.knownPupil('Dario');
+    await sleep(1100);  // another second on the file's clock, so that its version changes
+    writeServerFile(this.server, 'Dario.dsa', 'DSA;0\r\n');
+    await second.key('R');
+    await second.waitForText('Riconfigurazione del programma in');
+    for (let screen = 0; screen < 7; ++screen) {
+      await second.keyboard.press('Enter');
+      await sleep(60);
+    }
+    await second.waitForText('attivata, sfondo crema');
+    await second.key(' ');
+    await second.waitForText('attivata, sfondo azzurro');
+    await second.keyboard.press('Enter');
+    await second.waitForText(second.menuText, { forbidden: (screen) => screen.includes('un altro programma') });
+    expect(held() === 'DSA;1\r\nSFONDO;azzurro\r\n', `Dario.dsa dopo R: ${JSON.stringify(held())}`);
+    await second.waitForQuiet();
+    await second.key('F');
+    await poll('le righe della frase su sfondo azzurro', () => second.page.evaluate(() => {
+      const box = document.getElementById('reading');
+      return !box.hidden && box.dataset.background === 'azzurro';
+    }));
+  }
+
   // The server stops before the last key and starts again: the page says so, waits, and
   // the result is saved once it answers.
   async serverStopped() {
@@ -495,6 +529,7 @@ async function walkServer(server, program, figures) {
   const later = [
     ['il terminale nella cartella del server e il sito vedono i risultati l\'uno dell\'altro', 'terminalAndSite'],
     ['un altro programma scrive l\'archivio: restano i risultati di tutti e due', 'writeMeetsAnother'],
+    ['la modalità DSA nella cartella: Dario.dsa accanto all\'archivio, vale in un altro browser, la scelta in R resta', 'dsaModeInFolder'],
   ];
   // Last: a server started again forgets its locks (rclone keeps them in memory).
   const stopped = 'il server fermato a metà frase: messaggio, nessun guasto, ogni risultato nella storia';
@@ -599,12 +634,15 @@ async function refusals(server) {
       const archive = Buffer.from(`${'0,"        ",0,0\r\n'.repeat(10)}2\r\n0\r\n1\r\n0\r\n1\r\n1\r\n1\r\n`, 'latin1');
       const inBrowser = await browser.page.evaluate(async (bytes) => {
         await window.Quarvento.storage.sources.browser.replace('Marta.rec', new Uint8Array(bytes));
+        // Marta works in the DSA mode: the register shows no speed of hers.
+        await window.Quarvento.storage.sources.browser.replace('Marta.dsa', new TextEncoder().encode('DSA;1\r\n'));
         document.getElementById('registro-aggiorna').click();
         while (window.Quarvento.registro.state === 'loading' || !window.Quarvento.registro.text().includes('Marta'))
           await new Promise((done) => setTimeout(done, 50));
         return window.Quarvento.registro.text();
       }, [...archive]);
       expect(inBrowser.includes('Marta'), `il registro del browser non elenca Marta:\n${inBrowser}`);
+      expect(/^Marta +1 +DSA /m.test(inBrowser), `il registro del browser non segna Marta nella modalità DSA:\n${inBrowser}`);
       const inFolder = await browser.page.evaluate(async (bytes) => {
         const folder = await navigator.storage.getDirectory();
         const writable = await (await folder.getFileHandle('Sofia.rec', { create: true })).createWritable();

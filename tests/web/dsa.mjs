@@ -5,12 +5,14 @@
 // the page before the program starts) for the phrase, each word and Tab; the mode and the
 // pale blue background chosen in R kept at a later visit without ?dsa=1; the archive
 // exported and imported into another browser with its name.dsa, where, with no Italian
-// voice, the words are shown on the page; and with no speech synthesis at all the same.
+// voice, the words are shown on the page; and the same with no speech synthesis at all, in
+// the USB stick's page opened as a file, whose font travels inside it.
 //
 // Usage: node tests/web/dsa.mjs [site folder] [artifacts folder]
 import { spawnSync } from 'node:child_process';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
+import { pathToFileURL } from 'node:url';
 import { setTimeout as sleep } from 'node:timers/promises';
 
 import { launchChromium, reportOutcomes } from './browser.mjs';
@@ -69,8 +71,8 @@ class Pupil {
     return this;
   }
 
-  async visit(query = '') {
-    await this.page.goto(`${this.origin}/index.html${query}`, { waitUntil: 'load' });
+  async visit(query = '', page = `${this.origin}/index.html`) {
+    await this.page.goto(`${page}${query}`, { waitUntil: 'load' });
   }
 
   async close() { await this.chromium?.close(); }
@@ -152,6 +154,8 @@ class Pupil {
 
   // The phrase on the screen's row 2 and in the phrase rows, once both show it.
   async phraseShown() {
+    // Lesson 1 holds one-word phrases too; the steps need a second word.
+    await this.putFile('LIV01.FRA', '"alla sala"\r\n');
     await this.key('F');
     return this.poll('la frase nelle righe della modalità DSA', async () => {
       const screen = await this.screen();
@@ -190,6 +194,11 @@ class Pupil {
       const size = await Quarvento.storage.read(fileName);
       return size < 0 ? null : new TextDecoder('latin1').decode(Quarvento.storage.takeRead());
     }, name);
+  }
+
+  async putFile(name, text) {
+    await this.page.evaluate((fileName, bytes) => Quarvento.storage.replace(fileName, new Uint8Array(bytes)),
+      name, [...Buffer.from(text, 'latin1')]);
   }
 
   // R, Enter past the opening and the six settings, Space times on the DSA page, Enter.
@@ -343,10 +352,14 @@ async function sayOnScreen(pupil, background) {
   same((await pupil.reading()).spoken, [], 'chiamate alla sintesi vocale');
 }
 
-async function noSynthesis(pupil) {
-  await pupil.visit('?dsa=1');
+// The USB stick's page, opened as a file: its font travels inside it.
+async function noSynthesisFromTheStick(pupil, stickPage) {
+  await pupil.visit('?dsa=1', pathToFileURL(stickPage).href);
   await pupil.enter('new');
   await sayOnScreen(pupil, kBackgrounds.crema);
+  same(await pupil.fontsDrawn(), ['OpenDyslexic'], 'i caratteri con cui è disegnata la frase');
+  const elsewhere = pupil.requests.filter((url) => !/^(file|data|blob):/u.test(url));
+  same(elsewhere, [], 'richieste fuori dalla pagina');
 }
 
 async function step(outcomes, title, work) {
@@ -396,7 +409,8 @@ async function main() {
         else await withPupil(origin, 'Dora', voices.slice(0, 1), (pupil) => step(carried, title, () => importedWithoutVoice(pupil, zip)));
       })(),
       withPupil(origin, 'Ugo', null, (pupil) =>
-        step(alone, 'senza sintesi vocale nel browser: le parole sullo schermo', () => noSynthesis(pupil))),
+        step(alone, 'dalla chiavetta USB senza sintesi vocale: il carattere dentro la pagina, le parole sullo schermo',
+          () => noSynthesisFromTheStick(pupil, path.resolve(site, 'quarvento-chiavetta.html')))),
     ]);
   } finally {
     server.closeAllConnections();

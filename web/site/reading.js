@@ -80,9 +80,9 @@ window.Quarvento = window.Quarvento || {};
     Object.assign(box.style, across, { top: canvas.offsetTop + "px", minHeight: rowHeight * COVERED_ROWS + "px" });
     Object.assign(saidLine.style, across, { bottom: stage.clientHeight - canvas.offsetTop - canvas.offsetHeight + "px" });
   }
+
   function render() {
     if (!modelRow) return;
-    place();
     showModel();
     showCopy();
   }
@@ -91,13 +91,16 @@ window.Quarvento = window.Quarvento || {};
     // From the program: the model's row (0: none now) and the background chosen.
     setRows(row, background) {
       modelRow = row;
-      box.dataset.background = saidLine.dataset.background = background;
       box.hidden = !row;
-      // The last word stays a while for the pupil to read, then leaves the screen.
-      if (row) showSaid("");
-      else setTimeout(() => { if (!modelRow) showSaid(""); }, SAID_AFTER_PHRASE_MS);
-      render();
+      if (row) {
+        box.dataset.background = saidLine.dataset.background = background;
+        showSaid("");
+      } else {
+        // The last word, said as the phrase ends, stays a while for the pupil to read.
+        setTimeout(() => { if (!modelRow) showSaid(""); }, SAID_AFTER_PHRASE_MS);
+      }
       place();
+      render();
     },
 
     // From the screen: the rows (0-based) whose cells changed.
