@@ -135,7 +135,7 @@ bool announceRecord(ProgramState& state, const ResultRows& rows, float speed, in
   } else if (entered) {
     enterIntoTable(state, speed, errors);
   }
-  if (state.pupil.settings.musicAfterScores == 1) playRandomTune(state);
+  if (state.pupil.settings.musicAfterScores) playRandomTune(state.session.console);
   return entered;
 }
 
@@ -199,8 +199,8 @@ void saveResult(ProgramState& state, const HistoryEntry& entry) {
   HistoryWrite write = HistoryWrite::kept;
   console.runFileWork(
       [&] {
-        write = appendToHistory(state, entry);
-        writeUserArchive(state);
+        write = appendToHistory(state.session.console.storage(), state.pupil.archiveFileName, entry);
+        writeUserArchive(state.session.console.storage(), state.pupil);
       },
       kSaveNoticeSeconds,
       [&] {
@@ -213,9 +213,9 @@ void saveResult(ProgramState& state, const HistoryEntry& entry) {
 void prompt(ProgramState& state, float speed) {
   Console& console = state.session.console;
   atPrompt(state);
-  if (state.pupil.settings.scoreSignals == 1 && isHumanResult(speed) && !state.session.dsa) {
+  if (state.pupil.settings.scoreSignals && isHumanResult(speed) && !state.session.dsa) {
     console.playTune("P1 P1");
-    playScoreSignals(state, speed);
+    playScoreSignals(state.session.console, speed);
   }
   console.print(state.session.speech() ? "    INVIO Continua..      F Fine      "
                                : "    <INVIO>=Continua      F=Fine      ");
@@ -257,8 +257,8 @@ void saveDsaResult(ProgramState& state, const ResultRows& rows, float speed, con
 Next awaitAnswer(ProgramState& state) {
   Console& console = state.session.console;
   if (console.awaitChoice({kEnter, 'F'}) == kEnter) return Next::phraseExercise;
-  clearTopRows(state);
-  clearBottomRows(state);
+  clearTopRows(state.session.console);
+  clearBottomRows(state.session.console);
   console.setWidth(40);
   console.setColour(kBlack, kWhite, kBlue);
   console.clearScreen();

@@ -48,14 +48,14 @@ bool nothingToType(const std::string& phrase) {
 void drawExerciseKeyboard(ProgramState& state) {
   Console& console = state.session.console;
   if (!halfScreen(state.pupil.settings)) {
-    drawKeys(state);
-    drawKeyboardFrame(state);
+    drawKeys(keyboardPainter(state));
+    drawKeyboardFrame(keyboardPainter(state));
     return;
   }
   console.setWidth(80);
   console.setColour(kBlack, kWhite, kBlue);
   console.clearScreen();
-  drawLessonKeyboard(state);
+  drawLessonKeyboard(keyboardPainter(state), state.pupil.lessonNumber);
 }
 
 // The cursor waits after the text: a reader takes a cursor that then moves one column to
@@ -369,22 +369,22 @@ bool servedHelpKey(ProgramState& state, PhraseRun& run, Key key) {
 void drawShiftFor(ProgramState& state, const KeyPlace& place) {
   if (place.shift != 1) return;
   if (pairsWithLeftShift(place))
-    drawLeftShift(state);
+    drawLeftShift(state.session.console);
   else
-    drawRightShift(state);
+    drawRightShift(state.session.console);
 }
 
 void drawCharacterKey(ProgramState& state, int index, int colour) {
   Console& console = state.session.console;
   if (index == 0) {
     console.setColour(colour, kWhite, kBlue);
-    drawSpaceBar(state);
+    drawSpaceBar(state.session.console);
     return;
   }
   if (!hasKeyPlace(index)) return;
   KeyPlace place = keyPlace(state.session.keyTable, index + 32);
   console.setColour(colour, kBrightWhite, kBlue);
-  drawKey(state, place.row, place.column);
+  drawKey(state.session.console, place.row, place.column);
   drawShiftFor(state, place);
 }
 
@@ -395,7 +395,7 @@ void drawExpectedKey(ProgramState& state, PhraseRun& run) {
   run.drawnKeyColour = run.keyColour;
   if (run.expected == kEnter) {
     state.session.console.setColour(run.keyColour, kBrightWhite, kBlue);
-    drawEnterKey(state);
+    drawEnterKey(state.session.console);
   } else {
     drawCharacterKey(state, keyIndex(run.expected), run.keyColour);
   }
@@ -407,7 +407,7 @@ void takeNextCharacter(ProgramState& state, PhraseRun& run) {
   run.drawnKeyColour = -1;
   // The key to look for starts blinking at once, so that it reaches the terminal in the
   // same frame as the echo of the key before it.
-  if (state.pupil.settings.keyBlink == 1) {
+  if (state.pupil.settings.keyBlink) {
     run.keyColour = kBlinkingBlack;
     drawExpectedKey(state, run);
   }
@@ -430,13 +430,13 @@ void countWrongKey(PhraseRun& run, Key key) {
 void sayWrongKey(ProgramState& state, PhraseRun& run, Key key) {
   showWrongSign(state, run, true);
   if (state.session.speech()) showOnMessageRow(state, run, wrongKeyText(state, run, key));
-  if (state.pupil.settings.beepMode > 0) state.session.console.playKeyTone(kErrorTone);
+  if (state.pupil.settings.beepMode != BeepMode::off) state.session.console.playKeyTone(kErrorTone);
   if (state.session.speech()) clearMessageRowLater(state, run);
 }
 
 int copyColour(const ProgramState& state, const PhraseRun& run) {
   if (state.session.speech()) return kRed;
-  return state.pupil.settings.keyBlink == 1 ? run.keyColour : kBlack;
+  return state.pupil.settings.keyBlink ? run.keyColour : kBlack;
 }
 
 // Echoes the expected character under its model; true when the phrase is complete.
@@ -449,7 +449,7 @@ bool acceptCharacter(ProgramState& state, PhraseRun& run) {
   // the next one goes: hidden, the terminal is sent no cursor moves; shown (speech), the
   // reader's key echo says just the character typed.
   console.print(run.expected == kEnter ? std::string() : std::string(1, run.expected));
-  if (state.pupil.settings.beepMode == 1) console.beep();
+  if (state.pupil.settings.beepMode == BeepMode::everyKey) console.beep();
   char typed = run.expected;
   ++run.position;
   bool complete = run.position > run.length;
@@ -472,7 +472,7 @@ bool guidedKey(ProgramState& state, PhraseRun& run, Key key) {
   bool right = key == run.expected;
   if (right && run.expected == kEnter) {
     state.session.console.setColour(state.pupil.settings.textColour(), kBrightWhite, kBlue);
-    drawEnterKey(state);
+    drawEnterKey(state.session.console);
     return true;
   }
   run.keyColour = right ? kBlue : kBlinkingBlack;
@@ -498,7 +498,7 @@ void leaveOutSettling(PhraseRun& run, double keySeconds) {
 // while the pupil thinks.
 void typePhrase(ProgramState& state, PhraseRun& run) {
   Console& console = state.session.console;
-  bool guided = state.pupil.settings.keyBlink == 1;
+  bool guided = state.pupil.settings.keyBlink;
   markWordBeingTyped(state, run);
   takeNextCharacter(state, run);
   placeCursorAfterCopy(state, run);
@@ -545,7 +545,7 @@ std::optional<PhraseRun> typePhraseExercise(ProgramState& state) {
   PhraseRun run;
   run.phrase = phraseForScreen(state.session.currentPhrase, console.width());
   run.length = static_cast<int>(run.phrase.size());
-  clearTopRows(state);
+  clearTopRows(state.session.console);
   // Tab says the phrase again in the DSA mode: the browser must hand it on meanwhile.
   bool tabTaken = state.session.speech() || state.session.dsa;
   PhraseRowsShown rowsShown(state);

@@ -115,8 +115,8 @@ void showTarget(ProgramState& state, const DrillRun& run) {
 
 // DSA mode: the error tone only where the pupil turned the tone on again in the preferences
 // (the mode turns it off), and never a tune.
-bool errorToneSounds(const ProgramState& state) { return !state.session.dsa || state.pupil.settings.beepMode > 0; }
-bool tuneSounds(const ProgramState& state) { return !state.session.dsa && state.pupil.settings.musicAfterScores == 1; }
+bool errorToneSounds(const ProgramState& state) { return !state.session.dsa || state.pupil.settings.beepMode != BeepMode::off; }
+bool tuneSounds(const ProgramState& state) { return !state.session.dsa && state.pupil.settings.musicAfterScores; }
 
 // DSA mode, standard variant: a wrong key is answered by a kind line above the target box,
 // which goes with the right key.
@@ -158,20 +158,20 @@ void markWrongKey(ProgramState& state, DrillRun& run, Key key) {
 // One flash of the target's key, and of its Shift when it needs one.
 void flashTargetKey(ProgramState& state, const DrillRun& run) {
   KeyPlace place = keyPlace(state.session.keyTable, static_cast<unsigned char>(run.target[0]));
-  highlightKey(state, place.row, place.column);
+  highlightKey(keyboardPainter(state), place.row, place.column);
   pauseCounts(state, kCountsKeyFlash);
   if (place.shift == 1) {
     if (pairsWithLeftShift(place)) {
-      highlightLeftShift(state);
+      highlightLeftShift(keyboardPainter(state));
       pauseCounts(state, kCountsShiftFlash);
-      drawLeftShift(state);
+      drawLeftShift(state.session.console);
     } else {
-      highlightRightShift(state);
+      highlightRightShift(keyboardPainter(state));
       pauseCounts(state, kCountsShiftFlash);
-      drawRightShift(state);
+      drawRightShift(state.session.console);
     }
   }
-  drawKey(state, place.row, place.column);
+  drawKey(state.session.console, place.row, place.column);
   pauseCounts(state, kCountsKeyFlash);
   if (state.session.speech()) blankSpeechPrompt(state);
 }
@@ -183,7 +183,7 @@ void awaitTarget(ProgramState& state, DrillRun& run) {
     if (key == targetKey(run)) {
       if (targetIsEnter(run)) {
         setTextColour(state);
-        drawEnterKey(state);
+        drawEnterKey(state.session.console);
       }
       return;
     }
@@ -194,7 +194,7 @@ void awaitTarget(ProgramState& state, DrillRun& run) {
     if (state.session.speech()) blankSpeechPrompt(state);
     if (targetIsEnter(run)) {
       state.session.console.setColour(kBlinkingBlack, kWhite, kBlue);
-      drawEnterKey(state);
+      drawEnterKey(state.session.console);
       if (state.session.speech()) announceTarget(state, run);
     } else {
       flashTargetKey(state, run);
@@ -228,7 +228,8 @@ void markTrialDone(ProgramState& state, const DrillRun& run) {
 void runTrial(ProgramState& state, DrillRun& run) {
   if (!state.session.speech()) drawTargetBox(state);
   setTextColour(state);
-  run.target = chooseDrillTarget(state, run);
+  run.target =
+      chooseDrillTarget(state.session.console, state.session.keyTable, state.pupil.lessonNumber, run);
   state.session.console.locate(kTargetRow, kTargetColumn);
   state.session.console.printLine("  ");
   pauseCounts(state, kCountsBeforeTarget);
@@ -258,7 +259,7 @@ void endSeries(ProgramState& state, const DrillRun& run) {
   if (run.drillErrors == 0) {
     console.setColour(kBlinkingRed, kWhite, kBlue);
     if (!state.session.speech()) drawStrip(state);
-    if (tuneSounds(state)) playRandomTune(state);
+    if (tuneSounds(state)) playRandomTune(state.session.console);
   }
   if (!state.session.speech()) {
     if (state.session.dsa) {
@@ -297,9 +298,8 @@ DrillRun startDrill(int lesson) {
   return DrillRun{.drillKeys = drillKeysFor(lesson), .newKey = newKey(lesson)};
 }
 
-std::string chooseDrillTarget(ProgramState& state, const DrillRun& run) {
-  Console& console = state.session.console;
-  const int lesson = state.pupil.lessonNumber;
+std::string chooseDrillTarget(Console& console, const KeyTable& keyTable, int lesson,
+                              const DrillRun& run) {
   // 1 or 2: one of the drill keys; 3 or 4: the new key. Drawn even where it is overruled,
   // so that every lesson takes its numbers from the generator in the same order.
   int kind = static_cast<int>(console.randomUnit() * 4) + 1;
@@ -317,7 +317,7 @@ std::string chooseDrillTarget(ProgramState& state, const DrillRun& run) {
   if (!roundsToZero) return target;
   if (lesson == kEnterLesson) return std::string(1, kEnter);
   // Lesson 26 asks the capitals typed with the right Shift, lesson 27 those with the left.
-  bool leftShift = pairsWithLeftShift(keyPlace(state.session.keyTable, static_cast<unsigned char>(target[0])));
+  bool leftShift = pairsWithLeftShift(keyPlace(keyTable, static_cast<unsigned char>(target[0])));
   bool capital = leftShift == (lesson == kLeftShiftLesson);
   if (capital) target[0] = static_cast<char>(target[0] - kLowerToCapital);
   return target;
@@ -331,14 +331,14 @@ Next runPreliminaryExercise(ProgramState& state) {
     console.printLine("Esercizi preliminari");
     // The picture comes with the title, or the reader would read its lines on their own.
     setTextColour(state);
-    drawKeys(state);
+    drawKeys(keyboardPainter(state));
     console.pauseSeconds(2);
   }
   DrillRun run = startDrill(state.pupil.lessonNumber);
-  clearTopRows(state);
-  clearBottomRows(state);
+  clearTopRows(state.session.console);
+  clearBottomRows(state.session.console);
   setTextColour(state);
-  drawKeys(state);
+  drawKeys(keyboardPainter(state));
 
   for (;;) {
     console.setColour(kRed, kWhite, kBlue);
@@ -347,12 +347,12 @@ Next runPreliminaryExercise(ProgramState& state) {
     for (run.trial = 1; run.trial <= kTrialsPerSeries; ++run.trial) runTrial(state, run);
     endSeries(state, run);
     if (!askAnotherSeries(state)) break;
-    clearBottomRows(state);
+    clearBottomRows(state.session.console);
     run.drillErrors = 0;
   }
 
-  clearTopRows(state);
-  clearBottomRows(state);
+  clearTopRows(state.session.console);
+  clearBottomRows(state.session.console);
   console.setColour(kBlue, kWhite, kBlue);
   return Next::mainMenu;
 }

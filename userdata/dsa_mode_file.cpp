@@ -42,9 +42,9 @@ void setDsaMode(ProgramState& state, bool on, DsaBackground background) {
   state.session.dsa = on;
   state.session.dsaBackground = background;
   saveDsaMode(state);
-  if (turnedOn && state.pupil.settings.beepMode != 0) {
-    state.pupil.settings.beepMode = 0;
-    writeUserArchive(state);
+  if (turnedOn && state.pupil.settings.beepMode != BeepMode::off) {
+    state.pupil.settings.beepMode = BeepMode::off;
+    writeUserArchive(state.session.console.storage(), state.pupil);
   }
 }
 

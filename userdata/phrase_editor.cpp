@@ -230,7 +230,7 @@ std::vector<std::string> phrasesBeyondTheTable(const ProgramState& state) {
 
 // The lesson as its file holds it now, every line: the table's part and what lies beyond.
 std::vector<std::string> storedLesson(ProgramState& state) {
-  loadLessonPhrases(state);
+  loadLessonPhrases(state.session, state.pupil.lessonNumber);
   std::vector<std::string> stored = state.session.lessonPhrases.phrases;
   for (std::string& phrase : phrasesBeyondTheTable(state)) stored.push_back(std::move(phrase));
   return stored;
@@ -325,7 +325,7 @@ void leaveEditor(ProgramState& state) {
 void editLesson(ProgramState& state, const EditorRole& role) {
   Console& console = state.session.console;
   state.pupil.lessonNumber = role.lesson ? static_cast<std::int16_t>(*role.lesson) : askLesson(console);
-  loadLessonPhrases(state);
+  loadLessonPhrases(state.session, state.pupil.lessonNumber);
   std::vector<std::string> before = state.session.lessonPhrases.phrases;
   std::string saved;
   for (;;) {

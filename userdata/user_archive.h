@@ -14,10 +14,11 @@ namespace quarvento {
 // dialog. Returns false when the pupil declined a new archive (start-up asks the name again).
 bool readUserArchive(ProgramState& state);
 
-// Replaces the archive whole with the state's table, lesson and settings. Through the files
+// Replaces the pupil's archive whole with the table, lesson and settings. Through the files
 // alone, never the screen: it may run while the screen tells of a slow disk.
-void writeUserArchive(ProgramState& state);
-void createUserArchive(ProgramState& state);
+void writeUserArchive(Storage& storage, const PupilRecord& pupil);
+// A new archive's table, lesson and settings, written.
+void createUserArchive(Storage& storage, PupilRecord& pupil);
 
 // The two lines of the failure path, code page 437: " errore n. 61 " and "alla riga n. 200 ".
 std::array<std::string, 2> failureLines(const ConsoleError& failure);
