@@ -42,16 +42,16 @@ constexpr std::string_view kSpeechContinuePrompt = "INVIO. CONTINUA  ... Z. STOP
 // Lessons 26 to 28 teach the right Shift, the left Shift and Enter, on the letters.
 bool teachesShiftOrEnter(int lesson) { return lesson > kLastLetterLesson; }
 
-void setTextColour(ProgramState& state) {
+void setTextColour(const ProgramState& state) {
   state.session.console.setColour(state.pupil.settings.textColour(), kWhite, kBlue);
 }
 
 // The drill's pauses hold the screen still; keys pressed meanwhile stay waiting.
-void pauseCounts(ProgramState& state, int counts) {
+void pauseCounts(const ProgramState& state, int counts) {
   if (!state.session.speech()) state.session.console.sleepSeconds(counts * kSecondsPerCount);
 }
 
-void drawStrip(ProgramState& state) {
+void drawStrip(const ProgramState& state) {
   Console& console = state.session.console;
   console.locate(kStripTop, kStripColumn);
   console.print(edgeLine(kDownRight, kAcrossSingleDown, kTrialsPerSeries, kDownLeft));
@@ -63,7 +63,7 @@ void drawStrip(ProgramState& state) {
   console.print(std::string(1, kUpDown));
 }
 
-void drawTargetBox(ProgramState& state) {
+void drawTargetBox(const ProgramState& state) {
   Console& console = state.session.console;
   console.setColour(kRed, kWhite, kBlue);
   console.locate(kBoxTop, kBoxColumn);
@@ -74,7 +74,7 @@ void drawTargetBox(ProgramState& state) {
   console.printLine(edgeLine(kUpRight, kAcross, 3, kUpLeft));
 }
 
-void blankSpeechPrompt(ProgramState& state) {
+void blankSpeechPrompt(const ProgramState& state) {
   state.session.console.locate(kSpeechPromptRow, kSpeechPromptColumn);
   state.session.console.printLine(std::string(36, ' '));
 }
@@ -83,7 +83,7 @@ Key targetKey(const DrillRun& run) { return run.target[0]; }
 bool targetIsEnter(const DrillRun& run) { return targetKey(run) == kEnter; }
 
 // The speech variant's prompt, repeated after a wrong key and while Enter is awaited.
-void announceTarget(ProgramState& state, const DrillRun& run) {
+void announceTarget(const ProgramState& state, const DrillRun& run) {
   Console& console = state.session.console;
   console.locate(kSpeechPromptRow, kSpeechPromptColumn);
   if (targetIsEnter(run)) {
@@ -104,7 +104,7 @@ void announceTarget(ProgramState& state, const DrillRun& run) {
   console.pauseSeconds(1);
 }
 
-void showTarget(ProgramState& state, const DrillRun& run) {
+void showTarget(const ProgramState& state, const DrillRun& run) {
   if (state.session.speech()) {
     announceTarget(state, run);
     return;
@@ -131,7 +131,7 @@ std::string wrongKeyTold(const ProgramState& state, Key key) {
   return "Quasi! Hai premuto " + pressed;
 }
 
-void markWrongKey(ProgramState& state, DrillRun& run, Key key) {
+void markWrongKey(const ProgramState& state, DrillRun& run, Key key) {
   Console& console = state.session.console;
   if (errorToneSounds(state)) console.playKeyTone(kErrorTone);
   ++run.drillErrors;
@@ -156,7 +156,7 @@ void markWrongKey(ProgramState& state, DrillRun& run, Key key) {
 }
 
 // One flash of the target's key, and of its Shift when it needs one.
-void flashTargetKey(ProgramState& state, const DrillRun& run) {
+void flashTargetKey(const ProgramState& state, const DrillRun& run) {
   KeyPlace place = keyPlace(state.session.keyTable, static_cast<unsigned char>(run.target[0]));
   highlightKey(keyboardPainter(state), place.row, place.column);
   pauseCounts(state, kCountsKeyFlash);
@@ -177,7 +177,7 @@ void flashTargetKey(ProgramState& state, const DrillRun& run) {
 }
 
 // Polls until the target comes; every other key is a wrong key, every empty poll a flash.
-void awaitTarget(ProgramState& state, DrillRun& run) {
+void awaitTarget(const ProgramState& state, DrillRun& run) {
   for (;;) {
     Key key = state.session.console.readKey();
     if (key == targetKey(run)) {
@@ -203,7 +203,7 @@ void awaitTarget(ProgramState& state, DrillRun& run) {
 }
 
 // The trial's cell: black on white when typed right at once, white on black after errors.
-void markTrialDone(ProgramState& state, const DrillRun& run) {
+void markTrialDone(const ProgramState& state, const DrillRun& run) {
   Console& console = state.session.console;
   if (state.session.speech()) {
     console.beep();
@@ -225,7 +225,7 @@ void markTrialDone(ProgramState& state, const DrillRun& run) {
   console.beep();
 }
 
-void runTrial(ProgramState& state, DrillRun& run) {
+void runTrial(const ProgramState& state, DrillRun& run) {
   if (!state.session.speech()) drawTargetBox(state);
   setTextColour(state);
   run.target =
@@ -254,7 +254,7 @@ std::string rightKeysOfSeries(const DrillRun& run) {
 
 constexpr int kSeriesLineRow = 23;
 
-void endSeries(ProgramState& state, const DrillRun& run) {
+void endSeries(const ProgramState& state, const DrillRun& run) {
   Console& console = state.session.console;
   if (run.drillErrors == 0) {
     console.setColour(kBlinkingRed, kWhite, kBlue);
@@ -284,7 +284,7 @@ void endSeries(ProgramState& state, const DrillRun& run) {
 }
 
 // True for Enter (another series), false for Z; other keys are ignored.
-bool askAnotherSeries(ProgramState& state) { return state.session.console.awaitChoice({kEnter, 'Z'}) == kEnter; }
+bool askAnotherSeries(const ProgramState& state) { return state.session.console.awaitChoice({kEnter, 'Z'}) == kEnter; }
 
 // The keys a lesson's drill draws from.
 std::string drillKeysFor(int lesson) {

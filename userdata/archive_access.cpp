@@ -57,8 +57,9 @@ bool answeredYes(Console& console) { return console.awaitChoice({'S', 'N'}) == '
 }  // namespace
 
 bool isOwnArchive(const ProgramState& state) {
-  std::optional<std::string> owner = lastPupilOf(state.session.console.storage(), state.pupil.archiveFileName);
-  if (!owner || *owner == state.pupil.pupilName) return true;
+  const PupilRecord& pupil = state.pupil;
+  std::optional<std::string> owner = lastPupilOf(state.session.console.storage(), pupil.archiveFileName);
+  if (!owner || *owner == pupil.pupilName) return true;
   constexpr std::size_t kShownName = 22;
   Console& console = state.session.console;
   int column = state.session.speech() ? 2 : 6;
@@ -88,7 +89,7 @@ bool takeArchiveForSession(ProgramState& state) {
   }
   if (taken.heldElsewhere) {
     tellPupil(state.session, {"L'archivio " + state.pupil.archiveFileName, "\x8A gi\x85 aperto in un'altra",
-                      "finestra. Chiudila, oppure", "scrivi un altro nome."});
+                              "finestra. Chiudila, oppure", "scrivi un altro nome."});
     return false;
   }
   state.session.archiveLock = std::move(taken.lock);
@@ -98,7 +99,7 @@ bool takeArchiveForSession(ProgramState& state) {
 bool folderTakesArchiveName(const ProgramState& state) {
   if (state.session.console.storage().acceptsName(state.pupil.archiveFileName)) return true;
   tellPupil(state.session, {"La cartella non accetta il nome", state.pupil.archiveFileName + " per un file.",
-                    "Scrivi un nome senza i segni", "? : * < > | \" \\"});
+                            "Scrivi un nome senza i segni", "? : * < > | \" \\"});
   return false;
 }
 
@@ -108,7 +109,7 @@ bool archiveCanBeSaved(const ProgramState& state) {
   for (const std::string& file : {state.pupil.archiveFileName, history}) {
     if (storage.canReplace(file) || (file == history && !storage.exists(history))) continue;
     tellPupil(state.session, {"Non posso salvare " + file + ":", "la cartella o il file sono",
-                      "protetti in scrittura.", "Chiedi aiuto all'insegnante."});
+                              "protetti in scrittura.", "Chiedi aiuto all'insegnante."});
     return false;
   }
   return true;

@@ -9,7 +9,7 @@ namespace quarvento {
 namespace {
 
 // Missing or unreadable: the mode off, the cream background.
-std::string readDsaModeFile(ProgramState& state) {
+std::string readDsaModeFile(const ProgramState& state) {
   Storage& storage = state.session.console.storage();
   std::string name = dsaModeFileName(state.pupil.archiveFileName);
   try {
@@ -19,7 +19,7 @@ std::string readDsaModeFile(ProgramState& state) {
   }
 }
 
-void saveDsaMode(ProgramState& state) {
+void saveDsaMode(const ProgramState& state) {
   try {
     state.session.console.storage().replaceWhole(dsaModeFileName(state.pupil.archiveFileName), encodeDsaMode(state.session.dsa, state.session.dsaBackground));
   } catch (ConsoleError& failure) {

@@ -167,7 +167,7 @@ void addPhrases(ProgramState& state) {
   }
 }
 
-std::string readReplacement(ProgramState& state) {
+std::string readReplacement(const ProgramState& state) {
   Console& console = state.session.console;
   for (;;) {
     console.printLine();
@@ -278,7 +278,7 @@ void tellLeftOut(Console& console, std::size_t leftOut) {
 }
 
 // Saving takes moments: another editor holding the lesson's lock is waited for a while.
-std::unique_ptr<StorageLock> lockLesson(ProgramState& state) {
+std::unique_ptr<StorageLock> lockLesson(const ProgramState& state) {
   constexpr int kTries = 100;
   constexpr double kPause = 0.05;
   Storage& storage = state.session.console.storage();
@@ -313,7 +313,7 @@ void writeLessonPhrases(ProgramState& state, const std::vector<std::string>& bef
   }
 }
 
-void leaveEditor(ProgramState& state) {
+void leaveEditor(const ProgramState& state) {
   Console& console = state.session.console;
   console.setScreenMode(1);
   console.setScreenMode(0);
