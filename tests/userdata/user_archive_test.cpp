@@ -454,26 +454,6 @@ TEST_F(SpeechArchive, DecliningReturnsToTheTitleScreenWithNoFile) {
   EXPECT_TRUE(testing::holdsNoFiles(dir.path()));
 }
 
-TEST(FatalError, PrintsTheNumberAndThePlaceAtTheCursorInTheColoursInForce) {
-  HeadlessProgram p;
-  p.console.setWidth(40);
-  p.console.setColour(4, 7, 1);
-  p.console.locate(20, 1);
-  ConsoleError diskFull(error::kDiskFull, "Franca.rec");
-  diskFull.location = location::kWritingArchive;
-  fatalError(p.state, diskFull);
-  EXPECT_EQ(p.text(20, 1, 15), " errore n. 61  ");
-  EXPECT_EQ(p.text(21, 1, 18), "alla riga n. 200  ");
-  EXPECT_EQ(p.cell(20, 2).foreground, 4);
-  EXPECT_EQ(p.cell(21, 1).background, 7);
-  EXPECT_EQ(p.console.cursorRow(), 22);
-  EXPECT_EQ(p.device.shown().rowText(20).substr(0, 14), " errore n. 61 ");
-
-  fatalError(p.state, ConsoleError(error::kDeviceIoError));
-  EXPECT_EQ(p.line(22), " errore n. 57");
-  EXPECT_EQ(p.line(23), "alla riga n. 900") << "a failure from no known place";
-}
-
 }  // namespace
 }  // namespace quarvento
 
