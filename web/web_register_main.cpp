@@ -7,6 +7,7 @@
 #include <exception>
 #include <string>
 
+#include "console/local_clock.h"
 #include "posix_storage/posix_storage.h"
 #include "pupil/class_goal.h"
 #include "register/class_register.h"
@@ -28,12 +29,11 @@ EM_JS(void, jsRegisterFailed, (const char* reason), {
 
 }  // namespace
 
-// folder: where the page put the files; shownName: the class folder as the teacher knows it;
-// date: today, dd/mm/yyyy.
-extern "C" EMSCRIPTEN_KEEPALIVE void quarvento_build_register(const char* folder, const char* shownName,
-                                                              const char* date) {
+// folder: where the page put the files; shownName: the class folder as the teacher knows it.
+extern "C" EMSCRIPTEN_KEEPALIVE void quarvento_build_register(const char* folder, const char* shownName) {
   using namespace quarvento;
   try {
+    std::string date = localDateDayFirst();
     // Seen from today, as the terminal's register: "fermo da 20 giorni" counts to today.
     PosixStorage files(folder);
     ClassRegister classRegister = buildClassRegister(files, RegisterPeriod{.to = dayNumber(date)});
