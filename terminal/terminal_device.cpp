@@ -409,9 +409,29 @@ void TerminalDevice::put(int row, int column, const Look& look) {
   if (++atColumn_ >= terminalColumns_) positionKnown_ = false;  // wrap pending: where is it?
 }
 
+// Linux hands a terminal write on to the other end in pieces of this size, and a screen
+// reader there may read one before the next has come, taking it for the whole screen.
+constexpr std::size_t kTerminalWritePiece = 2048;
+
+// In the speech style a frame larger than a piece is written in pieces that end where a
+// row's words end, so that each piece read alone still reads right.
 void TerminalDevice::send() {
-  writeAll(output_);
+  std::string_view bytes = output_;
+  std::size_t start = 0, lastFit = 0;
+  for (std::size_t end : rowEnds_) {
+    if (end - start > kTerminalWritePiece && lastFit > start) {
+      writeAll(bytes.substr(start, lastFit - start));
+      start = lastFit;
+    }
+    lastFit = end;
+  }
+  if (bytes.size() - start > kTerminalWritePiece && lastFit > start) {
+    writeAll(bytes.substr(start, lastFit - start));
+    start = lastFit;
+  }
+  writeAll(bytes.substr(start));
   output_.clear();
+  rowEnds_.clear();
 }
 
 void TerminalDevice::show(const Screen& screen) {
@@ -421,17 +441,20 @@ void TerminalDevice::show(const Screen& screen) {
   render();
 }
 
-// A fresh terminal: cleared, the console placed in the middle, the margin in the border colour.
+// A fresh terminal: cleared, the console placed in the middle, the margin in the border colour
+// (by the clear itself where it leaves the current background).
 void TerminalDevice::startLayout() {
-  output_ += caps_.resetAttributes + caps_.clearScreen;
+  output_ += caps_.resetAttributes;
   styleKnown_ = true;
   current_ = Style{};
+  Look margin = lookOf(Cell{.code = ' ', .foreground = 7, .background = static_cast<std::uint8_t>(screen_.border)}, false);
+  if (caps_.backColourErase) useStyle(margin.style);
+  output_ += caps_.clearScreen;
   positionKnown_ = true;
   atRow_ = atColumn_ = 0;
   originRow_ = (terminalRows_ - kRows) / 2;
   originColumn_ = (terminalColumns_ - screen_.width) / 2;
-  Look margin = lookOf(Cell{.code = ' ', .foreground = 7, .background = static_cast<std::uint8_t>(screen_.border)}, false);
-  for (int row = 0; row < terminalRows_; ++row)
+  for (int row = 0; row < terminalRows_ && !caps_.backColourErase; ++row)
     for (int column = 0; column < terminalColumns_; ++column) {
       bool inside = row >= originRow_ && row < originRow_ + kRows && column >= originColumn_ &&
                     column < originColumn_ + screen_.width;
@@ -453,7 +476,11 @@ void TerminalDevice::render() {
   if (!layoutValid_ || screen_.width != drawnWidth_ || screen_.border != drawnBorder_)
     startLayout();
   bool hidden = style_ == TerminalStyle::standard && screen_.blinkHidden;
+  bool speech = style_ == TerminalStyle::speech;
+  if (speech) blankCellsFirst(hidden);
+  std::size_t piece = output_.size();  // a piece ends only after words of its own
   for (int row = 0; row < kRows; ++row) {
+    if (speech && output_.size() > piece) rowEnds_.push_back(piece = output_.size());
     int gapStart = -1;  // unchanged cells since the last one sent on this row
     for (int column = 0; column < screen_.width; ++column) {
       Look look = lookOf(screen_.cells[row][column], hidden);
@@ -472,6 +499,38 @@ void TerminalDevice::render() {
               originRow_ + std::clamp(screen_.cursorRow, 1, kRows) - 1,
               originColumn_ + std::clamp(screen_.cursorColumn, 1, screen_.width) - 1);
   send();
+}
+
+// A screen reader reads each piece of a frame as it comes: where the blanking of the old
+// words came apart from the new words, it would find only blanks and say so. So every cell
+// that turns blank is blanked before any word is written, each run in one erase where the
+// terminal has one.
+void TerminalDevice::blankCellsFirst(bool hidden) {
+  for (int row = 0; row < kRows; ++row)
+    for (int column = 0; column < screen_.width;) {
+      Look look = lookOf(screen_.cells[row][column], hidden);
+      if (look.glyph != U' ' || look.style.reverse || look == drawn_[row][column]) {
+        ++column;
+        continue;
+      }
+      int end = column + 1, lastChanged = column;
+      for (; end < screen_.width && lookOf(screen_.cells[row][end], hidden) == look; ++end)
+        if (!(drawn_[row][end] == look)) lastChanged = end;
+      blankRun(row, column, lastChanged + 1, look);
+      column = end;
+    }
+}
+
+void TerminalDevice::blankRun(int row, int from, int to, const Look& blank) {
+  std::string erase = caps_.erase(to - from);
+  if (erase.empty() || erase.size() >= static_cast<std::size_t>(to - from)) {
+    for (int column = from; column < to; ++column) put(originRow_ + row, originColumn_ + column, blank);
+  } else {
+    moveTo(originRow_ + row, originColumn_ + from);
+    useStyle(blank.style);
+    output_ += erase;
+  }
+  for (int column = from; column < to; ++column) drawn_[row][column] = blank;
 }
 
 // A hidden cursor is left where the last cell put it: moving it would only cost bytes.

@@ -93,6 +93,8 @@ class TerminalDevice : public Device {
   void drawTooSmallMessage();
   void placeCursor(bool visible, int row, int column);
   void sendGapIfCheaper(int row, int from, int to);
+  void blankCellsFirst(bool hidden);
+  void blankRun(int row, int from, int to, const Look& blank);
   Look lookOf(const Cell& cell, bool hidden) const;
   void put(int row, int column, const Look& look);
   void moveTo(int row, int column);
@@ -124,6 +126,7 @@ class TerminalDevice : public Device {
 
   // What the terminal is known to be in; unknown after a clear or a wrap.
   std::string output_;
+  std::vector<std::size_t> rowEnds_;  // speech style: where in output_ a row's words end
   bool positionKnown_ = false;
   int atRow_ = 0;
   int atColumn_ = 0;
