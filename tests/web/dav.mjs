@@ -130,8 +130,10 @@ class ScreenDriver {
 
 // One browser with a fresh profile on one of the site's pages.
 class Browser extends ScreenDriver {
-  constructor(server, page = 'index.html', { login = server.login, folder = server.classPath, dsa = false } = {}) {
+  // beforeLoad: a function run in the page before its own scripts.
+  constructor(server, page = 'index.html', { login = server.login, folder = server.classPath, dsa = false, beforeLoad = null } = {}) {
     super();
+    this.beforeLoad = beforeLoad;
     const query = [...(folder === null ? [] : [`cartella=${folder}`]), ...(dsa ? ['dsa=1'] : [])];
     this.url = `${server.origin}${server.sitePath}${page}` + (query.length ? `?${query.join('&')}` : '');
     this.login = login;
@@ -144,6 +146,7 @@ class Browser extends ScreenDriver {
     this.page = this.chromium.page;
     this.page.on('pageerror', (error) => this.errors.push(String(error?.message ?? error)));
     if (this.login) await this.page.authenticate(this.login);
+    if (this.beforeLoad) await this.page.evaluateOnNewDocument(this.beforeLoad);
     this.keyboard = new ItalianKeyboard(await this.page.createCDPSession());
     await this.page.goto(this.url, { waitUntil: 'load' });
     return this;
@@ -569,16 +572,23 @@ async function refusals(server) {
     ['nessun accesso con una password sbagliata (401)', { login: { username: 'classe3b', password: 'sbagliata' } },
       "chiedi all'insegnante"],
     ['la cartella di tutte le classi è chiusa (403)', { folder: 'classi/' }, "chiedi all'insegnante"],
-    ['una cartella che non c\'è (404)', { folder: 'classi/3b/nessuna/' }, "non c'è sul server della scuola"],
+    // The program's failure path, as the terminal's: its two lines, then what they mean.
+    ['una cartella che non c\'è (404)', { folder: 'classi/3b/nessuna/' }, "non c'è sul server della scuola",
+      /^ errore n\. 76 \nalla riga n\. 900 \nLa cartella non esiste\.\nla cartella della classe «[^»\n]+» non c'è sul server della scuola \(404\)\n$/u],
     ['una cartella che non è WebDAV (405)', { folder: '/quarvento/' }, 'non è una cartella WebDAV'],
+    // A fault of dav.js itself, not the server's answer nor a wrong address.
+    ['un guasto della pagina stessa è detto come tale', {
+      beforeLoad: () => { Response.prototype.text = () => { throw new TypeError('guasto di prova'); }; },
+    }, 'errore interno della pagina'],
   ];
-  for (const [title, options, expected] of cases) {
+  for (const [title, options, expected, opening] of cases) {
     await step(outcomes, title, async () => {
       const browser = await new Browser(server, 'index.html', options).open();
       try {
         await poll('la fine del programma', async () => (await browser.pageState()) === 'failed');
         const report = await browser.page.evaluate(() => document.getElementById('ending-report').textContent);
         expect(report.includes(expected), `il messaggio non dice "${expected}":\n${report}`);
+        expect(!opening || opening.test(report), `il messaggio non è come ${opening}:\n${report}`);
       } finally {
         await browser.close();
       }
