@@ -12,7 +12,7 @@
 // The figures (requests and time per phrase, last key to result) land in dav-figures.txt.
 
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
@@ -494,11 +494,14 @@ class ServerWalk {
       const cdp = await teacher.page.createCDPSession();
       await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
       await teacher.page.click('#registro-csv');
-      const sheetName = await poll('il foglio scaricato', () => readdirSync(downloads).find((name) => name.endsWith('.csv')));
+      // The browser may show the file under its name before it has written it.
+      const downloaded = (ending) => readdirSync(downloads)
+        .find((name) => name.endsWith(ending) && statSync(path.join(downloads, name)).size > 0);
+      const sheetName = await poll('il foglio scaricato', () => downloaded('.csv'));
       const sheet = readFileSync(path.join(downloads, sheetName), 'utf8');
       expect(sheet.startsWith('\ufeff') && sheet.includes('Giulia') && sheet.includes(';'), `il foglio: ${sheet.slice(0, 200)}`);
       await teacher.page.click('#registro-pagina');
-      const pageName = await poll('la pagina scaricata', () => readdirSync(downloads).find((name) => name.endsWith('.html')));
+      const pageName = await poll('la pagina scaricata', () => downloaded('.html'));
       expect(readFileSync(path.join(downloads, pageName), 'utf8').includes('Nicolò'), 'la pagina scaricata non elenca Nicolò');
     } finally {
       rmSync(downloads, { recursive: true, force: true });
@@ -653,6 +656,9 @@ async function refusals(server) {
       }, [...archive]);
       expect(inBrowser.includes('Marta'), `il registro del browser non elenca Marta:\n${inBrowser}`);
       expect(/^Marta +1 +DSA /m.test(inBrowser), `il registro del browser non segna Marta nella modalità DSA:\n${inBrowser}`);
+      // Made today, by the program's own clock, as the terminal's register says it.
+      const made = await browser.page.evaluate(() => document.getElementById('registro-tabella').srcdoc);
+      expect(made.includes(`fatto il ${todayText()}`), `la pagina del registro non dice fatto il ${todayText()}`);
       const inFolder = await browser.page.evaluate(async (bytes) => {
         const folder = await navigator.storage.getDirectory();
         const writable = await (await folder.getFileHandle('Sofia.rec', { create: true })).createWritable();
