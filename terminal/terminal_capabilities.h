@@ -29,6 +29,14 @@ struct TerminalCapabilities {
   // full address for the small steps from one changed cell to the next.
   std::string cursorLeftOne;     // one column left (often a backspace)
   std::string cursorLeft, cursorRight, cursorUp, cursorDown, columnAddress, rowAddress;
+  std::string cursorUpOne, cursorRightOne, cursorDownOne;  // the one-step forms, often shorter
+  // DEC's save and restore of the cursor, which bring back its colours and attributes too;
+  // both empty unless the terminal has exactly those.
+  std::string savePlaceAndLook, restorePlaceAndLook;
+  std::string repeatForm;  // what follows a character to repeat it, parametrised; empty when missing
+
+  // The bytes after a glyph that make `total` of it in all; empty when the terminal cannot.
+  std::string repeatGlyph(int total) const;
 
   // Blanks `cells` cells from the cursor in the current background, the cursor staying;
   // empty where the terminal cannot.
