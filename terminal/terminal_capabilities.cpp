@@ -48,6 +48,11 @@ void keepShorter(std::string& best, const std::string& candidate, bool usable) {
 
 }  // namespace
 
+std::string TerminalCapabilities::erase(int cells) const {
+  if (!backColourErase || eraseCells.empty()) return {};
+  return withCount(eraseCells, cells);
+}
+
 std::string TerminalCapabilities::moveTo(int row, int column) const {
   return withoutPadding(tiparm(cursorAddress.c_str(), row, column));
 }
@@ -127,6 +132,8 @@ std::optional<TerminalCapabilities> loadTerminalCapabilities(int fd) {
     caps.background[colour] = withColour(setBackground, colour);
   }
   caps.lastCellScrolls = tigetflag("am") > 0 && tigetflag("xenl") <= 0;
+  caps.backColourErase = tigetflag("bce") > 0;
+  caps.eraseCells = capability("ech");
   del_curterm(cur_term);
   if (caps.cursorAddress.empty() || caps.clearScreen.empty()) return std::nullopt;
   return caps;

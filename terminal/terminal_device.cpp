@@ -449,9 +449,29 @@ void TerminalDevice::put(int row, int column, const Look& look) {
   if (++atColumn_ >= terminalColumns_) positionKnown_ = false;  // wrap pending: where is it?
 }
 
+// Linux hands a terminal write on to the other end in pieces of this size, and a screen
+// reader there may read one before the next has come, taking it for the whole screen.
+constexpr std::size_t kTerminalWritePiece = 2048;
+
+// In the speech style a frame larger than a piece is written in pieces that end where a
+// row's words end, so that each piece read alone still reads right.
 void TerminalDevice::send() {
-  writeAll(output_);
+  std::string_view bytes = output_;
+  std::size_t start = 0, lastFit = 0;
+  for (std::size_t end : rowEnds_) {
+    if (end - start > kTerminalWritePiece && lastFit > start) {
+      writeAll(bytes.substr(start, lastFit - start));
+      start = lastFit;
+    }
+    lastFit = end;
+  }
+  if (bytes.size() - start > kTerminalWritePiece && lastFit > start) {
+    writeAll(bytes.substr(start, lastFit - start));
+    start = lastFit;
+  }
+  writeAll(bytes.substr(start));
   output_.clear();
+  rowEnds_.clear();
 }
 
 void TerminalDevice::show(const Screen& screen) {
@@ -461,18 +481,21 @@ void TerminalDevice::show(const Screen& screen) {
   render();
 }
 
-// A fresh terminal: cleared, the console placed in the middle, the margin in the border colour.
+// A fresh terminal: cleared, the console placed in the middle, the margin in the border colour
+// (by the clear itself where it leaves the current background).
 void TerminalDevice::startLayout() {
-  output_ += caps_.resetAttributes + caps_.clearScreen;
+  output_ += caps_.resetAttributes;
   savedKnown_ = false;
   styleKnown_ = true;
   current_ = Style{};
+  Look margin = lookOf(Cell{.code = ' ', .foreground = 7, .background = static_cast<std::uint8_t>(screen_.border)}, false);
+  if (caps_.backColourErase) useStyle(margin.style);
+  output_ += caps_.clearScreen;
   positionKnown_ = true;
   atRow_ = atColumn_ = 0;
   originRow_ = (terminalRows_ - kRows) / 2;
   originColumn_ = (terminalColumns_ - screen_.width) / 2;
-  Look margin = lookOf(Cell{.code = ' ', .foreground = 7, .background = static_cast<std::uint8_t>(screen_.border)}, false);
-  for (int row = 0; row < terminalRows_; ++row)
+  for (int row = 0; row < terminalRows_ && !caps_.backColourErase; ++row)
     for (int column = 0; column < terminalColumns_; ++column) {
       bool inside = row >= originRow_ && row < originRow_ + kRows && column >= originColumn_ &&
                     column < originColumn_ + screen_.width;
@@ -493,6 +516,7 @@ void TerminalDevice::render() {
   }
   if (!layoutValid_ || screen_.width != drawnWidth_ || screen_.border != drawnBorder_)
     startLayout();
+  if (style_ == TerminalStyle::speech) blankCellsFirst();
   writeRuns(changedRuns());
   // Screen readers follow the cursor: in the speech style it always shows where the console's is.
   placeCursor(style_ == TerminalStyle::speech || screen_.cursorVisible,
@@ -529,13 +553,48 @@ std::vector<TerminalDevice::Run> TerminalDevice::changedRuns() {
 
 TerminalDevice::Style TerminalDevice::wantedStyle(const Run& run) const { return shownLook(run.row, run.first).style; }
 
+// A screen reader reads each piece of a frame as it comes: where the blanking of the old
+// words came apart from the new words, it would find only blanks and say so. So every cell
+// that turns blank is blanked before any word is written, each run in one erase where the
+// terminal has one.
+void TerminalDevice::blankCellsFirst() {
+  for (int row = 0; row < kRows; ++row)
+    for (int column = 0; column < screen_.width;) {
+      Look look = shownLook(row, column);
+      if (look.glyph != U' ' || look.style.reverse || look == drawn_[row][column]) {
+        ++column;
+        continue;
+      }
+      int end = column + 1, lastChanged = column;
+      for (; end < screen_.width && shownLook(row, end) == look; ++end)
+        if (!(drawn_[row][end] == look)) lastChanged = end;
+      blankRun(row, column, lastChanged + 1, look);
+      column = end;
+    }
+}
+
+void TerminalDevice::blankRun(int row, int from, int to, const Look& blank) {
+  std::string erase = caps_.erase(to - from);
+  if (erase.empty() || erase.size() >= static_cast<std::size_t>(to - from)) {
+    for (int column = from; column < to; ++column) put(originRow_ + row, originColumn_ + column, blank);
+  } else {
+    moveTo(originRow_ + row, originColumn_ + from);
+    useStyle(blank.style);
+    output_ += erase;
+  }
+  for (int column = from; column < to; ++column) drawn_[row][column] = blank;
+}
+
 // A key's change is a few runs in two places of the screen (the copy and the picture): they
 // go in the order that costs the fewest bytes of moves and colours, one after the other
 // nearest first. A whole screen goes row by row, and so does everything in the speech
 // style, where a reader follows the shown cursor as the screen is written, top down.
 void TerminalDevice::writeRuns(const std::vector<Run>& runs) {
   if (runs.size() > kMostRunsOrdered || style_ == TerminalStyle::speech) {
-    for (std::size_t i = 0; i < runs.size(); ++i) writeRun(runs[i], i + 1 == runs.size());
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+      if (i > 0 && runs[i].row != runs[i - 1].row) rowEnds_.push_back(output_.size());
+      writeRun(runs[i], i + 1 == runs.size());
+    }
     return;
   }
   std::vector<bool> written(runs.size(), false);

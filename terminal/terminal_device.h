@@ -93,6 +93,8 @@ class TerminalDevice : public Device {
   void placeCursor(bool visible, int row, int column);
   Look lookOf(const Cell& cell, bool hidden) const;
   Look shownLook(int row, int column) const;  // of screen_, console cell 0-based
+  void blankCellsFirst();
+  void blankRun(int row, int from, int to, const Look& blank);
   void put(int row, int column, const Look& look);
   void moveTo(int row, int column);
   void useStyle(const Style& style);
@@ -148,6 +150,7 @@ class TerminalDevice : public Device {
 
   // What the terminal is known to be in; unknown after a clear or a wrap.
   std::string output_;
+  std::vector<std::size_t> rowEnds_;  // speech style: where in output_ a row's words end
   bool positionKnown_ = false;
   int atRow_ = 0;
   int atColumn_ = 0;
