@@ -66,12 +66,27 @@ std::string everyByte() {
 
 void aNewFileIsReadBackByteForByte(Place& place) {
   Storage& storage = place.storage();
-  const std::string name = "Giulia\x95.rec";  // ò
+  const std::string name = "Giulia.rec";
   expect(!storage.exists(name), "a file there before it was written");
   expect(storage.canReplace(name), "a new file said not replaceable");
   storage.replaceWhole(name, everyByte());
   expect(storage.exists(name), "the file written is not there");
   expectBytes(storage.readWhole(name), everyByte(), "the file read back");
+}
+
+// Some folders refuse letters (fusefat refuses all but ASCII): that is told before a write.
+void anAccentedNameIsTakenWholeOrRefusedBeforehand(Place& place) {
+  Storage& storage = place.storage();
+  const std::string name = "Nicol\x95.rec";  // ò
+  if (!storage.acceptsName(name)) {
+    expect(errorOf([&] { storage.replaceWhole(name, "x"); }) != 0, "a name refused beforehand then written");
+    expect(!storage.exists(name), "a file made for a refused name");
+    return;
+  }
+  storage.replaceWhole(name, everyByte());
+  expectBytes(storage.readWhole(name), everyByte(), "the file of an accented name read back");
+  std::size_t size = storage.append(name, "altro\r\n", name);
+  expect(size == everyByte().size() + 7, "the size after appending to it");
 }
 
 void aReplacedFileHoldsOnlyTheNewBytes(Place& place) {
@@ -154,6 +169,8 @@ void namesInOtherCapitalsShareOneLock(Place& place) {
   static constexpr std::pair<const char*, const char*> kSame[] = {
       {"Marco.rec", "MARCO.rec"}, {"\x8eNNA.rec", "\x84nna.rec"}, {"Fran\x80oise.rec", "FRAN\x87OISE.REC"}};
   for (auto [held, asked] : kSame) {
+    // A folder that refuses the letter has refused the pupil's name before any lock.
+    if (!storage.acceptsName(held)) continue;
     std::unique_ptr<StorageLock> lock = storage.lockFor(held);
     expect(lock != nullptr, std::string("the lock of ") + shown(held) + " refused");
     expect(storage.lockFor(asked) == nullptr, std::string("the lock of ") + shown(asked) + " given while " +
@@ -213,6 +230,7 @@ void aReadOnlyFolderTakesNoNewFileWith70(Place& place) {
 
 constexpr Case kCases[] = {
     {"a new file is read back byte for byte", aNewFileIsReadBackByteForByte},
+    {"an accented name is taken whole or refused beforehand", anAccentedNameIsTakenWholeOrRefusedBeforehand},
     {"a replaced file holds only the new bytes", aReplacedFileHoldsOnlyTheNewBytes},
     {"an append ends a cut-short last line first", anAppendEndsACutShortLastLineFirst},
     {"the newest lines are whole lines", theNewestLinesAreWholeLines},
