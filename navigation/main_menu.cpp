@@ -15,9 +15,11 @@
 #include "navigation/startup.h"
 #include "navigation/targeted_review.h"
 #include "pupil/class_goal.h"
+#include "pupil/weak_keys.h"
 #include "text/teacher_text.h"
 #include "userdata/best_scores.h"
 #include "userdata/phrase_editor.h"
+#include "userdata/pupil_history.h"
 #include "userdata/reconfigure.h"
 
 namespace quarvento {
@@ -175,15 +177,32 @@ std::optional<ClassGoal> classGoal(Console& console) {
   }
 }
 
-// "Obiettivo: lezione 8 a 120 entro 22/12", or reached, on the last row.
+// DSA mode: the goal's speed is not asked of the pupil, as the register does not ask it: the
+// first day of a result at the goal's lesson or a later one, in the table or the history.
+std::optional<int> lessonReachedOn(ProgramState& state, const ClassGoal& goal) {
+  ClassGoal lessonAlone = goal;
+  lessonAlone.speed = 0;
+  std::optional<int> first = goalReachedInTable(lessonAlone, state.pupil.scoreTable);
+  for (const HistoryEntry& entry :
+       newestHistoryEntries(state.session.console.storage(), state.pupil.archiveFileName, kHistoryLimitBytes)) {
+    std::optional<int> day = dayNumber(entry.date);
+    if (day && countsAsPersonsResult(entry) && entry.lesson >= goal.lesson && (!first || *day < *first)) first = day;
+  }
+  return first;
+}
+
+// "Obiettivo: lezione 8 a 120 entro 22/12", or reached, on the last row; in the DSA mode
+// without the speed ("Obiettivo: lezione 8 entro 22/12").
 void drawClassGoal(ProgramState& state) {
   std::optional<ClassGoal> goal = classGoal(state.session.console);
   if (!goal) return;
-  std::string target = "lezione " + decimal(goal->lesson) + " a " + decimal(goal->speed);
+  bool dsa = state.session.dsa;
+  std::string target = "lezione " + decimal(goal->lesson) + (dsa ? "" : " a " + decimal(goal->speed));
   std::string deadline = dateOfDay(goal->lastDay).substr(0, 5);
   std::optional<int> today = dayNumber(state.session.todayText);
+  std::optional<int> reachedOn = dsa ? lessonReachedOn(state, *goal) : goalReachedInTable(*goal, state.pupil.scoreTable);
   std::string line;
-  switch (goalStateOn(*goal, goalReachedInTable(*goal, state.pupil.scoreTable), today.value_or(0))) {
+  switch (goalStateOn(*goal, reachedOn, today.value_or(0))) {
     case GoalState::reached:
     case GoalState::late: line = "Obiettivo raggiunto: " + target + "!"; break;
     case GoalState::notYet: line = "Obiettivo: " + target + " entro " + deadline; break;

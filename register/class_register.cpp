@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "pupil/archive_format.h"
+#include "pupil/dsa_mode.h"
 #include "text/cp437.h"
 #include "pupil/history_format.h"
 #include "pupil/result_validity.h"
@@ -58,6 +59,11 @@ void keepEarliest(std::optional<int>& earliest, std::optional<int> day) {
   if (day && (!earliest || *day < *earliest)) earliest = day;
 }
 
+// The class goal as a result meets it: by the lesson alone for one of the DSA mode.
+bool resultMeetsGoal(const PupilSummary& pupil, const ClassGoal& goal, int lesson, double speed, bool typedInMode) {
+  return meetsGoal(goal, lesson, pupil.dsa || typedInMode ? goal.speed : speed);
+}
+
 void readArchive(PupilSummary& pupil, std::string_view bytes, const RegisterPeriod& period,
                  const std::optional<ClassGoal>& goal) {
   if (bytes.empty()) {
@@ -80,10 +86,11 @@ void readArchive(PupilSummary& pupil, std::string_view bytes, const RegisterPeri
   for (const ScoreEntry& entry : reading.pupil.scoreTable) {
     std::optional<int> day = dayNumber(entry.date);
     if (!inPeriod(day, period) || entry.speed <= 0 || !isHumanResult(entry.speed)) continue;
-    keepBest(pupil.best, entry);
+    if (!pupil.dsa) keepBest(pupil.best, entry);
     if (!pupil.lastPracticeDay || *day > *pupil.lastPracticeDay) pupil.lastPracticeDay = day;
     keepEarliest(pupil.firstPracticeDay, day);
-    if (goal && meetsGoal(*goal, entry.lesson, entry.speed)) keepEarliest(pupil.goalReachedOn, day);
+    if (goal && resultMeetsGoal(pupil, *goal, entry.lesson, entry.speed, false))
+      keepEarliest(pupil.goalReachedOn, day);
   }
 }
 
@@ -100,25 +107,31 @@ std::size_t trendSpan(std::size_t count) {
   return std::min<std::size_t>(kMostRecentForTrend, count / 2);
 }
 
-void findTrend(PupilSummary& pupil, const std::vector<double>& speeds) {
-  std::size_t count = speeds.size(), span = trendSpan(count);
-  if (span == 0) return;
-  double recent = averageOf(speeds, count - span, span), earlier = averageOf(speeds, count - 2 * span, span);
-  pupil.trendPercent = earlier > 0 ? (recent - earlier) / earlier * 100 : 0;
-  if (pupil.trendPercent > kSteadyPercent)
+void setTrend(PupilSummary& pupil, double change, double steady) {
+  pupil.trendPercent = change;
+  if (change > steady)
     pupil.trend = Trend::rising;
-  else if (pupil.trendPercent < -kSteadyPercent)
+  else if (change < -steady)
     pupil.trend = Trend::falling;
   else
     pupil.trend = Trend::steady;
 }
 
-// Accuracy of each exercise, recent against earlier as for the trend.
+void findTrend(PupilSummary& pupil, const std::vector<double>& speeds) {
+  std::size_t count = speeds.size(), span = trendSpan(count);
+  if (span == 0) return;
+  double recent = averageOf(speeds, count - span, span), earlier = averageOf(speeds, count - 2 * span, span);
+  setTrend(pupil, earlier > 0 ? (recent - earlier) / earlier * 100 : 0, kSteadyPercent);
+}
+
+// Accuracy of each exercise, recent against earlier as for the trend; for a pupil of the
+// DSA mode, the trend itself, in points.
 void findAccuracyTrend(PupilSummary& pupil, const std::vector<double>& accuracies) {
   std::size_t count = accuracies.size(), span = trendSpan(count);
   if (span == 0) return;
   pupil.recentAccuracyPercent = averageOf(accuracies, count - span, span);
   pupil.earlierAccuracyPercent = averageOf(accuracies, count - 2 * span, span);
+  if (pupil.dsa) setTrend(pupil, *pupil.recentAccuracyPercent - *pupil.earlierAccuracyPercent, kSteadyAccuracyPoints);
 }
 
 // The name typed at the last exercise, when it is the one the archive is named after.
@@ -128,11 +141,16 @@ void takeTypedName(PupilSummary& pupil, const std::vector<HistoryEntry>& entries
   if (typed.substr(0, 8) == cp437::fromUtf8(pupil.name)) pupil.name = cp437::toUtf8(typed);
 }
 
-void addToDay(std::map<int, PracticeDay>& days, int dayNumber, const HistoryEntry& entry) {
+void addToDay(std::map<int, PracticeDay>& days, int dayNumber, const HistoryEntry& entry, long typed) {
   PracticeDay& day = days[dayNumber];
   day.day = dayNumber;
-  day.speed += static_cast<float>(entry.speed);
+  if (!entry.dsa) {
+    day.speed += static_cast<float>(entry.speed);
+    ++day.timedExercises;
+  }
   day.errors += static_cast<float>(entry.errors);
+  day.rightKeys += entry.length;
+  day.typedKeys += typed;
   ++day.exercises;
 }
 
@@ -157,17 +175,20 @@ void readHistory(PupilSummary& pupil, std::string_view bytes, const RegisterPeri
     }
     ++pupil.exercises;
     seconds += entry.seconds;
-    speeds.push_back(entry.speed);
+    bool timed = !entry.dsa && !pupil.dsa;
+    if (timed) speeds.push_back(entry.speed);
     long typed = entry.length + std::max(0, entry.errors);
     pupil.typedKeys += typed;
     pupil.rightKeys += entry.length;
     if (typed > 0) accuracies.push_back(100.0 * entry.length / static_cast<double>(typed));
-    addToDay(days, *day, entry);
+    addToDay(days, *day, entry, typed);
     keys.add(entry);
-    keepBest(pupil.best, ScoreEntry{.speed = static_cast<float>(entry.speed), .date = entry.date,
-                                    .errors = static_cast<float>(entry.errors),
-                                    .lesson = static_cast<std::int16_t>(entry.lesson)});
-    if (goal && meetsGoal(*goal, entry.lesson, entry.speed)) keepEarliest(pupil.goalReachedOn, day);
+    if (timed)
+      keepBest(pupil.best, ScoreEntry{.speed = static_cast<float>(entry.speed), .date = entry.date,
+                                      .errors = static_cast<float>(entry.errors),
+                                      .lesson = static_cast<std::int16_t>(entry.lesson)});
+    if (goal && resultMeetsGoal(pupil, *goal, entry.lesson, entry.speed, entry.dsa))
+      keepEarliest(pupil.goalReachedOn, day);
   }
   if (damaged > 0)
     pupil.problems.push_back("storia: " + std::to_string(damaged) +
@@ -177,7 +198,7 @@ void readHistory(PupilSummary& pupil, std::string_view bytes, const RegisterPeri
   if (pupil.typedKeys > 0) pupil.accuracyPercent = 100.0 * pupil.rightKeys / pupil.typedKeys;
   pupil.days.reserve(days.size());
   for (auto& [number, day] : days) {
-    day.speed /= static_cast<float>(day.exercises);
+    if (day.timedExercises > 0) day.speed /= static_cast<float>(day.timedExercises);
     day.errors /= static_cast<float>(day.exercises);
     pupil.days.push_back(day);
   }
@@ -191,7 +212,7 @@ void readHistory(PupilSummary& pupil, std::string_view bytes, const RegisterPeri
   pupil.weakKeys = keys.weakKeys();
   for (KeyFigures& key : pupil.weakKeys)
     if (key.pressedInstead.size() > 1) key.pressedInstead.resize(1);
-  findTrend(pupil, speeds);
+  if (!pupil.dsa) findTrend(pupil, speeds);
   findAccuracyTrend(pupil, accuracies);
   takeTypedName(pupil, reading.entries);
 }
@@ -273,10 +294,17 @@ PupilSummary summarizeFiles(const std::filesystem::path& archive, const Register
   std::error_code failure;
   if (std::filesystem::is_regular_file(std::filesystem::symlink_status(history, failure)))
     historyBytes = fileBytes(history, kLargestHistory, historyProblem);
+  std::filesystem::path dsaMode = inEitherForm(
+      archive.parent_path() / (withoutArchiveExtension(fileName) + std::string(kDsaModeExtension)));
+  std::optional<std::string> dsaModeBytes;
+  std::string dsaModeProblem;  // unreadable, the mode is off, as for the program
+  if (std::filesystem::is_regular_file(std::filesystem::symlink_status(dsaMode, failure)))
+    dsaModeBytes = fileBytes(dsaMode, kLargestArchive, dsaModeProblem);
+  auto view = [](const std::optional<std::string>& bytes) {
+    return bytes ? std::optional<std::string_view>(*bytes) : std::nullopt;
+  };
   PupilSummary pupil = summarizePupil(fileName, archiveBytes ? *archiveBytes : std::string_view(),
-                                      historyBytes ? std::optional<std::string_view>(*historyBytes)
-                                                   : std::nullopt,
-                                      period, goal);
+                                      view(historyBytes), period, goal, view(dsaModeBytes));
   if (!archiveBytes) pupil.problems.front() = "archivio: " + problem;
   if (!historyProblem.empty()) pupil.problems.push_back("storia: " + historyProblem);
   return pupil;
@@ -457,8 +485,10 @@ char initialLetter(std::string_view name) {
 
 PupilSummary summarizePupil(std::string fileName, std::string_view archiveBytes,
                             std::optional<std::string_view> historyBytes,
-                            const RegisterPeriod& period, const std::optional<ClassGoal>& goal) {
+                            const RegisterPeriod& period, const std::optional<ClassGoal>& goal,
+                            std::optional<std::string_view> dsaModeBytes) {
   PupilSummary pupil;
+  pupil.dsa = dsaModeBytes && decodeDsaMode(*dsaModeBytes);
   pupil.name = withoutArchiveExtension(fileName);
   if (pupil.name.empty()) pupil.name = "(senza nome)";
   pupil.fileName = std::move(fileName);

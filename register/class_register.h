@@ -26,11 +26,14 @@ struct RegisterPeriod {
 };
 
 // One day of practice: the average of its valid exercises. Small, for a school of pupils.
+// The speed is of the timed exercises only: one typed in the DSA mode showed no clock.
 struct PracticeDay {
   int day = 0;  // day number
   float speed = 0;
   float errors = 0;
   int exercises = 0;
+  int timedExercises = 0;
+  long rightKeys = 0, typedKeys = 0;
 };
 
 enum class Trend { unknown, rising, steady, falling };
@@ -46,10 +49,13 @@ struct KeyMistakes {
 struct PupilSummary {
   std::string fileName;  // the archive, as named on disk; empty for a pupil not started
   std::string name;      // the name as typed, when the history has it; else the file's base
+  // Works in the DSA mode, as the file beside the archive says (pupil/dsa_mode.h): shown by
+  // accuracy, with no speed figure, its trend that of its accuracy.
+  bool dsa = false;
   std::vector<std::string> problems;  // what is wrong with the files, in Italian
   bool archiveUnreadable = false;     // empty or damaged: nothing of it can be shown
   std::optional<int> lesson;          // none when the archive is damaged or has no settings
-  std::optional<ScoreEntry> best;     // the fastest valid result of the period
+  std::optional<ScoreEntry> best;     // the fastest valid timed result of the period; none in the DSA mode
   int exercises = 0;                  // valid ones of the period, from the history
   int invalidResults = 0;             // of the period, left out of every figure
   double minutes = 0;
@@ -62,7 +68,8 @@ struct PupilSummary {
   std::optional<int> lastPracticeDay, firstPracticeDay;  // day numbers, in the period
   std::optional<int> idleDays;        // days from the last practice to the period's end
   Trend trend = Trend::unknown;
-  double trendPercent = 0;            // recent speeds against earlier ones
+  double trendPercent = 0;            // recent speeds against earlier ones; in the DSA mode
+                                      // recent accuracy against earlier, in points
   std::vector<KeyMistakes> mistakes;  // every key that went wrong, by key
   std::vector<KeyFigures> weakKeys;   // by the rule of weak keys, weakest first
   std::vector<PracticeDay> days;      // oldest first
@@ -90,12 +97,22 @@ struct ClassRegister {
   std::vector<std::string> notices;    // what is wrong with elenco.txt or obiettivo.txt
 };
 
-// The summary of one pupil from the bytes of the archive and of its history (none when the
-// pupil has no history yet), over the period (the whole history without one).
+// The summary of one pupil from the bytes of the archive, of its history (none when the
+// pupil has no history yet) and of its DSA mode's file (none without one), over the period
+// (the whole history without one).
+//
+// Whether a pupil works in the DSA mode is what its .dsa file says, not its history: the
+// file is the setting as it stands, chosen with the pupil and turned off only in the
+// preferences, there from the first start with --dsa before any phrase, while a history
+// may hold lines of both kinds, or have lost its oldest ones. The history's lines of the
+// mode tell which results had no clock: those never make a speed figure, for any pupil.
+// A result of the mode, or any result of a pupil of the mode, meets the class goal by its
+// lesson alone.
 PupilSummary summarizePupil(std::string fileName, std::string_view archiveBytes,
                             std::optional<std::string_view> historyBytes,
                             const RegisterPeriod& period = {},
-                            const std::optional<ClassGoal>& goal = std::nullopt);
+                            const std::optional<ClassGoal>& goal = std::nullopt,
+                            std::optional<std::string_view> dsaModeBytes = std::nullopt);
 
 // The class from its pupils' summaries and the bytes of elenco.txt and obiettivo.txt, if
 // the folder has them: the list matched, who to follow, the weak keys, the order.
@@ -121,6 +138,8 @@ char initialLetter(std::string_view utf8Name);
 inline constexpr int kFewestForTrend = 6;
 inline constexpr int kMostRecentForTrend = 100;
 inline constexpr double kSteadyPercent = 5;
+// A DSA pupil's trend is its accuracy's: steady within this many points.
+inline constexpr double kSteadyAccuracyPoints = 2;
 
 // Who to follow: no practice for this many days, this many lessons behind the class, or an
 // accuracy down by this many points.

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <map>
+#include <optional>
 
 #include "keys/italian_keyboard.h"
 #include "keys/named_keys.h"
@@ -92,27 +93,41 @@ constexpr double kLabelSlot = 78;      // room for a date label "dd/mm/yyyy" at 
 
 struct ChartPoint {
   int day = 0;  // the day, or the week's first day
-  double speed = 0, errors = 0;
+  // The line's value: the speed, or for a pupil of the DSA mode the accuracy in percent;
+  // none on a day with only exercises of the mode, which had no clock.
+  std::optional<double> line;
+  double errors = 0;
 };
 
 // One point a day of practice, or a week's average when there are many days.
-std::vector<ChartPoint> chartPoints(const std::vector<PracticeDay>& days, bool& weekly) {
+std::vector<ChartPoint> chartPoints(const std::vector<PracticeDay>& days, bool byAccuracy, bool& weekly) {
   std::vector<ChartPoint> points;
   weekly = days.size() > kMostDailyPoints;
-  std::vector<int> counts;
+  struct Sums {
+    double speed = 0, errors = 0;
+    int exercises = 0, timed = 0;
+    long right = 0, typed = 0;
+  };
+  std::vector<Sums> sums;
   for (const PracticeDay& day : days) {
     int at = weekly ? days.front().day + (day.day - days.front().day) / 7 * 7 : day.day;
     if (points.empty() || points.back().day != at) {
       points.push_back({.day = at});
-      counts.push_back(0);
+      sums.emplace_back();
     }
-    points.back().speed += day.speed * day.exercises;
-    points.back().errors += day.errors * day.exercises;
-    counts.back() += day.exercises;
+    Sums& sum = sums.back();
+    sum.speed += day.speed * day.timedExercises;
+    sum.errors += day.errors * day.exercises;
+    sum.exercises += day.exercises;
+    sum.timed += day.timedExercises;
+    sum.right += day.rightKeys;
+    sum.typed += day.typedKeys;
   }
   for (std::size_t i = 0; i < points.size(); ++i) {
-    points[i].speed /= counts[i];
-    points[i].errors /= counts[i];
+    const Sums& sum = sums[i];
+    points[i].errors = sum.errors / sum.exercises;
+    if (byAccuracy && sum.typed > 0) points[i].line = 100.0 * static_cast<double>(sum.right) / static_cast<double>(sum.typed);
+    if (!byAccuracy && sum.timed > 0) points[i].line = sum.speed / sum.timed;
   }
   return points;
 }
@@ -131,9 +146,10 @@ int labelStepDays(int spanDays, double width) {
 
 std::string progressChart(const PupilSummary& pupil) {
   constexpr double kLeft = 52, kRight = 648, kTop = 16, kBottom = 196, kWidth = 700, kHeight = 236;
+  const bool byAccuracy = pupil.dsa;
   std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 " + number(kWidth) +
-                    " " + number(kHeight) +
-                    "\" role=\"img\" aria-label=\"Velocità ed errori nel tempo\">";
+                    " " + number(kHeight) + "\" role=\"img\" aria-label=\"" +
+                    (byAccuracy ? "Precisione ed errori nel tempo" : "Velocità ed errori nel tempo") + "\">";
   svg += "<rect x=\"0\" y=\"0\" width=\"700\" height=\"236\" fill=\"#ffffff\"/>";
   if (pupil.days.empty()) {
     svg += "<text x=\"350\" y=\"118\" text-anchor=\"middle\" font-size=\"14\" fill=\"#555\">"
@@ -141,14 +157,14 @@ std::string progressChart(const PupilSummary& pupil) {
     return svg;
   }
   bool weekly = false;
-  std::vector<ChartPoint> points = chartPoints(pupil.days, weekly);
+  std::vector<ChartPoint> points = chartPoints(pupil.days, byAccuracy, weekly);
   double topSpeed = 0, topErrors = 0;
   for (const ChartPoint& point : points) {
-    topSpeed = std::max(topSpeed, point.speed);
+    topSpeed = std::max(topSpeed, point.line.value_or(0));
     topErrors = std::max(topErrors, point.errors);
   }
-  // Quarters of the axes fall on whole numbers.
-  topSpeed = axisTop(topSpeed, 40);
+  // Quarters of the axes fall on whole numbers; accuracy always up to 100%.
+  topSpeed = byAccuracy ? 100 : axisTop(topSpeed, 40);
   topErrors = axisTop(topErrors, 4);
   int first = pupil.days.front().day, last = std::max(pupil.days.back().day, first + 1);
   double inset = 10;  // a point on the first or last day stays clear of the axes
@@ -177,19 +193,24 @@ std::string progressChart(const PupilSummary& pupil) {
   }
   // The line breaks where the pupil did not practise for a while, so that the gap shows.
   std::string line;
-  for (std::size_t i = 0; i < points.size(); ++i) {
-    bool breaks = i > 0 && points[i].day - points[i - 1].day > kIdleGapDays;
-    if (breaks || i == 0) {
-      if (!line.empty()) svg += "<polyline points=\"" + line + "\" fill=\"none\" stroke=\"#1f4e9c\" stroke-width=\"2.5\" stroke-linejoin=\"round\"/>";
+  std::optional<int> previous;
+  for (const ChartPoint& point : points) {
+    if (!point.line) continue;
+    bool breaks = previous && point.day - *previous > kIdleGapDays;
+    if (breaks && !line.empty()) {
+      svg += "<polyline points=\"" + line + "\" fill=\"none\" stroke=\"#1f4e9c\" stroke-width=\"2.5\" stroke-linejoin=\"round\"/>";
       line.clear();
     }
-    line += (line.empty() ? "" : " ") + number(x(points[i].day)) + "," + number(ySpeed(points[i].speed));
+    line += (line.empty() ? "" : " ") + number(x(point.day)) + "," + number(ySpeed(*point.line));
+    previous = point.day;
   }
-  svg += "<polyline points=\"" + line + "\" fill=\"none\" stroke=\"#1f4e9c\" stroke-width=\"2.5\" stroke-linejoin=\"round\"/>";
+  if (!line.empty())
+    svg += "<polyline points=\"" + line + "\" fill=\"none\" stroke=\"#1f4e9c\" stroke-width=\"2.5\" stroke-linejoin=\"round\"/>";
   if (points.size() <= 60)
     for (const ChartPoint& point : points)
-      svg += "<circle cx=\"" + number(x(point.day)) + "\" cy=\"" + number(ySpeed(point.speed)) +
-             "\" r=\"3\" fill=\"#1f4e9c\"/>";
+      if (point.line)
+        svg += "<circle cx=\"" + number(x(point.day)) + "\" cy=\"" + number(ySpeed(*point.line)) +
+               "\" r=\"3\" fill=\"#1f4e9c\"/>";
   // Dates on the time axis, evenly spaced and never closer than a label's room.
   int step = labelStepDays(last - first, kRight - kLeft - 2 * inset);
   for (int day = first; day <= last; day += step) {
@@ -199,7 +220,9 @@ std::string progressChart(const PupilSummary& pupil) {
            "\" text-anchor=\"middle\" font-size=\"11\" fill=\"#333\">" + dateOfDay(day) + "</text>";
   }
   svg += "<text x=\"" + number(kLeft) + "\" y=\"" + number(kHeight - 6) +
-         "\" font-size=\"11\" fill=\"#1f4e9c\">— velocità (battute al minuto, scala a sinistra)</text>";
+         "\" font-size=\"11\" fill=\"#1f4e9c\">" +
+         (byAccuracy ? "— precisione (% di tasti giusti, scala a sinistra)" : "— velocità (battute al minuto, scala a sinistra)") +
+         "</text>";
   svg += "<text x=\"" + number(kRight) + "\" y=\"" + number(kHeight - 6) +
          "\" text-anchor=\"end\" font-size=\"11\" fill=\"#b71c1c\">▮ errori (scala a destra)" +
          std::string(weekly ? ", medie di ogni settimana" : "") + "</text>";
@@ -377,9 +400,10 @@ void addPupilSection(std::string& page, const PupilSummary& pupil) {
   page += "<section class=\"alunno\" id=\"" + anchorOf(pupil) + "\">";
   page += "<h2>" + escaped(pupil.name) + "</h2>";
   std::vector<std::string> cells = registerCells(pupil);
-  std::string best = pupil.best ? "migliore " + cells[3] + " battute al minuto " +
-                                      withErrorsText(pupil.best->errors) + " (" + cells[5] + ")"
-                                : "nessun risultato valido nel periodo";
+  std::string best = pupil.dsa    ? "modalità DSA: senza velocità, conta la precisione"
+                     : pupil.best ? "migliore " + cells[3] + " battute al minuto " +
+                                        withErrorsText(pupil.best->errors) + " (" + cells[5] + ")"
+                                  : "nessun risultato valido nel periodo";
   page += "<p>Lezione " + escaped(cells[2]) + " · " + escaped(best) + " · precisione " +
           escaped(pupil.accuracyPercent ? cells[6] + "%" : cells[6]) + " · " + escaped(cells[7]) +
           " esercizi, " + escaped(cells[8]) + " minuti (" + escaped(cells[9]) +
@@ -389,7 +413,9 @@ void addPupilSection(std::string& page, const PupilSummary& pupil) {
   if (pupil.goal) page += "<p>Obiettivo della classe: " + escaped(goalText(pupil)) + "</p>";
   for (const std::string& note : notesFor(pupil)) page += "<p class=\"problema\">" + escaped(note) + "</p>";
   page += "<figure>" + progressChart(pupil) +
-          "<figcaption>Velocità media (linea) ed errori medi (barre) nel tempo; la linea si "
+          "<figcaption>" +
+          std::string(pupil.dsa ? "Precisione (linea, tasti giusti su tutti) ed errori medi (barre) nel tempo; la linea si "
+                                : "Velocità media (linea) ed errori medi (barre) nel tempo; la linea si ") +
           "interrompe dove l'alunno non si è esercitato per più di due settimane. ";
   page += pupil.invalidResults > 0
               ? escaped(std::to_string(pupil.invalidResults) +

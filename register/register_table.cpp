@@ -12,6 +12,10 @@ namespace quarvento {
 namespace {
 
 constexpr std::string_view kNone = "—";
+// In the speed's place for a pupil of the DSA mode: no speed is shown, and the sheet's
+// column of speeds, sorted, leaves such a pupil out of the ranking.
+constexpr std::string_view kDsaMark = "DSA";
+constexpr std::string_view kDsaBest = "modalità DSA";
 
 std::size_t displayWidth(std::string_view utf8) {
   return static_cast<std::size_t>(std::count_if(
@@ -113,6 +117,17 @@ std::string signedPercent(double value) {
   return (percent > 0 ? "+" : "") + std::to_string(percent) + "%";
 }
 
+// A DSA pupil's trend, in points of accuracy: "+4pt" in the terminal's narrow column.
+std::string signedPoints(double value, std::string_view unit) {
+  long points = std::lround(value);
+  return (points > 0 ? "+" : "") + std::to_string(points) + std::string(unit);
+}
+
+std::string shortTrend(const PupilSummary& pupil) {
+  if (pupil.trend == Trend::unknown) return std::string(kNone);
+  return pupil.dsa ? signedPoints(pupil.trendPercent, "pt") : signedPercent(pupil.trendPercent);
+}
+
 std::string shortGoal(const PupilSummary& pupil) {
   if (!pupil.goal) return std::string(kNone);
   switch (*pupil.goal) {
@@ -155,12 +170,12 @@ std::vector<std::string> compactLines(const PupilSummary& pupil) {
   std::vector<std::string> cells = {
       pupil.name,
       pupil.lesson ? std::to_string(*pupil.lesson) : none,
-      pupil.best ? wholeText(pupil.best->speed) : none,
+      pupil.dsa ? std::string(kDsaMark) : pupil.best ? wholeText(pupil.best->speed) : none,
       pupil.best ? wholeText(pupil.best->errors) : none,
       pupil.accuracyPercent ? wholeText(*pupil.accuracyPercent) + "%" : none,
       pupil.exercises > 0 ? decimalText(pupil.minutesAWeek, 1) : none,
       pupil.lastDay.empty() ? none : shortDate(pupil.lastDay),
-      pupil.trend == Trend::unknown ? none : signedPercent(pupil.trendPercent),
+      shortTrend(pupil),
       shortGoal(pupil),
       shortWeakKeys(pupil)};
   std::vector<std::string> lines{compactRow(cells)};
@@ -206,7 +221,9 @@ std::string withErrorsText(double errors) {
 
 std::string trendText(const PupilSummary& pupil) {
   if (pupil.trend == Trend::unknown) return std::string(kNone);
-  std::string figure = signedPercent(pupil.trendPercent);
+  std::string figure = pupil.dsa ? "precisione " + signedPoints(pupil.trendPercent,
+                                                                std::lround(std::abs(pupil.trendPercent)) == 1 ? " punto" : " punti")
+                                 : signedPercent(pupil.trendPercent);
   switch (pupil.trend) {
     case Trend::rising: return "in crescita (" + figure + ")";
     case Trend::falling: return "in calo (" + figure + ")";
@@ -273,7 +290,11 @@ std::vector<std::string> legendLines() {
       "periodo, dal primo giorno di pratica.",
       "Ultimo giorno: l'ultimo giorno di pratica.",
       "Andamento: la velocità media delle frasi recenti confrontata con quella delle frasi "
-      "di prima.",
+      "di prima; nella modalità DSA la precisione, in punti.",
+      "Modalità DSA: l'alunno lavora senza cronometro (lo dice il file .dsa accanto al suo "
+      "archivio): nessuna velocità, al posto del Migliore «modalità DSA», conta la precisione. "
+      "Le frasi scritte nella modalità non contano mai per la velocità; per l'obiettivo della "
+      "classe conta la lezione.",
       "Tasti deboli: sbagliati almeno " + std::to_string(kFewestWrong) + " volte su almeno " +
           std::to_string(kFewestExpected) +
           ", i primi quelli sbagliati più spesso in proporzione; tra parentesi il tasto "
@@ -294,7 +315,7 @@ std::vector<std::string> registerCells(const PupilSummary& pupil) {
   return {pupil.name,
           pupil.toFollow.empty() ? none : toFollowText(pupil),
           pupil.lesson ? std::to_string(*pupil.lesson) : none,
-          pupil.best ? wholeText(pupil.best->speed) : none,
+          pupil.dsa ? std::string(kDsaBest) : pupil.best ? wholeText(pupil.best->speed) : none,
           pupil.best ? wholeText(pupil.best->errors) : none,
           pupil.best ? pupil.best->date : none,
           pupil.accuracyPercent ? decimalText(*pupil.accuracyPercent, 1) : none,
@@ -345,9 +366,10 @@ RegisterLines registerLines(const ClassRegister& classRegister, const std::strin
   }
   lines.body.emplace_back();
   for (const std::string& line :
-       wrapped("Lez lezione, Vel ed Err il risultato migliore (battute al minuto ed errori), Prec "
+       wrapped("Lez lezione, Vel ed Err il risultato migliore (battute al minuto ed errori; DSA "
+               "nella modalità DSA, senza velocità), Prec "
                "tasti giusti su tutti, Min/s minuti a settimana, Ultimo giorno di pratica, Andam "
-               "velocità recenti su quelle di prima, Obiet obiettivo della classe (scad. se la data è passata). I risultati non "
+               "velocità recenti su quelle di prima (pt: precisione, in punti), Obiet obiettivo della classe (scad. se la data è passata). I risultati non "
                "validi (frase incollata) non sono mai contati. Tutte le colonne nel foglio (--csv).",
                kTerminalTableWidth))
     lines.body.push_back(line);

@@ -11,7 +11,6 @@ constexpr std::size_t kOversizeBytes = 4 * kHistoryLimitBytes;
 // The longest line the program writes, with room to spare: its phrase, its name and every
 // wrong key kept, each byte perhaps written as %XX.
 constexpr std::size_t kLongestLineBytes = 8 * 1024;
-constexpr std::size_t kRecentHistoryBytes = 64 * 1024;
 
 // Past the limit the file is replaced whole by its newest lines: a stop half-way leaves
 // the old one. Without room for the copy the history stays as it is, a little longer.
@@ -70,10 +69,9 @@ std::vector<HistoryEntry> entriesOfNewest(Storage& storage, const std::string& a
 
 }  // namespace
 
-std::vector<HistoryEntry> newestHistoryEntries(Storage& storage, const std::string& archiveFileName) {
-  // Some hundreds of lines: the last phrases of the mode among others of a pupil who came
-  // into it lately.
-  return entriesOfNewest(storage, archiveFileName, kRecentHistoryBytes);
+std::vector<HistoryEntry> newestHistoryEntries(Storage& storage, const std::string& archiveFileName,
+                                               std::size_t mostBytes) {
+  return entriesOfNewest(storage, archiveFileName, mostBytes);
 }
 
 std::optional<HistoryEntry> lastHistoryEntry(Storage& storage, const std::string& archiveFileName) {

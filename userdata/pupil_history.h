@@ -24,9 +24,12 @@ HistoryWrite appendToHistory(ProgramState& state, const HistoryEntry& entry);
 // newest lines are read. Failures reach the failure path.
 std::vector<HistoryEntry> readPupilHistory(ProgramState& state);
 
-// The entries of the newest part of the history, oldest first, for a figure of the last
-// phrases: none where there is no history or it cannot be read (the figure is then left out).
-std::vector<HistoryEntry> newestHistoryEntries(Storage& storage, const std::string& archiveFileName);
+// The entries of the newest part of the history (some hundreds of lines, or up to
+// mostBytes), oldest first, for a figure of the last phrases: none where there is no history
+// or it cannot be read (the figure is then left out).
+inline constexpr std::size_t kRecentHistoryBytes = 64 * 1024;
+std::vector<HistoryEntry> newestHistoryEntries(Storage& storage, const std::string& archiveFileName,
+                                               std::size_t mostBytes = kRecentHistoryBytes);
 
 // The history's last entry, when there is a history with one that can be read.
 std::optional<HistoryEntry> lastHistoryEntry(Storage& storage, const std::string& archiveFileName);

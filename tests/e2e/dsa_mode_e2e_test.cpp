@@ -114,5 +114,55 @@ TEST(DsaModeProgram, DsaIsKeptAtTheNextStartWithoutItAndTheFirstWordIsMarked) {
   later.waitForExit();
 }
 
+// The speech variant in the mode, as its pupil meets it: no clock in the result, the last
+// phrases' accuracy, the table of the best by right keys; the archive keeps its speeds.
+TEST(DsaModeProgram, TheSpeechVariantTellsRightKeysProgressAndTheirTable) {
+  TemporaryDirectory folder;
+  writeFileBytes("Marta.rec", kSilentArchive);
+  writeFileBytes("LIV01.FRA", "\"sala\"\r\n");
+  TerminalSession session({.program = programPath("quarventos"), .arguments = {"--dsa"}});
+  startAtTheMenu(session);
+  ConsoleView view = session.console(kWidth);
+  auto typeSlowly = [&](const std::string& keys) {
+    for (char key : keys) {
+      session.type(std::string(1, key));
+      session.pump(300ms);
+    }
+  };
+  session.type("F");
+  ASSERT_TRUE(session.waitUntil([&] { return view.line(1) == "sala"; }, 20s)) << session.screenText();
+  ASSERT_TRUE(session.waitForQuiet(500ms, 20s));
+  typeSlowly("skala");  // k is no key of the phrase
+  ASSERT_TRUE(session.waitForText("4 tasti giusti su 5, il 80%", 30s)) << session.screenText();
+  ASSERT_TRUE(session.waitForText("INVIO Continua", 30s)) << session.screenText();
+  for (const char* never : {"velocit", "battute", "RECORD", "CLASSIFICA", "Complimenti", "Ultime"})
+    EXPECT_EQ(session.screenText().find(never), std::string::npos) << never << "\n" << session.screenText();
+
+  session.type("\r");
+  ASSERT_TRUE(session.waitUntil([&] { return view.line(1) == "sala"; }, 20s)) << session.screenText();
+  ASSERT_TRUE(session.waitForQuiet(500ms, 20s));
+  typeSlowly("sala");
+  ASSERT_TRUE(session.waitForText("Ultime 2 frasi: il 89% di tasti giusti", 30s)) << session.screenText();
+  ASSERT_TRUE(session.waitForText("INVIO Continua", 30s)) << session.screenText();
+  session.type("F");
+  ASSERT_TRUE(session.waitForText("Esci al DOS", 20s)) << session.screenText();
+  ASSERT_TRUE(session.waitForQuiet());
+  session.type("T");
+  ASSERT_TRUE(session.waitForText("1: 4 tasti giusti su 4, il 100%, lezione 1", 20s)) << session.screenText();
+  EXPECT_EQ(session.screenText().find("battute"), std::string::npos) << session.screenText();
+  session.type("Z");
+  ASSERT_TRUE(session.waitForText("Esci al DOS", 20s)) << session.screenText();
+  ASSERT_TRUE(session.waitForQuiet());
+  session.type("Es");
+  EXPECT_EQ(session.waitForExit(), 0);
+
+  std::string archive = readFileBytes("Marta.rec");
+  EXPECT_EQ(archive.substr(0, 2), "0,") << "no speed enters the archive's table";
+  EXPECT_EQ(std::count(archive.begin(), archive.end(), '\n'), 17);
+  std::string history = readFileBytes("Marta.sto");
+  EXPECT_EQ(std::count(history.begin(), history.end(), '\n'), 2);
+  EXPECT_TRUE(history.ends_with(";dsa\r\n")) << history;
+}
+
 }  // namespace
 }  // namespace quarvento::e2e

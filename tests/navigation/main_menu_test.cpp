@@ -132,6 +132,25 @@ TEST(MainMenu, ShowsTheClassGoalAndWhetherThePupilReachedIt) {
     expectColours(program, 25, 1, 10, kBlue, kWhite);
     EXPECT_EQ(program.line(24), "             D-Ripasso mirato");
   }
+  // A pupil of the DSA mode is asked the lesson alone, reached by a phrase of the mode in the
+  // history (its table takes none) on or before the day.
+  struct DsaCase {
+    std::string history;
+    std::string shown;
+  } dsaCases[] = {
+      {"", "Obiettivo: lezione 8 entro 22/12"},
+      {"Q1;21/12/2026;10:00:00;8;20;40.00;30;2;0;1;0;Marta;;aaaa;dsa\r\n", "Obiettivo raggiunto: lezione 8!"},
+      {"Q1;21/12/2026;10:00:00;7;20;40.00;30;2;0;1;0;Marta;;aaaa;dsa\r\n", "Obiettivo: lezione 8 entro 22/12"},
+  };
+  for (const DsaCase& c : dsaCases) {
+    MenuProgram program(Variant::standard, 8);
+    program.state.session.todayText = "21/12/2026";
+    program.state.session.dsa = true;
+    program.state.pupil.archiveFileName = "Marta.rec";
+    testing::writeFileBytes("Marta.sto", c.history);
+    program.drawMenu();
+    EXPECT_EQ(program.line(25), c.shown) << c.history;
+  }
   testing::writeFileBytes("obiettivo.txt", "lezione: cinque\n");  // the register tells what is wrong
   MenuProgram broken(Variant::standard, 5);
   broken.drawMenu();

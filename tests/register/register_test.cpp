@@ -524,7 +524,7 @@ std::vector<std::pair<double, std::string>> dateLabels(const std::string& svg) {
 PupilSummary practisingOn(const std::vector<std::string>& dates) {
   PupilSummary pupil;
   for (const std::string& date : dates)
-    pupil.days.push_back({.day = *dayNumber(date), .speed = 100, .errors = 1, .exercises = 3});
+    pupil.days.push_back({.day = *dayNumber(date), .speed = 100, .errors = 1, .exercises = 3, .timedExercises = 3});
   return pupil;
 }
 
@@ -538,7 +538,7 @@ TEST(ClassRegister, ChartsHaveATimeAxisWhoseDatesNeverOverlap) {
   };
   for (std::size_t day = 0; day < 200; ++day)
     pupils.back().days.insert(pupils.back().days.end() - 1,
-                              {.day = *dayNumber("02/09/2024") + static_cast<int>(day) * 4, .speed = 90, .errors = 2, .exercises = 1});
+                              {.day = *dayNumber("02/09/2024") + static_cast<int>(day) * 4, .speed = 90, .errors = 2, .exercises = 1, .timedExercises = 1});
   for (const PupilSummary& classPupil : buildClassRegister(kClass, kTerm).pupils) pupils.push_back(classPupil);
   for (const PupilSummary& pupil : pupils) {
     if (pupil.days.empty()) continue;
@@ -724,6 +724,104 @@ TEST(ClassRegister, ItalianOrderSetsCaseAndAccentsAside) {
   EXPECT_TRUE(comesBefore("Élia", "Franco"));
   EXPECT_TRUE(comesBefore("Nicoletta", "Nicolò"));
   EXPECT_NE(comesBefore("Luca", "luca"), comesBefore("luca", "Luca"));
+}
+
+}  // namespace
+}  // namespace quarvento
+
+namespace quarvento {
+namespace {
+
+// A class of two at lesson 6: Dario works in the DSA mode (his .dsa file says so), with an
+// old timed result and later ones of the mode; Piera is timed, but once typed in the mode,
+// faster than ever. Neither shows a speed that had no clock; Dario shows none at all.
+struct TwoPupils {
+  TwoPupils() {
+    std::string archive;
+    archive += "250,\"01/10/2026\",0,4\r\n";  // Dario's old timed best, in his table
+    for (int i = 0; i < 9; ++i) archive += "0,\"        \",0,0\r\n";
+    archive += "1\r\n1\r\n6\r\n0\r\n0\r\n0\r\n0\r\n";  // lesson 6
+    std::ofstream(folder / "Dario.rec", std::ios::binary) << archive;
+    std::ofstream(folder / "Piera.rec", std::ios::binary) << archive.replace(0, 3, "100");
+    std::ofstream(folder / "Dario.dsa", std::ios::binary) << "DSA;1\r\n";
+    std::ofstream(folder / "Piera.dsa", std::ios::binary) << "DSA;0\r\n";  // turned off
+    std::string dario = line("01/10/2026", 250, 30, 0, false, "Dario");
+    // Six phrases of the mode, the recent three more accurate: 30 right of 40, then of 32.
+    for (int i = 0; i < 6; ++i) dario += line("1" + std::to_string(i) + "/12/2026", 310, 30, i < 3 ? 10 : 2, true, "Dario");
+    std::ofstream(folder / "Dario.sto", std::ios::binary) << dario;
+    std::string piera = line("10/12/2026", 120, 30, 1, false, "Piera") + line("11/12/2026", 400, 30, 0, true, "Piera");
+    std::ofstream(folder / "Piera.sto", std::ios::binary) << piera;
+    std::ofstream(folder / "obiettivo.txt", std::ios::binary) << "lezione: 6\nvelocità: 300\nentro: 31/12/2026\n";
+    classRegister = buildClassRegister(folder, {.from = std::nullopt, .to = dayNumber("20/12/2026")});
+  }
+  static std::string line(std::string date, int speed, int length, int errors, bool dsa, std::string name) {
+    HistoryEntry entry{.date = std::move(date), .time = "10:00:00", .lesson = 6, .length = length, .seconds = 10,
+                       .speed = speed, .errors = errors, .pupilName = std::move(name), .wrongKeys = {},
+                       .phrase = std::string(static_cast<std::size_t>(length), 'a'), .dsa = dsa};
+    return encodeHistoryLine(entry);
+  }
+  UniqueFolder folder;
+  ClassRegister classRegister;
+};
+
+TEST(ClassRegister, ADsaPupilIsShownByAccuracyWithNoSpeedBesideATimedOne) {
+  TwoPupils two;
+  const PupilSummary& dario = pupilNamed(two.classRegister, "Dario");
+  const PupilSummary& piera = pupilNamed(two.classRegister, "Piera");
+  EXPECT_TRUE(dario.dsa);
+  EXPECT_FALSE(piera.dsa);
+  EXPECT_FALSE(dario.best);
+  ASSERT_TRUE(piera.best);
+  EXPECT_EQ(piera.best->speed, 120) << "the phrase of the mode had no clock";
+  // The goal's speed is not asked of a result of the mode.
+  EXPECT_EQ(dario.goal, GoalState::reached);
+  EXPECT_EQ(piera.goal, GoalState::reached);
+  EXPECT_EQ(dario.goalReachedOn, dayNumber("01/10/2026")) << "his timed phrase at lesson 6";
+  EXPECT_EQ(piera.goalReachedOn, dayNumber("11/12/2026"));
+
+  // The terminal: DSA in the speed's place, the trend of the accuracy in points.
+  std::string text = registerText(two.classRegister, "3C");
+  std::vector<std::string> lines = linesOf(text);
+  auto rowOf = [&](std::string_view name) {
+    for (const std::string& row : lines)
+      if (row.starts_with(name)) return row;
+    return std::string();
+  };
+  EXPECT_EQ(rowOf("Dario"), "Dario               6  DSA   —  85%   0,1 15/12/26 +19pt sì    —");
+  EXPECT_EQ(rowOf("Piera"), "Piera               6  120   1  98%   0,0 11/12/26     — sì    —");
+
+  // The sheet: "modalità DSA" where the speed would be, nothing of the speed beside it.
+  std::vector<std::string> sheet = linesOf(registerCsv(two.classRegister), "\r\n");
+  std::map<std::string, std::vector<std::string>> rows;
+  for (std::size_t i = 1; i < sheet.size(); ++i) rows[csvCells(sheet[i])[0]] = csvCells(sheet[i]);
+  std::vector<std::string> headings = csvCells(sheet[0]);
+  auto cell = [&](const std::string& name, std::string_view heading) {
+    return rows[name][static_cast<std::size_t>(std::find(headings.begin(), headings.end(), heading) - headings.begin())];
+  };
+  EXPECT_EQ(cell("Dario", "Migliore"), "modalità DSA");
+  EXPECT_EQ(cell("Dario", "Errori"), "");
+  EXPECT_EQ(cell("Dario", "Data"), "");
+  EXPECT_EQ(cell("Dario", "Precisione %"), "85,4");  // 210 right of 246
+  EXPECT_EQ(cell("Dario", "Andamento"), "in crescita (precisione +19 punti)");
+  EXPECT_EQ(cell("Piera", "Migliore"), "120");
+  EXPECT_EQ(cell("Piera", "Andamento"), "");
+  for (const std::string& field : rows["Dario"])
+    for (const char* speed : {"250", "310"}) EXPECT_EQ(field.find(speed), std::string::npos) << field;
+
+  // The page: the section and its chart by accuracy for Dario, by speed for Piera.
+  std::string page = registerPage(two.classRegister, "3C", "20/12/2026");
+  std::string darioSection = sectionOf(page, "Dario"), pieraSection = sectionOf(page, "Piera");
+  EXPECT_NE(darioSection.find("modalità DSA: senza velocità, conta la precisione"), std::string::npos);
+  EXPECT_NE(darioSection.find("aria-label=\"Precisione ed errori nel tempo\""), std::string::npos);
+  EXPECT_NE(darioSection.find("— precisione (% di tasti giusti, scala a sinistra)"), std::string::npos);
+  for (const char* never : {"battute al minuto", "velocità (", "250", "310"})
+    EXPECT_EQ(darioSection.find(never), std::string::npos) << never;
+  EXPECT_NE(pieraSection.find("migliore 120 battute al minuto con 1 errore (10/12/2026)"), std::string::npos);
+  // Piera's speed line has a point for her timed day only.
+  EXPECT_EQ(occurrences(pieraSection, "<circle "), 1u);
+  const std::string darioCells = ">Dario</a></td><td>—</td><td class=\"numero\">6</td><td class=\"numero\">modalità "
+                                 "DSA</td><td class=\"numero\">—</td><td class=\"numero\">—</td>";
+  EXPECT_NE(page.find(darioCells), std::string::npos);
 }
 
 }  // namespace

@@ -634,12 +634,15 @@ async function refusals(server) {
       const archive = Buffer.from(`${'0,"        ",0,0\r\n'.repeat(10)}2\r\n0\r\n1\r\n0\r\n1\r\n1\r\n1\r\n`, 'latin1');
       const inBrowser = await browser.page.evaluate(async (bytes) => {
         await window.Quarvento.storage.sources.browser.replace('Marta.rec', new Uint8Array(bytes));
+        // Marta works in the DSA mode: the register shows no speed of hers.
+        await window.Quarvento.storage.sources.browser.replace('Marta.dsa', new TextEncoder().encode('DSA;1\r\n'));
         document.getElementById('registro-aggiorna').click();
         while (window.Quarvento.registro.state === 'loading' || !window.Quarvento.registro.text().includes('Marta'))
           await new Promise((done) => setTimeout(done, 50));
         return window.Quarvento.registro.text();
       }, [...archive]);
       expect(inBrowser.includes('Marta'), `il registro del browser non elenca Marta:\n${inBrowser}`);
+      expect(/^Marta +1 +DSA /m.test(inBrowser), `il registro del browser non segna Marta nella modalità DSA:\n${inBrowser}`);
       const inFolder = await browser.page.evaluate(async (bytes) => {
         const folder = await navigator.storage.getDirectory();
         const writable = await (await folder.getFileHandle('Sofia.rec', { create: true })).createWritable();

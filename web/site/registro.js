@@ -1,5 +1,5 @@
 "use strict";
-// The teacher's register in the browser: the archives (.rec), histories (.sto), class list
+// The teacher's register in the browser: the archives (.rec), histories (.sto), DSA modes (.dsa), class list
 // and goal (elenco.txt, obiettivo.txt) of the class folder on the school's server
 // (registro.html?cartella=...), of this browser, or of a folder chosen here, read by the
 // register's own code (quarvento_registro.wasm) into the same table as quarvento --registro.
@@ -45,8 +45,9 @@
     }
   }
 
-  // What the register reads of a folder: archives, histories, the class list and its goal.
-  const kRead = /(\.(rec|sto)|^elenco\.txt|^obiettivo\.txt)$/i;
+  // What the register reads of a folder: archives, histories, the DSA mode's files (a pupil
+  // of the mode is shown by accuracy, with no speed), the class list and its goal.
+  const kRead = /(\.(rec|sto|dsa)|^elenco\.txt|^obiettivo\.txt)$/i;
 
   const today = () => {
     const now = new Date();
