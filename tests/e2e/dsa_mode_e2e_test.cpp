@@ -87,6 +87,7 @@ TEST(DsaModeProgram, ThePhraseIsSpokenWithinASecondOfAppearingAndNothingSoundsWi
 TEST(DsaModeProgram, DsaIsKeptAtTheNextStartWithoutItAndTheFirstWordIsMarked) {
   TemporaryDirectory folder;
   writeFileBytes("Marta.rec", kSilentArchive);
+  writeFileBytes("LIV01.FRA", "\"dalla sala\"\r\n");  // two words: some of the lesson's have one
   {
     TerminalSession first({.program = programPath("quarvento"),
                            .arguments = {"--dsa"},
