@@ -22,8 +22,9 @@ set(QUARVENTO_LAYERS
   "userdata:text,sound,console,pupil,session,keyboard"
   "exercise:text,sound,console,pupil,session,keyboard,userdata"
   "navigation:text,sound,console,pupil,session,keyboard,userdata,exercise"
-  "programs:text,keys,sound,console,terminal,sdl_sound,speech,posix_storage,pupil,register,session,keyboard,userdata,exercise,navigation"
-  "web:text,keys,sound,console,pupil,register,session,keyboard,userdata,exercise,navigation")
+  "runner:text,sound,console,pupil,session"
+  "programs:text,keys,sound,console,terminal,sdl_sound,speech,posix_storage,pupil,register,session,keyboard,userdata,exercise,navigation,runner"
+  "web:text,keys,sound,console,pupil,register,session,keyboard,userdata,exercise,navigation,runner")
 
 # Folders of the tree that are not part of the program (they may include anything).
 set(QUARVENTO_OUTSIDE_LAYERS tests fuzz bench cmake packaging scripts)

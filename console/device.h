@@ -1,6 +1,7 @@
 #pragma once
 // The seam between the console and what shows it: a real terminal or the headless test device.
 
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -29,6 +30,12 @@ struct DeviceEvent {
   static DeviceEvent resize() { return {Kind::resized, {}, 0, 0}; }
   static DeviceEvent timedOut() { return {Kind::timeout, {}, 0, 0}; }
   static DeviceEvent inputEnded(int signalNumber = 0) { return {Kind::ended, {}, 0, signalNumber}; }
+};
+
+// What shows the screen cannot be used, or has refused to be taken back (a terminal after
+// a stop): the program ends telling the message (Italian, UTF-8) and nothing more.
+struct DeviceUnavailable : std::runtime_error {
+  using std::runtime_error::runtime_error;
 };
 
 // The DSA mode's phrase rows: the phrase on `modelRow`, the pupil's copy on the row below it

@@ -70,7 +70,7 @@ std::string speedText(float speed) {
   return formatNumber(speed);
 }
 
-void showSpeedAndErrors(ProgramState& state, const ResultRows& rows, float speed, int errors) {
+void showSpeedAndErrors(const ProgramState& state, const ResultRows& rows, float speed, int errors) {
   Console& console = state.session.console;
   bool speech = state.session.speech();
   if (speech) {
@@ -93,7 +93,7 @@ void showSpeedAndErrors(ProgramState& state, const ResultRows& rows, float speed
 
 // In the DSA mode the pupil sees no clock: the right keys out of all (each wrong key typed
 // in a place once more), said as encouragement, never as a fault.
-void showRightKeys(ProgramState& state, const ResultRows& rows, const PhraseRun& run) {
+void showRightKeys(const ProgramState& state, const ResultRows& rows, const PhraseRun& run) {
   Console& console = state.session.console;
   bool speech = state.session.speech();
   int all = run.length + run.errorCount;
@@ -115,7 +115,7 @@ void showRightKeys(ProgramState& state, const ResultRows& rows, const PhraseRun&
 }
 
 // Lands on the row below the record message, from column 1.
-void compliment(ProgramState& state) {
+void compliment(const ProgramState& state) {
   state.session.console.printLine(" Complimenti, " + state.pupil.pupilName + "!");
   state.session.console.pauseSeconds(3);
 }
@@ -135,12 +135,12 @@ bool announceRecord(ProgramState& state, const ResultRows& rows, float speed, in
   } else if (entered) {
     enterIntoTable(state, speed, errors);
   }
-  if (state.pupil.settings.musicAfterScores == 1) playRandomTune(state);
+  if (state.pupil.settings.musicAfterScores) playRandomTune(state.session.console);
   return entered;
 }
 
 // In place of a record message; nothing is celebrated.
-void announceNotValid(ProgramState& state, const ResultRows& rows) {
+void announceNotValid(const ProgramState& state, const ResultRows& rows) {
   Console& console = state.session.console;
   console.locate(rows.record, 4);
   console.setColour(state.session.speech() ? kBlue : kRed, kWhite, kBlue);
@@ -148,7 +148,7 @@ void announceNotValid(ProgramState& state, const ResultRows& rows) {
   if (state.session.speech()) console.pauseSeconds(3);
 }
 
-HistoryEntry historyEntry(ProgramState& state, const PhraseRun& run, float speed,
+HistoryEntry historyEntry(const ProgramState& state, const PhraseRun& run, float speed,
                           bool enteredTable) {
   return {.date = state.session.todayText,
           .time = timeOfDayText(state.session.console.clockSeconds()),
@@ -167,7 +167,7 @@ HistoryEntry historyEntry(ProgramState& state, const PhraseRun& run, float speed
 }
 
 // The prompt's row and colours, for the prompt and for what is said in its place.
-void atPrompt(ProgramState& state) {
+void atPrompt(const ProgramState& state) {
   Console& console = state.session.console;
   console.locate(kPromptRow, 2, false);
   if (state.session.speech())
@@ -199,8 +199,8 @@ void saveResult(ProgramState& state, const HistoryEntry& entry) {
   HistoryWrite write = HistoryWrite::kept;
   console.runFileWork(
       [&] {
-        write = appendToHistory(state, entry);
-        writeUserArchive(state);
+        write = appendToHistory(state.session.console.storage(), state.pupil.archiveFileName, entry);
+        writeUserArchive(state.session.console.storage(), state.pupil);
       },
       kSaveNoticeSeconds,
       [&] {
@@ -210,12 +210,12 @@ void saveResult(ProgramState& state, const HistoryEntry& entry) {
   tellHistoryWrite(state, write);
 }
 
-void prompt(ProgramState& state, float speed) {
+void prompt(const ProgramState& state, float speed) {
   Console& console = state.session.console;
   atPrompt(state);
-  if (state.pupil.settings.scoreSignals == 1 && isHumanResult(speed) && !state.session.dsa) {
+  if (state.pupil.settings.scoreSignals && isHumanResult(speed) && !state.session.dsa) {
     console.playTune("P1 P1");
-    playScoreSignals(state, speed);
+    playScoreSignals(state.session.console, speed);
   }
   console.print(state.session.speech() ? "    INVIO Continua..      F Fine      "
                                : "    <INVIO>=Continua      F=Fine      ");
@@ -231,7 +231,7 @@ void saveAndPrompt(ProgramState& state, float speed, const HistoryEntry& entry) 
 // DSA mode: in the record's place, the right keys of the last phrases of the mode, this one
 // included ("Ultime 10 frasi: il 94% di tasti giusti"); from the second phrase on, since
 // the first is the result above.
-void showProgress(ProgramState& state, const ResultRows& rows, std::vector<HistoryEntry> history,
+void showProgress(const ProgramState& state, const ResultRows& rows, std::vector<HistoryEntry> history,
                   const HistoryEntry& entry) {
   history.push_back(entry);
   RecentAccuracy recent = recentAccuracy(history);
@@ -254,11 +254,11 @@ void saveDsaResult(ProgramState& state, const ResultRows& rows, float speed, con
   prompt(state, speed);
 }
 
-Next awaitAnswer(ProgramState& state) {
+Next awaitAnswer(const ProgramState& state) {
   Console& console = state.session.console;
   if (console.awaitChoice({kEnter, 'F'}) == kEnter) return Next::phraseExercise;
-  clearTopRows(state);
-  clearBottomRows(state);
+  clearTopRows(state.session.console);
+  clearBottomRows(state.session.console);
   console.setWidth(40);
   console.setColour(kBlack, kWhite, kBlue);
   console.clearScreen();

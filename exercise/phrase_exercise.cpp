@@ -45,24 +45,24 @@ bool nothingToType(const std::string& phrase) {
   return phrase.empty() || phrase == std::string(1, kEnter);
 }
 
-void drawExerciseKeyboard(ProgramState& state) {
+void drawExerciseKeyboard(const ProgramState& state) {
   Console& console = state.session.console;
   if (!halfScreen(state.pupil.settings)) {
-    drawKeys(state);
-    drawKeyboardFrame(state);
+    drawKeys(keyboardPainter(state));
+    drawKeyboardFrame(keyboardPainter(state));
     return;
   }
   console.setWidth(80);
   console.setColour(kBlack, kWhite, kBlue);
   console.clearScreen();
-  drawLessonKeyboard(state);
+  drawLessonKeyboard(keyboardPainter(state), state.pupil.lessonNumber);
 }
 
 // The cursor waits after the text: a reader takes a cursor that then moves one column to
 // the right, as it does to the copy's first place, for a key typed, and spells out the
 // whole change of the screen as its echo.
 // True when a key ended the pause.
-bool showOnFirstRow(ProgramState& state, const std::string& text, double pauseSeconds) {
+bool showOnFirstRow(const ProgramState& state, const std::string& text, double pauseSeconds) {
   Console& console = state.session.console;
   console.locate(1, 1);
   console.print(text);
@@ -123,14 +123,14 @@ void clearRow(Console& console, int row) {
 
 // Speech variant: the cursor right after the copy, so that the reader echoes each key
 // typed there, and only that key.
-void placeCursorAfterCopy(ProgramState& state, const PhraseRun& run) {
+void placeCursorAfterCopy(const ProgramState& state, const PhraseRun& run) {
   if (state.session.speech()) state.session.console.locate(kCopyRow, run.position + 1, true);
 }
 
 // Speech variant: a text on the text rows, all of it. One that needs more rows than there
 // are comes in parts, each left for the time a reader takes to say it; a key typed
 // meanwhile ends the reading, to be served.
-void showSpokenText(ProgramState& state, const PhraseRun& run, const std::string& text) {
+void showSpokenText(const ProgramState& state, const PhraseRun& run, const std::string& text) {
   Console& console = state.session.console;
   std::vector<std::string> rows = spokenRows(text, console.width() - 1);
   for (std::size_t first = 0;;) {
@@ -186,7 +186,7 @@ void presentSpokenPhrase(ProgramState& state, const PhraseRun& run) {
 
 // DSA mode: the voice reads what is to be typed; in the speech variant the pupil's screen
 // reader already does.
-void sayAloud(ProgramState& state, const std::string& cp437Text) {
+void sayAloud(const ProgramState& state, const std::string& cp437Text) {
   if (state.session.dsa && !state.session.speech() && state.session.speaker != nullptr) state.session.speaker->say(cp437::toUtf8(cp437Text));
 }
 
@@ -234,7 +234,7 @@ void drawModelPart(Console& console, const std::string& shown, WordPlaces part, 
   console.print(shown.substr(static_cast<std::size_t>(part.start - 1), static_cast<std::size_t>(part.end - part.start)));
 }
 
-void markWordBeingTyped(ProgramState& state, PhraseRun& run) {
+void markWordBeingTyped(const ProgramState& state, PhraseRun& run) {
   if (!state.session.dsa || state.session.speech()) return;
   const std::string shown = shownPart(run.phrase);
   WordPlaces word = wordAt(shown, run.position);
@@ -250,7 +250,7 @@ void markWordBeingTyped(ProgramState& state, PhraseRun& run) {
 
 // DSA mode: a wrong key shows a sign under the place to type again, not only a colour or
 // a tone; the right key takes it away.
-void showWrongSign(ProgramState& state, const PhraseRun& run, bool shown) {
+void showWrongSign(const ProgramState& state, const PhraseRun& run, bool shown) {
   if (!state.session.dsa || state.session.speech()) return;
   Console& console = state.session.console;
   console.locate(kWrongSignRow, run.position + 1);
@@ -283,7 +283,7 @@ class PhraseRowsShown {
 // Speech variant: the last key is echoed on its own before the result is written, and the
 // lines below the copy go, or the result's rows would be read with what they left. The
 // pause comes after the last key, so outside the typing time.
-void clearSpeechLines(ProgramState& state) {
+void clearSpeechLines(const ProgramState& state) {
   Console& console = state.session.console;
   console.sleepSeconds(kSpeechSettleSeconds);
   clearRow(console, kSpeechMessageRow);
@@ -291,7 +291,7 @@ void clearSpeechLines(ProgramState& state) {
 }
 
 // Speech variant: a short text on the message row, sent to the screen at once.
-void showOnMessageRow(ProgramState& state, const PhraseRun& run, std::string text) {
+void showOnMessageRow(const ProgramState& state, const PhraseRun& run, std::string text) {
   Console& console = state.session.console;
   // Wider than the row, it would wrap onto the text rows.
   text.resize(std::min(text.size(), static_cast<std::size_t>(console.width() - 1)));
@@ -304,7 +304,7 @@ void showOnMessageRow(ProgramState& state, const PhraseRun& run, std::string tex
 // The message stays for a while, or until the next key, then goes; only the settling of
 // the cleared line is left out of the typing time. After the last key nothing is waited
 // for: the result follows.
-void clearMessageRowLater(ProgramState& state, PhraseRun& run) {
+void clearMessageRowLater(const ProgramState& state, PhraseRun& run) {
   Console& console = state.session.console;
   if (run.position > run.length) return;
   console.pauseSeconds(kSpeechMessageSeconds);
@@ -315,7 +315,7 @@ void clearMessageRowLater(ProgramState& state, PhraseRun& run) {
   run.settleEnd = console.steadySeconds();
 }
 
-void tellOnMessageRow(ProgramState& state, PhraseRun& run, const std::string& text) {
+void tellOnMessageRow(const ProgramState& state, PhraseRun& run, const std::string& text) {
   showOnMessageRow(state, run, text);
   clearMessageRowLater(state, run);
 }
@@ -334,7 +334,7 @@ std::string wrongKeyText(const ProgramState& state, const PhraseRun& run, Key ke
 // sign) or not at all (a blank) is named after the reader's own echo of it, unless the next
 // key is already there to cut the name short. A key typed ahead waits until the reader has
 // taken in the echo, or the two would come in one change, which a reader does not echo.
-void followEcho(ProgramState& state, PhraseRun& run, char typed) {
+void followEcho(const ProgramState& state, PhraseRun& run, char typed) {
   Console& console = state.session.console;
   if (!state.session.speech()) return;
   bool named = confirmedByName(typed) && !console.readerEchoesEveryKey();
@@ -346,14 +346,14 @@ void followEcho(ProgramState& state, PhraseRun& run, char typed) {
 }
 
 // The rest of the phrase from the character to type, marks included, on the text rows.
-void readRestOfPhrase(ProgramState& state, const PhraseRun& run) {
+void readRestOfPhrase(const ProgramState& state, const PhraseRun& run) {
   std::string rest = shownPart(run.phrase).substr(static_cast<std::size_t>(run.position - 1));
   std::string spoken = spokenPhrasePart(rest);
   showSpokenText(state, run, "Resto: " + (spoken.empty() ? "invio." : spoken));
 }
 
 // Speech variant: Tab and Backspace help and are no errors. True when the key was one.
-bool servedHelpKey(ProgramState& state, PhraseRun& run, Key key) {
+bool servedHelpKey(const ProgramState& state, PhraseRun& run, Key key) {
   if (!state.session.speech()) return false;
   if (key == kRestOfPhraseKey) {
     readRestOfPhrase(state, run);
@@ -366,48 +366,48 @@ bool servedHelpKey(ProgramState& state, PhraseRun& run, Key key) {
   return false;
 }
 
-void drawShiftFor(ProgramState& state, const KeyPlace& place) {
+void drawShiftFor(const ProgramState& state, const KeyPlace& place) {
   if (place.shift != 1) return;
   if (pairsWithLeftShift(place))
-    drawLeftShift(state);
+    drawLeftShift(state.session.console);
   else
-    drawRightShift(state);
+    drawRightShift(state.session.console);
 }
 
-void drawCharacterKey(ProgramState& state, int index, int colour) {
+void drawCharacterKey(const ProgramState& state, int index, int colour) {
   Console& console = state.session.console;
   if (index == 0) {
     console.setColour(colour, kWhite, kBlue);
-    drawSpaceBar(state);
+    drawSpaceBar(state.session.console);
     return;
   }
   if (!hasKeyPlace(index)) return;
   KeyPlace place = keyPlace(state.session.keyTable, index + 32);
   console.setColour(colour, kBrightWhite, kBlue);
-  drawKey(state, place.row, place.column);
+  drawKey(state.session.console, place.row, place.column);
   drawShiftFor(state, place);
 }
 
 // Drawn again only when its colour changes: the same picture as drawing it at every
 // poll, without sending the same cells over and over.
-void drawExpectedKey(ProgramState& state, PhraseRun& run) {
+void drawExpectedKey(const ProgramState& state, PhraseRun& run) {
   if (run.keyColour == run.drawnKeyColour) return;
   run.drawnKeyColour = run.keyColour;
   if (run.expected == kEnter) {
     state.session.console.setColour(run.keyColour, kBrightWhite, kBlue);
-    drawEnterKey(state);
+    drawEnterKey(state.session.console);
   } else {
     drawCharacterKey(state, keyIndex(run.expected), run.keyColour);
   }
   placeCursorAfterCopy(state, run);
 }
 
-void takeNextCharacter(ProgramState& state, PhraseRun& run) {
+void takeNextCharacter(const ProgramState& state, PhraseRun& run) {
   run.expected = run.phrase[static_cast<std::size_t>(run.position - 1)];
   run.drawnKeyColour = -1;
   // The key to look for starts blinking at once, so that it reaches the terminal in the
   // same frame as the echo of the key before it.
-  if (state.pupil.settings.keyBlink == 1) {
+  if (state.pupil.settings.keyBlink) {
     run.keyColour = kBlinkingBlack;
     drawExpectedKey(state, run);
   }
@@ -427,20 +427,20 @@ void countWrongKey(PhraseRun& run, Key key) {
 
 // In the speech variant the message goes to the screen with the key, ahead of the tone,
 // which holds the program while it sounds.
-void sayWrongKey(ProgramState& state, PhraseRun& run, Key key) {
+void sayWrongKey(const ProgramState& state, PhraseRun& run, Key key) {
   showWrongSign(state, run, true);
   if (state.session.speech()) showOnMessageRow(state, run, wrongKeyText(state, run, key));
-  if (state.pupil.settings.beepMode > 0) state.session.console.playKeyTone(kErrorTone);
+  if (state.pupil.settings.beepMode != BeepMode::off) state.session.console.playKeyTone(kErrorTone);
   if (state.session.speech()) clearMessageRowLater(state, run);
 }
 
 int copyColour(const ProgramState& state, const PhraseRun& run) {
   if (state.session.speech()) return kRed;
-  return state.pupil.settings.keyBlink == 1 ? run.keyColour : kBlack;
+  return state.pupil.settings.keyBlink ? run.keyColour : kBlack;
 }
 
 // Echoes the expected character under its model; true when the phrase is complete.
-bool acceptCharacter(ProgramState& state, PhraseRun& run) {
+bool acceptCharacter(const ProgramState& state, PhraseRun& run) {
   Console& console = state.session.console;
   showWrongSign(state, run, false);
   console.locate(kCopyRow, run.position + 1, state.session.speech());
@@ -449,7 +449,7 @@ bool acceptCharacter(ProgramState& state, PhraseRun& run) {
   // the next one goes: hidden, the terminal is sent no cursor moves; shown (speech), the
   // reader's key echo says just the character typed.
   console.print(run.expected == kEnter ? std::string() : std::string(1, run.expected));
-  if (state.pupil.settings.beepMode == 1) console.beep();
+  if (state.pupil.settings.beepMode == BeepMode::everyKey) console.beep();
   char typed = run.expected;
   ++run.position;
   bool complete = run.position > run.length;
@@ -461,18 +461,18 @@ bool acceptCharacter(ProgramState& state, PhraseRun& run) {
   return complete;
 }
 
-bool plainKey(ProgramState& state, PhraseRun& run, Key key) {
+bool plainKey(const ProgramState& state, PhraseRun& run, Key key) {
   if (key == run.expected) return acceptCharacter(state, run);
   countWrongKey(run, key);
   sayWrongKey(state, run, key);
   return false;
 }
 
-bool guidedKey(ProgramState& state, PhraseRun& run, Key key) {
+bool guidedKey(const ProgramState& state, PhraseRun& run, Key key) {
   bool right = key == run.expected;
   if (right && run.expected == kEnter) {
     state.session.console.setColour(state.pupil.settings.textColour(), kBrightWhite, kBlue);
-    drawEnterKey(state);
+    drawEnterKey(state.session.console);
     return true;
   }
   run.keyColour = right ? kBlue : kBlinkingBlack;
@@ -496,9 +496,9 @@ void leaveOutSettling(PhraseRun& run, double keySeconds) {
 // Takes keys until the last character is typed; timed from the first key to the last, as
 // typed. Between keys the program sleeps (only blinking cells wake it): nothing changes
 // while the pupil thinks.
-void typePhrase(ProgramState& state, PhraseRun& run) {
+void typePhrase(const ProgramState& state, PhraseRun& run) {
   Console& console = state.session.console;
-  bool guided = state.pupil.settings.keyBlink == 1;
+  bool guided = state.pupil.settings.keyBlink;
   markWordBeingTyped(state, run);
   takeNextCharacter(state, run);
   placeCursorAfterCopy(state, run);
@@ -545,7 +545,7 @@ std::optional<PhraseRun> typePhraseExercise(ProgramState& state) {
   PhraseRun run;
   run.phrase = phraseForScreen(state.session.currentPhrase, console.width());
   run.length = static_cast<int>(run.phrase.size());
-  clearTopRows(state);
+  clearTopRows(state.session.console);
   // Tab says the phrase again in the DSA mode: the browser must hand it on meanwhile.
   bool tabTaken = state.session.speech() || state.session.dsa;
   PhraseRowsShown rowsShown(state);

@@ -44,6 +44,6 @@ std::optional<PhraseRun> typePhraseExercise(ProgramState& state);
 std::string phraseForScreen(std::string_view phrase, int columns);
 
 // Half screen: the exercises run in 80 columns with the picture on the left half.
-inline bool halfScreen(const Settings& settings) { return settings.fullScreen == 0; }
+inline bool halfScreen(const Settings& settings) { return !settings.fullScreen; }
 
 }  // namespace quarvento

@@ -42,16 +42,16 @@ constexpr std::string_view kSpeechContinuePrompt = "INVIO. CONTINUA  ... Z. STOP
 // Lessons 26 to 28 teach the right Shift, the left Shift and Enter, on the letters.
 bool teachesShiftOrEnter(int lesson) { return lesson > kLastLetterLesson; }
 
-void setTextColour(ProgramState& state) {
+void setTextColour(const ProgramState& state) {
   state.session.console.setColour(state.pupil.settings.textColour(), kWhite, kBlue);
 }
 
 // The drill's pauses hold the screen still; keys pressed meanwhile stay waiting.
-void pauseCounts(ProgramState& state, int counts) {
+void pauseCounts(const ProgramState& state, int counts) {
   if (!state.session.speech()) state.session.console.sleepSeconds(counts * kSecondsPerCount);
 }
 
-void drawStrip(ProgramState& state) {
+void drawStrip(const ProgramState& state) {
   Console& console = state.session.console;
   console.locate(kStripTop, kStripColumn);
   console.print(edgeLine(kDownRight, kAcrossSingleDown, kTrialsPerSeries, kDownLeft));
@@ -63,7 +63,7 @@ void drawStrip(ProgramState& state) {
   console.print(std::string(1, kUpDown));
 }
 
-void drawTargetBox(ProgramState& state) {
+void drawTargetBox(const ProgramState& state) {
   Console& console = state.session.console;
   console.setColour(kRed, kWhite, kBlue);
   console.locate(kBoxTop, kBoxColumn);
@@ -74,7 +74,7 @@ void drawTargetBox(ProgramState& state) {
   console.printLine(edgeLine(kUpRight, kAcross, 3, kUpLeft));
 }
 
-void blankSpeechPrompt(ProgramState& state) {
+void blankSpeechPrompt(const ProgramState& state) {
   state.session.console.locate(kSpeechPromptRow, kSpeechPromptColumn);
   state.session.console.printLine(std::string(36, ' '));
 }
@@ -83,7 +83,7 @@ Key targetKey(const DrillRun& run) { return run.target[0]; }
 bool targetIsEnter(const DrillRun& run) { return targetKey(run) == kEnter; }
 
 // The speech variant's prompt, repeated after a wrong key and while Enter is awaited.
-void announceTarget(ProgramState& state, const DrillRun& run) {
+void announceTarget(const ProgramState& state, const DrillRun& run) {
   Console& console = state.session.console;
   console.locate(kSpeechPromptRow, kSpeechPromptColumn);
   if (targetIsEnter(run)) {
@@ -104,7 +104,7 @@ void announceTarget(ProgramState& state, const DrillRun& run) {
   console.pauseSeconds(1);
 }
 
-void showTarget(ProgramState& state, const DrillRun& run) {
+void showTarget(const ProgramState& state, const DrillRun& run) {
   if (state.session.speech()) {
     announceTarget(state, run);
     return;
@@ -115,8 +115,8 @@ void showTarget(ProgramState& state, const DrillRun& run) {
 
 // DSA mode: the error tone only where the pupil turned the tone on again in the preferences
 // (the mode turns it off), and never a tune.
-bool errorToneSounds(const ProgramState& state) { return !state.session.dsa || state.pupil.settings.beepMode > 0; }
-bool tuneSounds(const ProgramState& state) { return !state.session.dsa && state.pupil.settings.musicAfterScores == 1; }
+bool errorToneSounds(const ProgramState& state) { return !state.session.dsa || state.pupil.settings.beepMode != BeepMode::off; }
+bool tuneSounds(const ProgramState& state) { return !state.session.dsa && state.pupil.settings.musicAfterScores; }
 
 // DSA mode, standard variant: a wrong key is answered by a kind line above the target box,
 // which goes with the right key.
@@ -131,7 +131,7 @@ std::string wrongKeyTold(const ProgramState& state, Key key) {
   return "Quasi! Hai premuto " + pressed;
 }
 
-void markWrongKey(ProgramState& state, DrillRun& run, Key key) {
+void markWrongKey(const ProgramState& state, DrillRun& run, Key key) {
   Console& console = state.session.console;
   if (errorToneSounds(state)) console.playKeyTone(kErrorTone);
   ++run.drillErrors;
@@ -156,34 +156,34 @@ void markWrongKey(ProgramState& state, DrillRun& run, Key key) {
 }
 
 // One flash of the target's key, and of its Shift when it needs one.
-void flashTargetKey(ProgramState& state, const DrillRun& run) {
+void flashTargetKey(const ProgramState& state, const DrillRun& run) {
   KeyPlace place = keyPlace(state.session.keyTable, static_cast<unsigned char>(run.target[0]));
-  highlightKey(state, place.row, place.column);
+  highlightKey(keyboardPainter(state), place.row, place.column);
   pauseCounts(state, kCountsKeyFlash);
   if (place.shift == 1) {
     if (pairsWithLeftShift(place)) {
-      highlightLeftShift(state);
+      highlightLeftShift(keyboardPainter(state));
       pauseCounts(state, kCountsShiftFlash);
-      drawLeftShift(state);
+      drawLeftShift(state.session.console);
     } else {
-      highlightRightShift(state);
+      highlightRightShift(keyboardPainter(state));
       pauseCounts(state, kCountsShiftFlash);
-      drawRightShift(state);
+      drawRightShift(state.session.console);
     }
   }
-  drawKey(state, place.row, place.column);
+  drawKey(state.session.console, place.row, place.column);
   pauseCounts(state, kCountsKeyFlash);
   if (state.session.speech()) blankSpeechPrompt(state);
 }
 
 // Polls until the target comes; every other key is a wrong key, every empty poll a flash.
-void awaitTarget(ProgramState& state, DrillRun& run) {
+void awaitTarget(const ProgramState& state, DrillRun& run) {
   for (;;) {
     Key key = state.session.console.readKey();
     if (key == targetKey(run)) {
       if (targetIsEnter(run)) {
         setTextColour(state);
-        drawEnterKey(state);
+        drawEnterKey(state.session.console);
       }
       return;
     }
@@ -194,7 +194,7 @@ void awaitTarget(ProgramState& state, DrillRun& run) {
     if (state.session.speech()) blankSpeechPrompt(state);
     if (targetIsEnter(run)) {
       state.session.console.setColour(kBlinkingBlack, kWhite, kBlue);
-      drawEnterKey(state);
+      drawEnterKey(state.session.console);
       if (state.session.speech()) announceTarget(state, run);
     } else {
       flashTargetKey(state, run);
@@ -203,7 +203,7 @@ void awaitTarget(ProgramState& state, DrillRun& run) {
 }
 
 // The trial's cell: black on white when typed right at once, white on black after errors.
-void markTrialDone(ProgramState& state, const DrillRun& run) {
+void markTrialDone(const ProgramState& state, const DrillRun& run) {
   Console& console = state.session.console;
   if (state.session.speech()) {
     console.beep();
@@ -225,10 +225,11 @@ void markTrialDone(ProgramState& state, const DrillRun& run) {
   console.beep();
 }
 
-void runTrial(ProgramState& state, DrillRun& run) {
+void runTrial(const ProgramState& state, DrillRun& run) {
   if (!state.session.speech()) drawTargetBox(state);
   setTextColour(state);
-  run.target = chooseDrillTarget(state, run);
+  run.target =
+      chooseDrillTarget(state.session.console, state.session.keyTable, state.pupil.lessonNumber, run);
   state.session.console.locate(kTargetRow, kTargetColumn);
   state.session.console.printLine("  ");
   pauseCounts(state, kCountsBeforeTarget);
@@ -253,12 +254,12 @@ std::string rightKeysOfSeries(const DrillRun& run) {
 
 constexpr int kSeriesLineRow = 23;
 
-void endSeries(ProgramState& state, const DrillRun& run) {
+void endSeries(const ProgramState& state, const DrillRun& run) {
   Console& console = state.session.console;
   if (run.drillErrors == 0) {
     console.setColour(kBlinkingRed, kWhite, kBlue);
     if (!state.session.speech()) drawStrip(state);
-    if (tuneSounds(state)) playRandomTune(state);
+    if (tuneSounds(state)) playRandomTune(state.session.console);
   }
   if (!state.session.speech()) {
     if (state.session.dsa) {
@@ -283,7 +284,7 @@ void endSeries(ProgramState& state, const DrillRun& run) {
 }
 
 // True for Enter (another series), false for Z; other keys are ignored.
-bool askAnotherSeries(ProgramState& state) { return state.session.console.awaitChoice({kEnter, 'Z'}) == kEnter; }
+bool askAnotherSeries(const ProgramState& state) { return state.session.console.awaitChoice({kEnter, 'Z'}) == kEnter; }
 
 // The keys a lesson's drill draws from.
 std::string drillKeysFor(int lesson) {
@@ -297,9 +298,8 @@ DrillRun startDrill(int lesson) {
   return DrillRun{.drillKeys = drillKeysFor(lesson), .newKey = newKey(lesson)};
 }
 
-std::string chooseDrillTarget(ProgramState& state, const DrillRun& run) {
-  Console& console = state.session.console;
-  const int lesson = state.pupil.lessonNumber;
+std::string chooseDrillTarget(Console& console, const KeyTable& keyTable, int lesson,
+                              const DrillRun& run) {
   // 1 or 2: one of the drill keys; 3 or 4: the new key. Drawn even where it is overruled,
   // so that every lesson takes its numbers from the generator in the same order.
   int kind = static_cast<int>(console.randomUnit() * 4) + 1;
@@ -317,7 +317,7 @@ std::string chooseDrillTarget(ProgramState& state, const DrillRun& run) {
   if (!roundsToZero) return target;
   if (lesson == kEnterLesson) return std::string(1, kEnter);
   // Lesson 26 asks the capitals typed with the right Shift, lesson 27 those with the left.
-  bool leftShift = pairsWithLeftShift(keyPlace(state.session.keyTable, static_cast<unsigned char>(target[0])));
+  bool leftShift = pairsWithLeftShift(keyPlace(keyTable, static_cast<unsigned char>(target[0])));
   bool capital = leftShift == (lesson == kLeftShiftLesson);
   if (capital) target[0] = static_cast<char>(target[0] - kLowerToCapital);
   return target;
@@ -331,14 +331,14 @@ Next runPreliminaryExercise(ProgramState& state) {
     console.printLine("Esercizi preliminari");
     // The picture comes with the title, or the reader would read its lines on their own.
     setTextColour(state);
-    drawKeys(state);
+    drawKeys(keyboardPainter(state));
     console.pauseSeconds(2);
   }
   DrillRun run = startDrill(state.pupil.lessonNumber);
-  clearTopRows(state);
-  clearBottomRows(state);
+  clearTopRows(state.session.console);
+  clearBottomRows(state.session.console);
   setTextColour(state);
-  drawKeys(state);
+  drawKeys(keyboardPainter(state));
 
   for (;;) {
     console.setColour(kRed, kWhite, kBlue);
@@ -347,12 +347,12 @@ Next runPreliminaryExercise(ProgramState& state) {
     for (run.trial = 1; run.trial <= kTrialsPerSeries; ++run.trial) runTrial(state, run);
     endSeries(state, run);
     if (!askAnotherSeries(state)) break;
-    clearBottomRows(state);
+    clearBottomRows(state.session.console);
     run.drillErrors = 0;
   }
 
-  clearTopRows(state);
-  clearBottomRows(state);
+  clearTopRows(state.session.console);
+  clearBottomRows(state.session.console);
   console.setColour(kBlue, kWhite, kBlue);
   return Next::mainMenu;
 }

@@ -25,7 +25,8 @@ DrillRun startDrill(int lesson);
 
 // One trial's target, drawn from the console's generator: in lessons 2 to 25 half new key,
 // half known keys; capitals and Enter in lessons 26 to 28.
-std::string chooseDrillTarget(ProgramState& state, const DrillRun& run);
+std::string chooseDrillTarget(Console& console, const KeyTable& keyTable, int lesson,
+                              const DrillRun& run);
 
 // Series of ten trials until the pupil stops at the continue prompt; then the menu.
 Next runPreliminaryExercise(ProgramState& state);

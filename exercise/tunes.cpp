@@ -85,16 +85,15 @@ std::string tuneText(int tuneNumber) {
   return text;
 }
 
-void playRandomTune(ProgramState& state) {
-  int tuneNumber = static_cast<int>(std::floor(state.session.console.randomUnit() * kTuneCount)) + 1;
-  state.session.console.playTuneInstead(tuneText(tuneNumber));
+void playRandomTune(Console& console) {
+  int tuneNumber = static_cast<int>(std::floor(console.randomUnit() * kTuneCount)) + 1;
+  console.playTuneInstead(tuneText(tuneNumber));
 }
 
-void playScoreSignals(ProgramState& state, float speed) {
+void playScoreSignals(Console& console, float speed) {
   long hundreds = static_cast<long>(std::floor(speed / 100));
   long tens = static_cast<long>(std::floor((speed - 100 * hundreds) / 10));
   long units = static_cast<long>(std::floor(speed - (100 * hundreds + 10 * tens)));
-  Console& console = state.session.console;
   playTimes(console, hundreds, kHundred);
   console.playTune(kGapAfterHundreds);
   playTimes(console, tens, kTen);

@@ -14,10 +14,10 @@ std::string tuneText(int tuneNumber);
 
 // Plays one of the six tunes, chosen at random without seeding the generator anew, in
 // place of whatever music an earlier result still sounds.
-void playRandomTune(ProgramState& state);
+void playRandomTune(Console& console);
 
 // Hundreds, tens and units of a speed as low, middle and high notes, with a gap after
 // the hundreds and after the tens.
-void playScoreSignals(ProgramState& state, float speed);
+void playScoreSignals(Console& console, float speed);
 
 }  // namespace quarvento

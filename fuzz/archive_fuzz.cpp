@@ -24,8 +24,8 @@ struct Program {
     state.pupil.pupilName = "Fuzz";
     state.pupil.archiveFileName = kArchive;
     state.pupil.lessonNumber = 1;
-    state.pupil.settings.colourMonitor = 1;
-    state.pupil.settings.fullScreen = 1;
+    state.pupil.settings.colourMonitor = true;
+    state.pupil.settings.fullScreen = true;
   }
   HeadlessDevice device;
   Console console;
@@ -38,13 +38,10 @@ void require(bool condition) {
 
 bool within(int value, int low, int high) { return value >= low && value <= high; }
 
-// What the screens rely on: lessons index tables, the monitor and screen settings are colours
-// and widths, speeds and errors are printed as numbers.
+// What the screens rely on: lessons index tables, speeds and errors are printed as numbers.
+// (The settings are typed: any value they hold is one the screens know.)
 void checkUsable(const ProgramState& state) {
   require(within(state.pupil.lessonNumber, 1, kLessonCount));
-  require(within(state.pupil.settings.colourMonitor, 0, 1));
-  require(within(state.pupil.settings.fullScreen, 0, 1));
-  require(std::isfinite(state.pupil.settings.beepMode));
   for (const ScoreEntry& entry : state.pupil.scoreTable) {
     require(within(entry.lesson, 0, kLessonCount));
     require(std::isfinite(entry.speed) && std::isfinite(entry.errors));
@@ -72,7 +69,7 @@ void readAndWriteBack(const std::string& bytes) {
   checkUsable(read.state);
   if (!writable(read.state)) return;
 
-  writeUserArchive(read.state);
+  writeUserArchive(read.state.session.console.storage(), read.state.pupil);
   // One program at a time holds an archive: the first gives it back before the second reads.
   read.state.session.archiveLock.reset();
   Program again(files);

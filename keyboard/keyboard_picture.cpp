@@ -56,93 +56,101 @@ constexpr EnterPiece kEnterPieces[] = {{10, 32, "\xC9\xCD\xBB"},
                                        {12, 33, "\xBA\xBA"},
                                        {13, 33, "\xC8\xBC"}};
 
-void drawCap(ProgramState& state, const KeyCap& cap) {
-  Console& console = state.session.console;
+void drawCap(Console& console, const KeyCap& cap) {
   console.locate(cap.row, cap.column, false);
   console.printLine(edgeLine(kDownRight, kAcross, cap.width - 2, kDownLeft));
   console.locate(cap.row + 1, cap.column, false);
   console.printLine(edgeLine(kUpRight, kAcross, cap.width - 2, kUpLeft));
 }
 
-void drawSolidCap(ProgramState& state, const KeyCap& cap) {
-  Console& console = state.session.console;
+void drawSolidCap(const KeyboardPainter& painter, const KeyCap& cap) {
+  Console& console = painter.console;
   console.setColour(kBlack, kWhite, kBlue);
   console.locate(cap.row, cap.column, false);
   console.printLine(std::string(cap.width, kLowerHalf));
   console.locate(cap.row + 1, cap.column, false);
   console.printLine(std::string(cap.width, kUpperHalf));
-  console.setColour(state.pupil.settings.textColour(), kWhite, kBlue);
+  console.setColour(painter.settings.textColour(), kWhite, kBlue);
 }
 
-void clearRows(ProgramState& state, int first, int last) {
+void clearRows(Console& console, int first, int last) {
   for (int row = first; row <= last; ++row) {
-    state.session.console.locate(row, 1);
-    state.session.console.print(std::string(kAreaWidth, ' '));
+    console.locate(row, 1);
+    console.print(std::string(kAreaWidth, ' '));
   }
 }
 
-void drawKeysOf(ProgramState& state, std::string_view characters) {
+void drawKeysOf(const KeyboardPainter& painter, std::string_view characters) {
   for (char character : characters) {
-    KeyPlace place = keyPlace(state.session.keyTable, static_cast<unsigned char>(character));
-    drawKey(state, place.row, place.column);
+    KeyPlace place = keyPlace(painter.keyTable, static_cast<unsigned char>(character));
+    drawKey(painter.console, place.row, place.column);
   }
 }
 
-void markShiftLessonKey(ProgramState& state, int lesson) {
-  state.session.console.setColour(kBlinkingBlack, kWhite, kBlue);
-  if (lesson == kEnterLesson) drawEnterKey(state);
-  if (lesson == kLeftShiftLesson) drawLeftShift(state);
-  if (lesson == kRightShiftLesson) drawRightShift(state);
-  state.session.console.setColour(kBlue, kWhite, kBlue);
+void markShiftLessonKey(Console& console, int lesson) {
+  console.setColour(kBlinkingBlack, kWhite, kBlue);
+  if (lesson == kEnterLesson) drawEnterKey(console);
+  if (lesson == kLeftShiftLesson) drawLeftShift(console);
+  if (lesson == kRightShiftLesson) drawRightShift(console);
+  console.setColour(kBlue, kWhite, kBlue);
 }
 
-void markLetterLessonKeys(ProgramState& state, int lesson) {
+void markLetterLessonKeys(const KeyboardPainter& painter, int lesson) {
+  Console& console = painter.console;
   bool firstLesson = lesson == 1;
-  state.session.console.setColour(firstLesson ? kBlinkingBlack : kBlack, kWhite, kBlue);
-  drawKeysOf(state, knownKeys(lesson));
+  console.setColour(firstLesson ? kBlinkingBlack : kBlack, kWhite, kBlue);
+  drawKeysOf(painter, knownKeys(lesson));
   if (!firstLesson) {
-    state.session.console.setColour(kBlinkingBlack, kWhite, kBlue);
-    drawKeysOf(state, newKey(lesson));
+    console.setColour(kBlinkingBlack, kWhite, kBlue);
+    drawKeysOf(painter, newKey(lesson));
   }
-  state.session.console.setColour(state.pupil.settings.textColour(), kWhite, kBlue);
+  console.setColour(painter.settings.textColour(), kWhite, kBlue);
 }
 
 }  // namespace
+
+KeyboardPainter keyboardPainter(const ProgramState& state) {
+  return {.console = state.session.console,
+          .keyTable = state.session.keyTable,
+          .settings = state.pupil.settings,
+          .speech = state.session.speech()};
+}
 
 std::string edgeLine(char left, char middle, int innerWidth, char right) {
   return left + std::string(innerWidth, middle) + right;
 }
 
-void drawKey(ProgramState& state, int row, int column) { drawCap(state, {row, column, 2}); }
+void drawKey(Console& console, int row, int column) { drawCap(console, {row, column, 2}); }
 
-void drawSpaceBar(ProgramState& state) { drawCap(state, kSpaceBar); }
+void drawSpaceBar(Console& console) { drawCap(console, kSpaceBar); }
 
-void drawLeftShift(ProgramState& state) { drawCap(state, kLeftShift); }
+void drawLeftShift(Console& console) { drawCap(console, kLeftShift); }
 
-void drawRightShift(ProgramState& state) { drawCap(state, kRightShift); }
+void drawRightShift(Console& console) { drawCap(console, kRightShift); }
 
-void drawEnterKey(ProgramState& state) {
+void drawEnterKey(Console& console) {
   for (const EnterPiece& piece : kEnterPieces) {
-    state.session.console.locate(piece.row, piece.column, false);
-    state.session.console.printLine(piece.glyphs);
+    console.locate(piece.row, piece.column, false);
+    console.printLine(piece.glyphs);
   }
 }
 
-void drawKeys(ProgramState& state) {
+void drawKeys(const KeyboardPainter& painter) {
+  Console& console = painter.console;
   for (int entry = 0; entry < kDrawnEntries; ++entry) {
-    const KeyPlace& place = state.session.keyTable[entry];
-    drawKey(state, place.row, place.column);
+    const KeyPlace& place = painter.keyTable[entry];
+    drawKey(console, place.row, place.column);
   }
-  drawSpaceBar(state);
-  drawLeftShift(state);
-  drawRightShift(state);
-  drawEnterKey(state);
-  for (const KeyCap& cap : kBlankKeys) drawCap(state, cap);
+  drawSpaceBar(console);
+  drawLeftShift(console);
+  drawRightShift(console);
+  drawEnterKey(console);
+  for (const KeyCap& cap : kBlankKeys) drawCap(console, cap);
 }
 
-void drawKeyboardFrame(ProgramState& state) {
-  Console& console = state.session.console;
-  if (state.session.speech())
+void drawKeyboardFrame(const KeyboardPainter& painter) {
+  Console& console = painter.console;
+  if (painter.speech)
     console.setColour(kBlue, kWhite, kBlue);
   else
     console.setColour(kWhite, kRed, kBlue);
@@ -156,42 +164,42 @@ void drawKeyboardFrame(ProgramState& state) {
   }
   console.locate(kFrameBottom, kFrameLeft);
   console.printLine(edgeLine(kUpRight, kAcross, kFrameInnerWidth, kUpLeft));
-  if (state.session.speech())
+  if (painter.speech)
     console.setColour(kBlue, kWhite, kBlue);
   else
-    console.setColour(state.pupil.settings.textColour(), kWhite, kBlue);
+    console.setColour(painter.settings.textColour(), kWhite, kBlue);
 }
 
-void drawLessonKeyboard(ProgramState& state) {
-  drawKeys(state);
-  drawKeyboardFrame(state);
-  if (state.pupil.lessonNumber > kLastLetterLesson)
-    markShiftLessonKey(state, state.pupil.lessonNumber);
+void drawLessonKeyboard(const KeyboardPainter& painter, int lesson) {
+  drawKeys(painter);
+  drawKeyboardFrame(painter);
+  if (lesson > kLastLetterLesson)
+    markShiftLessonKey(painter.console, lesson);
   else
-    markLetterLessonKeys(state, state.pupil.lessonNumber);
+    markLetterLessonKeys(painter, lesson);
 }
 
-void highlightKey(ProgramState& state, int row, int column) {
-  drawSolidCap(state, {row, column, 2});
+void highlightKey(const KeyboardPainter& painter, int row, int column) {
+  drawSolidCap(painter, {row, column, 2});
 }
 
-void highlightLeftShift(ProgramState& state) { drawSolidCap(state, kLeftShift); }
+void highlightLeftShift(const KeyboardPainter& painter) { drawSolidCap(painter, kLeftShift); }
 
-void highlightRightShift(ProgramState& state) { drawSolidCap(state, kRightShift); }
+void highlightRightShift(const KeyboardPainter& painter) { drawSolidCap(painter, kRightShift); }
 
-void clearTopRows(ProgramState& state) { clearRows(state, kTopAreaFirst, kTopAreaLast); }
+void clearTopRows(Console& console) { clearRows(console, kTopAreaFirst, kTopAreaLast); }
 
-void clearBottomRows(ProgramState& state) { clearRows(state, kBottomAreaFirst, kBottomAreaLast); }
+void clearBottomRows(Console& console) { clearRows(console, kBottomAreaFirst, kBottomAreaLast); }
 
-void drawMessageBox(ProgramState& state) {
-  Console& console = state.session.console;
+void drawMessageBox(const KeyboardPainter& painter) {
+  Console& console = painter.console;
   // The reader reads whole rows: what the box leaves uncovered beside it would be read
   // with the question.
-  if (state.session.speech()) {
+  if (painter.speech) {
     console.setColour(kBlue, kWhite, kBlue);
-    clearRows(state, kBoxTop, kBoxTop + 3);
+    clearRows(console, kBoxTop, kBoxTop + 3);
   } else
-    console.setColour(kWhite, state.pupil.settings.textColour(), kBlue);
+    console.setColour(kWhite, painter.settings.textColour(), kBlue);
   console.locate(kBoxTop, kBoxLeft);
   console.printLine(edgeLine(kDownRight, kAcross, kBoxInnerWidth, kDownLeft));
   for (int row = kBoxTop + 1; row <= kBoxTop + 2; ++row) {
@@ -202,21 +210,22 @@ void drawMessageBox(ProgramState& state) {
   console.printLine(edgeLine(kUpRight, kAcross, kBoxInnerWidth, kUpLeft));
 }
 
-void markKeys(ProgramState& state, std::string_view characters) {
-  state.session.console.setColour(kBlinkingBlack, kWhite, kBlue);
+void markKeys(const KeyboardPainter& painter, std::string_view characters) {
+  Console& console = painter.console;
+  console.setColour(kBlinkingBlack, kWhite, kBlue);
   for (char character : characters) {
     int code = static_cast<unsigned char>(character);
     if (character == ' ') {
-      drawSpaceBar(state);
+      drawSpaceBar(console);
     } else if (character == kEnter) {
-      drawEnterKey(state);
+      drawEnterKey(console);
     } else if (code >= kFirstKeyCode && code <= kLastKeyCode) {
-      KeyPlace place = keyPlace(state.session.keyTable, code);
-      drawKey(state, place.row, place.column);
-      if (place.shift == 1) pairsWithLeftShift(place) ? drawLeftShift(state) : drawRightShift(state);
+      KeyPlace place = keyPlace(painter.keyTable, code);
+      drawKey(console, place.row, place.column);
+      if (place.shift == 1) pairsWithLeftShift(place) ? drawLeftShift(console) : drawRightShift(console);
     }
   }
-  state.session.console.setColour(state.pupil.settings.textColour(), kWhite, kBlue);
+  console.setColour(painter.settings.textColour(), kWhite, kBlue);
 }
 
 }  // namespace quarvento

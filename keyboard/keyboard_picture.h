@@ -23,24 +23,38 @@ inline constexpr char kAcrossSingleUp = '\xCF';    // ╧
 // One edge of a box: `left`, `innerWidth` times `middle`, `right`.
 std::string edgeLine(char left, char middle, int innerWidth, char right);
 
-void drawKey(ProgramState& state, int row, int column);
-void drawSpaceBar(ProgramState& state);
-void drawLeftShift(ProgramState& state);
-void drawRightShift(ProgramState& state);
-void drawEnterKey(ProgramState& state);
-void drawKeys(ProgramState& state);
-void drawKeyboardFrame(ProgramState& state);
-void drawLessonKeyboard(ProgramState& state);
-void highlightKey(ProgramState& state, int row, int column);
-void highlightLeftShift(ProgramState& state);
-void highlightRightShift(ProgramState& state);
-void clearTopRows(ProgramState& state);
-void clearBottomRows(ProgramState& state);
-void drawMessageBox(ProgramState& state);
+// What drawing the picture needs beyond the screen: where each key sits, the pupil's text
+// colour, and the variant (the speech variant keeps the frame and the box in blue).
+struct KeyboardPainter {
+  Console& console;
+  const KeyTable& keyTable;
+  const Settings& settings;
+  bool speech;
+};
+
+KeyboardPainter keyboardPainter(const ProgramState& state);
+
+// Key caps and the text areas, in the colour in force.
+void drawKey(Console& console, int row, int column);
+void drawSpaceBar(Console& console);
+void drawLeftShift(Console& console);
+void drawRightShift(Console& console);
+void drawEnterKey(Console& console);
+void clearTopRows(Console& console);
+void clearBottomRows(Console& console);
+
+void drawKeys(const KeyboardPainter& painter);
+void drawKeyboardFrame(const KeyboardPainter& painter);
+// The picture with the keys of the lesson marked.
+void drawLessonKeyboard(const KeyboardPainter& painter, int lesson);
+void highlightKey(const KeyboardPainter& painter, int row, int column);
+void highlightLeftShift(const KeyboardPainter& painter);
+void highlightRightShift(const KeyboardPainter& painter);
+void drawMessageBox(const KeyboardPainter& painter);
 
 // The keys of `characters` (code page 437) drawn blinking over the picture, a shifted one
 // with its Shift; the space bar and the Enter too.
-void markKeys(ProgramState& state, std::string_view characters);
+void markKeys(const KeyboardPainter& painter, std::string_view characters);
 // The last column inside the message box: answers typed in it stop there.
 inline constexpr int kMessageBoxLastInnerColumn = 38;
 

@@ -27,7 +27,7 @@ std::string newKeyText(int lesson) {
 }
 
 // Lead-ins in the text colour, keys in red.
-void showStandard(ProgramState& state) {
+void showStandard(const ProgramState& state) {
   Console& console = state.session.console;
   int lesson = state.pupil.lessonNumber;
   auto keysLine = [&](std::string_view leadIn, std::string_view keys) {
@@ -56,7 +56,7 @@ namespace {
 
 // Plain lines for the synthesiser, keys named or spaced so that none is read as a word;
 // the new key in blue while the lesson is announced.
-void showSpeech(ProgramState& state) {
+void showSpeech(const ProgramState& state) {
   Console& console = state.session.console;
   int lesson = state.pupil.lessonNumber;
   if (lesson == 1) {
@@ -77,7 +77,7 @@ void showSpeech(ProgramState& state) {
 
 }  // namespace
 
-void showLessonKeys(ProgramState& state) {
+void showLessonKeys(const ProgramState& state) {
   if (state.session.speech())
     showSpeech(state);
   else

@@ -8,7 +8,7 @@
 namespace quarvento {
 
 // Prints one to three lines at the cursor and leaves it at column 1 of the next row.
-void showLessonKeys(ProgramState& state);
+void showLessonKeys(const ProgramState& state);
 
 // What a lesson introduces, in words a synthesiser reads key by key: "a s d f l spazio",
 // "g", "o accentata", "maiusc.destro".

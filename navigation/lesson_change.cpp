@@ -24,9 +24,9 @@ constexpr int kLessonMessageRow = 6;
 constexpr std::size_t kLessonMessageWidth = 38;
 constexpr int kQuestionRow = 3;
 
-std::string askNewLesson(ProgramState& state) {
+std::string askNewLesson(const ProgramState& state) {
   Console& console = state.session.console;
-  drawMessageBox(state);
+  drawMessageBox(keyboardPainter(state));
   if (state.session.speech()) console.setColour(kRed, kWhite);
   console.locate(4, 7);
   console.printLine("I : indice delle lezioni");
@@ -42,7 +42,7 @@ std::string askNewLesson(ProgramState& state) {
 
 // Under the box, on the row above the keyboard, why the answer was refused. The question
 // goes from the box meanwhile, so that the reader reads it again with the box.
-void showLessonMessage(ProgramState& state, std::string message) {
+void showLessonMessage(const ProgramState& state, std::string message) {
   Console& console = state.session.console;
   constexpr int kBoxFirstInnerColumn = 4;
   console.locate(kQuestionRow, kBoxFirstInnerColumn);
@@ -55,7 +55,7 @@ void showLessonMessage(ProgramState& state, std::string message) {
 }
 
 // Which file and what is wrong with it.
-void showUnreadableLesson(ProgramState& state, int lesson, const ConsoleError& failure) {
+void showUnreadableLesson(const ProgramState& state, int lesson, const ConsoleError& failure) {
   std::string why = failure.detail.empty() ? "errore n." + formatNumber(failure.errorNumber)
                                            : failure.detail;
   showLessonMessage(state, phraseFileNameFor(lesson) + ": " + why);
@@ -63,7 +63,7 @@ void showUnreadableLesson(ProgramState& state, int lesson, const ConsoleError& f
 
 // A lesson whose phrases cannot be read is refused before the archive holds it: the pupil
 // would otherwise meet the failure again at every start.
-std::optional<LessonPhrases> readablePhrases(ProgramState& state, int lesson) {
+std::optional<LessonPhrases> readablePhrases(const ProgramState& state, int lesson) {
   try {
     return readLessonPhrases(state.session.console, lesson);
   } catch (const ConsoleError& failure) {
@@ -95,18 +95,18 @@ Next changeLesson(ProgramState& state) {
     std::optional<LessonPhrases> phrases = readablePhrases(state, *lesson);
     if (!phrases) continue;
     state.pupil.lessonNumber = static_cast<std::int16_t>(*lesson);
-    writeUserArchive(state);
+    writeUserArchive(state.session.console.storage(), state.pupil);
     state.session.phraseFileName = phraseFileNameFor(*lesson);
     state.session.lessonPhrases = std::move(*phrases);
     state.session.console.setColour(state.pupil.settings.textColour(), kWhite, kBlue);
-    clearTopRows(state);
+    clearTopRows(state.session.console);
     return Next::mainMenu;
   }
 }
 
 // Speech variant: the lessons in order, a page at a time; any key turns the page, Z goes
 // back to the menu at once.
-void showSpokenLessonIndex(ProgramState& state) {
+void showSpokenLessonIndex(const ProgramState& state) {
   Console& console = state.session.console;
   console.setColour(kRed, kWhite, kBlue);
   console.clearScreen();

@@ -35,7 +35,7 @@ constexpr std::size_t kMenuLineWidth = 39;  // the last row's last column stays 
 // key brings the menu back over the box.
 Next confirmExit(ProgramState& state) {
   Console& console = state.session.console;
-  drawMessageBox(state);
+  drawMessageBox(keyboardPainter(state));
   console.locate(3, 5);
   console.printLine(state.session.speech() ? "Fine lavoro. Confermi? (Si/No)" : "Fine lavoro - confermi?(S/N)");
   Key key = console.awaitKey();
@@ -44,7 +44,7 @@ Next confirmExit(ProgramState& state) {
     return Next::endProgram;
   }
   console.setColour(state.pupil.settings.textColour(), kWhite, kBlue);
-  clearTopRows(state);
+  clearTopRows(state.session.console);
   return Next::mainMenu;
 }
 
@@ -71,7 +71,7 @@ std::string decimal(int n) {
   return std::string(digits, result.ptr);
 }
 
-void drawTitleAndLesson(ProgramState& state) {
+void drawTitleAndLesson(const ProgramState& state) {
   Console& console = state.session.console;
   console.locate(2, 12);
   if (!state.session.speech()) {
@@ -179,7 +179,7 @@ std::optional<ClassGoal> classGoal(Console& console) {
 
 // DSA mode: the goal's speed is not asked of the pupil, as the register does not ask it: the
 // first day of a result at the goal's lesson or a later one, in the table or the history.
-std::optional<int> lessonReachedOn(ProgramState& state, const ClassGoal& goal) {
+std::optional<int> lessonReachedOn(const ProgramState& state, const ClassGoal& goal) {
   ClassGoal lessonAlone = goal;
   lessonAlone.speed = 0;
   std::optional<int> first = goalReachedInTable(lessonAlone, state.pupil.scoreTable);
@@ -193,7 +193,7 @@ std::optional<int> lessonReachedOn(ProgramState& state, const ClassGoal& goal) {
 
 // "Obiettivo: lezione 8 a 120 entro 22/12", or reached, on the last row; in the DSA mode
 // without the speed ("Obiettivo: lezione 8 entro 22/12").
-void drawClassGoal(ProgramState& state) {
+void drawClassGoal(const ProgramState& state) {
   std::optional<ClassGoal> goal = classGoal(state.session.console);
   if (!goal) return;
   bool dsa = state.session.dsa;
@@ -227,7 +227,7 @@ void drawMenuFromBanner(ProgramState& state) {
     console.setColour(state.pupil.settings.textColour(), kWhite, kBlue);
   showLessonKeys(state);
   console.printLine("");
-  drawLessonKeyboard(state);
+  drawLessonKeyboard(keyboardPainter(state), state.pupil.lessonNumber);
   console.locate(kChoicesRow, 1);
   console.setColour(kRed, kWhite, kBlue);
   if (state.session.speech()) {
@@ -245,7 +245,7 @@ void drawMenuFromBanner(ProgramState& state) {
 }
 
 // Speech variant: every choice in place of the short menu, read as the only change.
-void showWholeSpeechMenu(ProgramState& state) {
+void showWholeSpeechMenu(const ProgramState& state) {
   Console& console = state.session.console;
   console.setColour(kRed, kWhite, kBlue);
   clearChoices(console);
@@ -288,10 +288,10 @@ Next resumeMainMenu(ProgramState& state) {
 }
 
 Next startPhraseExercise(ProgramState& state) {
-  drawPhrase(state);
+  drawPhrase(state.session, state.pupil.lessonNumber);
   state.session.console.setColour(state.pupil.settings.textColour(), kWhite, kBlue);
-  clearTopRows(state);
-  clearBottomRows(state);
+  clearTopRows(state.session.console);
+  clearBottomRows(state.session.console);
   return runPhraseExercise(state);
 }
 

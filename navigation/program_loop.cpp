@@ -24,9 +24,9 @@ Next runScreen(ProgramState& state, Next screen) {
 void runProgram(ProgramState& state) {
   prepareProgram(state);
   showTitleScreen(state);
-  loadLessonPhrases(state);
+  loadLessonPhrases(state.session, state.pupil.lessonNumber);
   state.session.console.setColour(state.pupil.settings.textColour(), colour::kWhite, colour::kBlue);
-  clearTopRows(state);
+  clearTopRows(state.session.console);
   for (Next next = Next::mainMenu; next != Next::endProgram;) next = runScreen(state, next);
 }
 

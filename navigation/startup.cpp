@@ -45,7 +45,7 @@ void fillRows(Console& console, int first, int last) {
 }
 
 // The dark band of rows 1-3 and the bright one of rows 22-25, around the keyboard frame.
-void drawTitleBands(ProgramState& state) {
+void drawTitleBands(const ProgramState& state) {
   Console& console = state.session.console;
   console.setColour(kWhite, state.pupil.settings.textColour(), kBlue);
   fillRows(console, 1, 3);
@@ -57,12 +57,12 @@ void drawTitleBands(ProgramState& state) {
     console.setColour(kBrightWhite, state.pupil.settings.textColour(), kBlue);
     console.printLine("esercizi sull'uso della tastiera");
   }
-  drawKeyboardFrame(state);
+  drawKeyboardFrame(keyboardPainter(state));
   console.setColour(kBrightWhite, state.pupil.settings.textColour(), kBlue);
   fillRows(console, 22, 25);
 }
 
-std::string askNameStandard(ProgramState& state) {
+std::string askNameStandard(const ProgramState& state) {
   Console& console = state.session.console;
   drawTitleBands(state);
   console.locate(23, 3);
@@ -83,7 +83,7 @@ std::string askNameStandard(ProgramState& state) {
 }
 
 // A pupil who hears the screen must give a name: an empty answer is asked again in place.
-std::string askNameSpeech(ProgramState& state) {
+std::string askNameSpeech(const ProgramState& state) {
   Console& console = state.session.console;
   drawTitleBands(state);
   console.locate(2, 3);
@@ -112,7 +112,7 @@ std::string askNameSpeech(ProgramState& state) {
 
 void prepareProgram(ProgramState& state) {
   Console& console = state.session.console;
-  state.pupil.settings.colourMonitor = 0;
+  state.pupil.settings.colourMonitor = false;
   if (state.session.speech()) state.session.announceLesson = 1;
   console.setScreenMode(0, 0);
   for (int lesson = 1; lesson <= kLessonCount; ++lesson)
@@ -147,9 +147,7 @@ void showTitleScreen(ProgramState& state) {
     state.pupil.pupilName = state.session.speech() ? askNameSpeech(state) : askNameStandard(state);
     state.pupil.archiveFileName = archiveFileNameFor(state.pupil.pupilName);
     if (readUserArchive(state)) {
-      const Settings& chosen = state.pupil.settings;
-      if (chosen.beepMode > 0 || chosen.musicAfterScores != 0 || chosen.scoreSignals != 0)
-        state.session.console.prepareSound();
+      if (state.pupil.settings.anySound()) state.session.console.prepareSound();
       return;
     }
   }

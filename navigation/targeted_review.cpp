@@ -38,14 +38,14 @@ std::string withPraiseName(std::string text, const ProgramState& state, std::siz
 }
 
 // One line in the message box, time to read it, and the menu again.
-Next sayInOneLine(ProgramState& state, std::string_view message) {
+Next sayInOneLine(const ProgramState& state, std::string_view message) {
   Console& console = state.session.console;
-  drawMessageBox(state);
+  drawMessageBox(keyboardPainter(state));
   console.locate(3, 5);
   console.printLine(message);
   console.pauseSeconds(3);
   console.setColour(state.pupil.settings.textColour(), kWhite, kBlue);
-  clearTopRows(state);
+  clearTopRows(state.session.console);
   return Next::mainMenu;
 }
 
@@ -61,7 +61,7 @@ std::string weakKeysOf(const std::vector<KeyFigures>& weak) {
 }
 
 // A cleared screen of the review with its heading on row 1, ordinary text colours after it.
-void startReviewScreen(ProgramState& state, std::string_view heading) {
+void startReviewScreen(const ProgramState& state, std::string_view heading) {
   Console& console = state.session.console;
   console.setWidth(kMenuWidth);
   console.setColour(state.pupil.settings.textColour(), kWhite, kBlue);
@@ -72,24 +72,24 @@ void startReviewScreen(ProgramState& state, std::string_view heading) {
 }
 
 // The keys on the picture and in words, until the pupil is ready.
-void showWeakKeys(ProgramState& state, const std::vector<KeyFigures>& weak) {
+void showWeakKeys(const ProgramState& state, const std::vector<KeyFigures>& weak) {
   Console& console = state.session.console;
   startReviewScreen(state, "RIPASSO MIRATO");
   printAt(console, 2, "I tasti che sbagli pi\x97 spesso:");
   int row = 3;
   for (const KeyFigures& key : weak)
-    printAt(console, row++, "  " + reviewedKeyName(state, key.key) + ": " +
+    printAt(console, row++, "  " + reviewedKeyName(state.session.variant, key.key) + ": " +
                                 timesInTen(key.wrong, key.expected));
-  drawKeys(state);
-  drawKeyboardFrame(state);
-  markKeys(state, weakKeysOf(weak));
+  drawKeys(keyboardPainter(state));
+  drawKeyboardFrame(keyboardPainter(state));
+  markKeys(keyboardPainter(state), weakKeysOf(weak));
   console.setColour(state.pupil.settings.textColour(), kWhite, kBlue);
   printAt(console, 20, "Ora " + std::to_string(kReviewPhraseCount) + " frasi per esercitarli.");
   printAt(console, 22, "Premi un tasto per cominciare.");
   console.awaitKey();
 }
 
-void showOutcome(ProgramState& state, const std::vector<KeyFigures>& weak, const KeyRecord& today) {
+void showOutcome(const ProgramState& state, const std::vector<KeyFigures>& weak, const KeyRecord& today) {
   Console& console = state.session.console;
   startReviewScreen(state, "Com'\x8A andato il ripasso");
   int row = 3;
@@ -111,9 +111,9 @@ std::string timesInTen(int wrong, int expected) {
   return std::to_string(inTen) + (inTen == 1 ? " volta su 10" : " volte su 10");
 }
 
-std::string reviewedKeyName(const ProgramState& state, char key) {
+std::string reviewedKeyName(Variant variant, char key) {
   std::string_view asRead(&key, 1);
-  if (state.session.speech()) return spokenKeyName(asRead);
+  if (variant == Variant::speech) return spokenKeyName(asRead);
   auto code = static_cast<unsigned char>(key);
   bool letterOrDigit = (code >= 'a' && code <= 'z') || (code >= 'A' && code <= 'Z') ||
                        (code >= '0' && code <= '9') || (code >= 0x80 && code <= 0x97);
@@ -122,7 +122,7 @@ std::string reviewedKeyName(const ProgramState& state, char key) {
 
 std::vector<std::string> reviewOutcomeLines(const ProgramState& state, const KeyFigures& before,
                                             const KeyFigures& today) {
-  std::vector<std::string> lines{reviewedKeyName(state, before.key) + ":",
+  std::vector<std::string> lines{reviewedKeyName(state.session.variant, before.key) + ":",
                                  "  prima sbagliavi " + timesInTen(before.wrong, before.expected) + ","};
   if (today.expected == 0)
     lines.push_back("  oggi non c'era nelle frasi.");
@@ -138,13 +138,15 @@ std::vector<std::string> reviewOutcomeLines(const ProgramState& state, const Key
 
 Next runTargetedReview(ProgramState& state) {
   KeyRecord before;
-  before.add(readPupilHistory(state));
+  before.add(readPupilHistory(state.session.console.storage(), state.pupil.archiveFileName));
   if (before.empty()) return sayInOneLine(state, "Non hai ancora scritto frasi.");
   std::vector<KeyFigures> weak = before.weakKeys();
   if (weak.empty()) return sayInOneLine(state, withPraiseName("Nessun tasto da ripassare", state, kMessageWidth));
   if (weak.size() > kReviewedKeys) weak.resize(kReviewedKeys);
   std::vector<std::string> phrases =
-      chooseReviewPhrases(phrasesUpToLesson(state), weakKeysOf(weak), kReviewPhraseCount);
+      chooseReviewPhrases(phrasesUpToLesson(state.session.console, state.pupil.lessonNumber,
+                                            state.session.lessonPhrases),
+                          weakKeysOf(weak), kReviewPhraseCount);
   if (phrases.empty()) return sayInOneLine(state, "Nessuna frase con i tuoi tasti.");
 
   showWeakKeys(state, weak);
@@ -153,8 +155,8 @@ Next runTargetedReview(ProgramState& state) {
     state.session.currentPhrase = phrase;
     if (state.pupil.lessonNumber == kEnterLesson) state.session.currentPhrase += kEnter;
     state.session.console.setColour(state.pupil.settings.textColour(), kWhite, kBlue);
-    clearTopRows(state);
-    clearBottomRows(state);
+    clearTopRows(state.session.console);
+    clearBottomRows(state.session.console);
     std::optional<PhraseRun> run = typePhraseExercise(state);
     if (!run) continue;
     HistoryEntry recorded;

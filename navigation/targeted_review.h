@@ -25,6 +25,6 @@ std::vector<std::string> reviewOutcomeLines(const ProgramState& state, const Key
 
 // The key as the pupil is told it: the character on screen, words for the signs and, in the
 // speech variant, for every key ("e accentata", "apostrofo").
-std::string reviewedKeyName(const ProgramState& state, char key);
+std::string reviewedKeyName(Variant variant, char key);
 
 }  // namespace quarvento

@@ -93,15 +93,37 @@ class ArchiveReader {
 
 std::string scoreRowName(int row) { return " della riga " + plainNumber(row) + " dei record"; }
 
+// The settings are numbers in the file. A number no screen writes means what it always
+// meant to the exercise: the beep on right keys only at 1, the tone on wrong keys at any
+// other number above 0; the tune, the signals and the blinking only at 1. It is written
+// back as the number of that meaning.
+BeepMode beepModeFromFile(float stored) {
+  if (stored == 1) return BeepMode::everyKey;
+  return stored > 0 ? BeepMode::wrongKeysOnly : BeepMode::off;
+}
+
+double fileNumberOf(BeepMode mode) {
+  switch (mode) {
+    case BeepMode::everyKey: return 1;
+    case BeepMode::wrongKeysOnly: return 2;
+    case BeepMode::off: break;
+  }
+  return 0;
+}
+
+bool onInFile(std::int16_t stored) { return stored == 1; }
+
+double fileNumberOf(bool on) { return on ? 1 : 0; }
+
 void readSettings(ArchiveReader& reader, PupilRecord& pupil) {
   Settings& settings = pupil.settings;
-  settings.beepMode = reader.real("il segnale acustico");
-  settings.musicAfterScores = reader.whole("la scelta della musichetta");
+  settings.beepMode = beepModeFromFile(reader.real("il segnale acustico"));
+  settings.musicAfterScores = onInFile(reader.whole("la scelta della musichetta"));
   pupil.lessonNumber = reader.wholeWithin("il numero della lezione", 1, kLessonCount);
-  settings.scoreSignals = reader.whole("la scelta dei segnali sonori");
-  settings.keyBlink = reader.whole("la scelta del lampeggio dei tasti");
-  settings.colourMonitor = reader.wholeWithin("il tipo di monitor", 0, 1);
-  settings.fullScreen = reader.wholeWithin("la scelta dello schermo", 0, 1);
+  settings.scoreSignals = onInFile(reader.whole("la scelta dei segnali sonori"));
+  settings.keyBlink = onInFile(reader.whole("la scelta del lampeggio dei tasti"));
+  settings.colourMonitor = onInFile(reader.wholeWithin("il tipo di monitor", 0, 1));
+  settings.fullScreen = onInFile(reader.wholeWithin("la scelta dello schermo", 0, 1));
 }
 
 }  // namespace
@@ -132,13 +154,10 @@ std::vector<std::string> encodeArchive(const PupilRecord& pupil) {
     lines.push_back(formatNumberBare(entry.speed) + ",\"" + entry.date + "\"," +
                     formatNumberBare(entry.errors) + "," + formatNumberBare(entry.lesson));
   const Settings& settings = pupil.settings;
-  for (double value : {static_cast<double>(settings.beepMode),
-                       static_cast<double>(settings.musicAfterScores),
-                       static_cast<double>(pupil.lessonNumber),
-                       static_cast<double>(settings.scoreSignals),
-                       static_cast<double>(settings.keyBlink),
-                       static_cast<double>(settings.colourMonitor),
-                       static_cast<double>(settings.fullScreen)})
+  for (double value : {fileNumberOf(settings.beepMode), fileNumberOf(settings.musicAfterScores),
+                       static_cast<double>(pupil.lessonNumber), fileNumberOf(settings.scoreSignals),
+                       fileNumberOf(settings.keyBlink), fileNumberOf(settings.colourMonitor),
+                       fileNumberOf(settings.fullScreen)})
     lines.push_back(formatNumberBare(value));
   return lines;
 }

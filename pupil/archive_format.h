@@ -1,7 +1,9 @@
 #pragma once
 // The pupil's archive file as bytes and as values: ten score rows, then the seven settings
 // lines (beepMode, musicAfterScores, lessonNumber, scoreSignals, keyBlink, colourMonitor,
-// fullScreen), code page 437, comma-separated fields, texts in double quotes, CR LF.
+// fullScreen), code page 437, comma-separated fields, texts in double quotes, CR LF. The
+// settings are numbers here and typed values in memory: this is the one place that turns
+// one into the other.
 
 #include <cstdint>
 #include <optional>

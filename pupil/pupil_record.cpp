@@ -4,12 +4,12 @@ namespace quarvento {
 
 void startNewArchive(PupilRecord& pupil) {
   pupil.scoreTable = ScoreTable{};
-  pupil.settings = Settings{.colourMonitor = 1,
-                            .fullScreen = 1,
-                            .beepMode = 2,
-                            .musicAfterScores = 0,
-                            .scoreSignals = 0,
-                            .keyBlink = 1};
+  pupil.settings = Settings{.colourMonitor = true,
+                            .fullScreen = true,
+                            .beepMode = BeepMode::wrongKeysOnly,
+                            .musicAfterScores = false,
+                            .scoreSignals = false,
+                            .keyBlink = true};
   pupil.lessonNumber = kFirstLesson;
 }
 

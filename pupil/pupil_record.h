@@ -23,15 +23,26 @@ struct ScoreEntry {
 
 using ScoreTable = std::array<ScoreEntry, kScoreRows>;  // row 1 (the best) first
 
+// The sound while a phrase is typed.
+enum class BeepMode {
+  off,
+  everyKey,       // a beep at every right key, a low tone at every wrong one
+  wrongKeysOnly,  // the low tone at wrong keys only
+};
+
+// The pupil's preferences as the screens use them; the archive's numbers for them are the
+// archive format's business (archive_format.h).
 struct Settings {
-  std::int16_t colourMonitor = 0;  // also the colour number of ordinary text
-  std::int16_t fullScreen = 0;
-  float beepMode = 0;
-  std::int16_t musicAfterScores = 0;
-  std::int16_t scoreSignals = 0;
-  std::int16_t keyBlink = 0;
-  // Ordinary text is blue on a colour monitor, black on a monochrome one.
-  int textColour() const { return colourMonitor; }
+  bool colourMonitor = false;  // else a monochrome one: ordinary text is black
+  bool fullScreen = false;     // else phrase exercises take 80 columns, the picture on the left half
+  BeepMode beepMode = BeepMode::off;
+  bool musicAfterScores = false;
+  bool scoreSignals = false;
+  bool keyBlink = false;  // guided typing: the expected key blinks on the picture
+  // The colour number of ordinary text: 1 (blue) on a colour monitor, 0 (black) on a
+  // monochrome one.
+  int textColour() const { return colourMonitor ? 1 : 0; }
+  bool anySound() const { return beepMode != BeepMode::off || musicAfterScores || scoreSignals; }
   bool operator==(const Settings&) const = default;
 };
 

@@ -16,7 +16,7 @@
 #include <string_view>
 #include <type_traits>
 
-#include "sound/note_sequencer.h"
+#include "sound/sound_time_keeper.h"
 
 namespace quarvento {
 
@@ -27,19 +27,16 @@ using Clock = std::chrono::steady_clock;
 // The device closes after this much silence: a pupil typing with a beep per key keeps it
 // open, a screen at rest costs no audio wake-up.
 constexpr std::chrono::milliseconds kQuietBeforeClosing{1000};
-// Sound waits this long for a device still opening; after that time runs on in silence.
-constexpr std::chrono::milliseconds kOpeningGrace{250};
-// How often time is kept while the sound goes nowhere.
+// How often time is kept while the sound goes nowhere, and queueing looks for room.
 constexpr std::chrono::milliseconds kSilentStep{10};
 // How long the program's end waits for the audio threads.
 constexpr std::chrono::milliseconds kStopWait{1000};
-constexpr double kBufferSeconds =
-    static_cast<double>(SdlSound::kBufferFrames) / SdlSound::kSampleRate;
 
-std::int64_t nowNanoseconds() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
-      .count();
+double secondsOf(Clock::time_point time) {
+  return std::chrono::duration<double>(time.time_since_epoch()).count();
 }
+
+double nowSeconds() { return secondsOf(Clock::now()); }
 
 void ignoreAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
 
@@ -119,8 +116,8 @@ struct SdlLibrary {
 }  // namespace
 
 struct SdlSound::Shared {
-  NoteSequencer sequencer{kSampleRate};
-  std::atomic<std::int64_t> lastPullNs{0};  // when frames were last pulled
+  // SDL pulls from its own thread for as long as the device is open, and says when it stops.
+  SoundTimeKeeper keeper{kSampleRate, SoundTimeKeeper::kNeverStalls};
 
   std::mutex mutex;
   std::condition_variable changed;
@@ -134,49 +131,7 @@ struct SdlSound::Shared {
   bool openFinished = false;
   SDL_AudioDeviceID openedDevice = 0;
   const SdlLibrary* sdl = nullptr;  // set by the opening that found a device
-
-  void pull(float* out, std::size_t frames) {
-    sequencer.render(out, frames);
-    lastPullNs.store(nowNanoseconds(), std::memory_order_release);
-  }
 };
-
-namespace {
-
-// Pulls the frames a sound card would have taken since `from`, into nothing. Notes that
-// come after the queue ran empty start when they come, not at the last pull before.
-class SilentClock {
- public:
-  void restart(Clock::time_point at) {
-    from_ = at;
-    idle_ = false;
-  }
-  template <typename Shared>
-  void pullUntil(Shared& shared, Clock::time_point now) {
-    if (idle_) {
-      restart(now);
-    } else {
-      auto frames = static_cast<std::int64_t>(
-          std::chrono::duration<double>(now - from_).count() * SdlSound::kSampleRate);
-      from_ += std::chrono::duration_cast<Clock::duration>(
-          std::chrono::duration<double>(static_cast<double>(frames) / SdlSound::kSampleRate));
-      while (frames > 0) {
-        std::size_t step =
-            std::min<std::size_t>(scratch_.size(), static_cast<std::size_t>(frames));
-        shared.pull(scratch_.data(), step);
-        frames -= static_cast<std::int64_t>(step);
-      }
-    }
-    idle_ = shared.sequencer.queuedFrames() == 0;
-  }
-
- private:
-  Clock::time_point from_{};
-  bool idle_ = false;
-  std::array<float, SdlSound::kBufferFrames> scratch_{};
-};
-
-}  // namespace
 
 SdlSound::SdlSound() : shared_(std::make_shared<Shared>()) {}
 
@@ -208,23 +163,32 @@ void SdlSound::noticeQueued() {
   shared_->changed.notify_all();
 }
 
-void SdlSound::queueNotes(Voice voice, const std::vector<Note>& notes) {
-  std::size_t queued = shared_->sequencer.queue(voice, notes);
+// Notes that come after the silent clock has let the queue run out start when they come:
+// the clock is brought up to now first, by this thread while the keeper's waits (the device
+// does not pull the frames then).
+void SdlSound::keepTimeBeforeQueueing(double now) {
+  std::lock_guard lock(shared_->mutex);
+  if (shared_->state != DeviceState::open) shared_->keeper.keepTime(now);
+}
+
+// The keeper's thread makes room meanwhile, silently or through the device.
+void SdlSound::waitForRoom() {
   noticeQueued();
-  // Only minutes of music queued in the background fill the queue: the rest waits for room.
-  while (queued < notes.size()) {
-    std::this_thread::sleep_for(kSilentStep);
-    queued += shared_->sequencer.queue(
-        voice, std::vector<Note>(notes.begin() + static_cast<std::ptrdiff_t>(queued), notes.end()));
-  }
+  std::this_thread::sleep_for(kSilentStep);
+}
+
+void SdlSound::queueNotes(Voice voice, const std::vector<Note>& notes) {
+  double now = nowSeconds();
+  keepTimeBeforeQueueing(now);
+  shared_->keeper.queueNotes(voice, notes, Queueing::behind, now, [this] { waitForRoom(); });
+  noticeQueued();
 }
 
 void SdlSound::replaceNotes(Voice voice, const std::vector<Note>& notes) {
-  std::size_t queued = shared_->sequencer.replace(voice, notes);
+  double now = nowSeconds();
+  keepTimeBeforeQueueing(now);
+  shared_->keeper.queueNotes(voice, notes, Queueing::replacing, now, [this] { waitForRoom(); });
   noticeQueued();
-  if (queued < notes.size())
-    queueNotes(voice,
-               std::vector<Note>(notes.begin() + static_cast<std::ptrdiff_t>(queued), notes.end()));
 }
 
 // Samples at another rate are taken to the device's by linear interpolation: speech
@@ -238,25 +202,13 @@ void SdlSound::queueSamples(const std::vector<float>& samples, int sampleRate) {
     double share = at - static_cast<double>(before);
     resampled.push_back(static_cast<float>(samples[before] * (1 - share) + samples[before + 1] * share));
   }
-  std::size_t queued = shared_->sequencer.queueSamples(resampled.data(), resampled.size());
+  double now = nowSeconds();
+  keepTimeBeforeQueueing(now);
+  shared_->keeper.queueSamples(resampled.data(), resampled.size(), now, [this] { waitForRoom(); });
   noticeQueued();
-  while (queued < resampled.size()) {
-    std::this_thread::sleep_for(kSilentStep);
-    queued += shared_->sequencer.queueSamples(resampled.data() + queued, resampled.size() - queued);
-  }
 }
 
-// Frames are pulled a buffer at a time; between pulls the device plays on, so the time
-// since the last pull is already spent.
-double SdlSound::queuedSeconds(Voice voice) {
-  double seconds = shared_->sequencer.queuedSeconds(voice);
-  if (seconds <= 0) return 0;
-  double sincePull =
-      static_cast<double>(nowNanoseconds() - shared_->lastPullNs.load(std::memory_order_acquire)) /
-      1e9;
-  if (sincePull > 0 && sincePull < 2 * kBufferSeconds) seconds -= std::min(sincePull, kBufferSeconds);
-  return std::max(0.0, seconds);
-}
+double SdlSound::queuedSeconds(Voice voice) { return shared_->keeper.queuedSeconds(voice, nowSeconds()); }
 
 void SdlSound::prepare() {
   startKeeper();
@@ -278,15 +230,14 @@ void SdlSound::keepDevice(const std::shared_ptr<Shared>& shared) {
   blockSignals();
   pthread_setname_np(pthread_self(), "suono");
   Shared& s = *shared;
-  SilentClock silentClock;
   std::thread opener;
   SDL_AudioDeviceID device = 0;
-  Clock::time_point openingStarted{}, soundEnds{};
+  Clock::time_point soundEnds{};
   std::unique_lock lock(s.mutex);
   auto asked = [&s] { return s.stopping || s.soundQueued || s.openWanted || s.loadWanted; };
   while (!s.stopping) {
     Clock::time_point now = Clock::now();
-    std::int64_t queuedFrames = s.sequencer.queuedFrames();
+    std::int64_t queuedFrames = s.keeper.queuedFrames();
     s.soundQueued = false;
     if (s.loadWanted) {
       s.loadWanted = false;
@@ -300,8 +251,7 @@ void SdlSound::keepDevice(const std::shared_ptr<Shared>& shared) {
         if (queuedFrames > 0 || s.openWanted) {
           s.state = DeviceState::opening;
           s.openFinished = false;
-          openingStarted = now;
-          silentClock.restart(now);
+          s.keeper.outputStarting(secondsOf(now));
           opener = std::thread(openDevice, shared);
         } else {
           s.changed.wait(lock, asked);
@@ -312,12 +262,15 @@ void SdlSound::keepDevice(const std::shared_ptr<Shared>& shared) {
           opener.join();
           device = s.openedDevice;
           s.state = device != 0 ? DeviceState::open : DeviceState::unavailable;
-          if (device != 0) s.sdl->pauseAudioDevice(device, 0);  // from here SDL pulls the frames
+          if (device != 0)
+            s.sdl->pauseAudioDevice(device, 0);  // from here SDL pulls the frames
+          else
+            s.keeper.outputStopped(secondsOf(now), false);
           soundEnds = now;
           s.openWanted = false;
           s.changed.notify_all();
         } else {
-          if (now - openingStarted >= kOpeningGrace) silentClock.pullUntil(s, now);
+          s.keeper.keepTime(secondsOf(now));  // once the device is past its grace
           s.changed.wait_for(lock, kSilentStep,
                              [&s] { return s.stopping || s.soundQueued || s.openFinished; });
         }
@@ -328,11 +281,10 @@ void SdlSound::keepDevice(const std::shared_ptr<Shared>& shared) {
           s.changed.notify_all();
         }
         if (queuedFrames > 0) {
-          silentClock.pullUntil(s, now);
+          s.keeper.keepTime(secondsOf(now));
           s.changed.wait_for(lock, kSilentStep, [&s] { return s.stopping || s.soundQueued; });
         } else {
           s.changed.wait(lock, asked);
-          silentClock.restart(Clock::now());
         }
         break;
       case DeviceState::open:
@@ -353,6 +305,7 @@ void SdlSound::keepDevice(const std::shared_ptr<Shared>& shared) {
           if (!s.abandoned) s.sdl->quitSubSystem(SDL_INIT_AUDIO);
           device = 0;
           s.state = DeviceState::closed;
+          s.keeper.outputStopped(nowSeconds(), false);
         } else {
           s.changed.wait_until(lock, soundEnds + kQuietBeforeClosing, asked);
         }
@@ -393,8 +346,8 @@ void SdlSound::openDevice(const std::shared_ptr<Shared>& shared) {
     wanted.channels = 1;
     wanted.samples = kBufferFrames;
     wanted.callback = [](void* userdata, Uint8* stream, int bytes) {
-      static_cast<Shared*>(userdata)->pull(reinterpret_cast<float*>(stream),
-                                           static_cast<std::size_t>(bytes) / sizeof(float));
+      static_cast<Shared*>(userdata)->keeper.pull(reinterpret_cast<float*>(stream),
+                                                  static_cast<std::size_t>(bytes) / sizeof(float), nowSeconds());
     };
     wanted.userdata = shared.get();
     SDL_AudioSpec obtained{};

@@ -50,6 +50,8 @@ class SdlSound : public SoundOutput {
   static void openDevice(const std::shared_ptr<Shared>& shared);
   void startKeeper();
   void noticeQueued();
+  void waitForRoom();
+  void keepTimeBeforeQueueing(double now);
 
   std::shared_ptr<Shared> shared_;  // shared with the threads that open and close the device
   std::thread keeper_;              // started by the first sound

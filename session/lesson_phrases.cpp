@@ -144,9 +144,9 @@ LessonPhrases readLessonPhrases(Console& console, int lesson) {
   }
 }
 
-void loadLessonPhrases(ProgramState& state) {
-  state.session.phraseFileName = phraseFileNameFor(state.pupil.lessonNumber);
-  state.session.lessonPhrases = readLessonPhrases(state.session.console, state.pupil.lessonNumber);
+void loadLessonPhrases(Session& session, int lesson) {
+  session.phraseFileName = phraseFileNameFor(lesson);
+  session.lessonPhrases = readLessonPhrases(session.console, lesson);
 }
 
 std::optional<int> lessonFromAnswer(std::string_view answer) {
@@ -167,13 +167,13 @@ int chosenPhraseIndex(double randomUnit, int phraseCount) {
   return std::clamp(index, 0, std::max(phraseCount - 1, 0));
 }
 
-void drawPhrase(ProgramState& state) {
-  Console& console = state.session.console;
+void drawPhrase(Session& session, int lesson) {
+  Console& console = session.console;
   console.randomize(console.clockSeconds());
-  const LessonPhrases& held = state.session.lessonPhrases;
+  const LessonPhrases& held = session.lessonPhrases;
   int index = chosenPhraseIndex(console.randomUnit(), held.phraseCount());
-  state.session.currentPhrase = held.phrases.empty() ? std::string() : typeableCopy(held.phrases[index]);
-  if (state.pupil.lessonNumber == kEnterLesson) state.session.currentPhrase += '\r';
+  session.currentPhrase = held.phrases.empty() ? std::string() : typeableCopy(held.phrases[index]);
+  if (lesson == kEnterLesson) session.currentPhrase += '\r';
 }
 
 }  // namespace quarvento

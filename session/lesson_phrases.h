@@ -13,11 +13,11 @@ namespace quarvento {
 
 std::string phraseFileNameFor(int lesson);
 
-// Reads the file of lessonNumber into lessonPhrases; a lesson missing from the current
-// directory is read from the copy built into the program. A file that cannot be read
-// (missing in both places, empty, unreadable) fails with its name and the phrase-reading
-// location, for the program's failure path.
-void loadLessonPhrases(ProgramState& state);
+// Reads the file of the lesson into the session's lessonPhrases; a lesson missing from the
+// current directory is read from the copy built into the program. A file that cannot be
+// read (missing in both places, empty, unreadable) fails with its name and the
+// phrase-reading location, for the program's failure path.
+void loadLessonPhrases(Session& session, int lesson);
 
 // The phrases of a lesson's file, read as loadLessonPhrases reads them, failing the same way.
 LessonPhrases readLessonPhrases(Console& console, int lesson);
@@ -39,7 +39,7 @@ std::optional<int> lessonFromAnswer(std::string_view answer);
 std::string refusedLessonText(std::string_view answer);
 
 // Chooses a held phrase at random into currentPhrase (Enter appended in lesson 28).
-void drawPhrase(ProgramState& state);
+void drawPhrase(Session& session, int lesson);
 
 // The 0-based place of the phrase a random unit in [0, 1) chooses among phraseCount.
 int chosenPhraseIndex(double randomUnit, int phraseCount);

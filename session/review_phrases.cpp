@@ -20,18 +20,17 @@ int timesHeldOfAny(std::string_view phrase, std::string_view keys) {
 
 }  // namespace
 
-std::vector<std::string> phrasesUpToLesson(ProgramState& state) {
+std::vector<std::string> phrasesUpToLesson(Console& console, int lesson, const LessonPhrases& held) {
   std::vector<std::string> phrases;
-  for (int lesson = 1; lesson < state.pupil.lessonNumber; ++lesson) {
+  for (int earlier = 1; earlier < lesson; ++earlier) {
     try {
-      LessonPhrases read = readLessonPhrases(state.session.console, lesson);
+      LessonPhrases read = readLessonPhrases(console, earlier);
       phrases.insert(phrases.end(), read.phrases.begin(), read.phrases.end());
     } catch (const ConsoleError&) {
       // A lesson the classroom broke leaves the others to choose from.
     }
   }
-  const std::vector<std::string>& current = state.session.lessonPhrases.phrases;
-  phrases.insert(phrases.end(), current.begin(), current.end());
+  phrases.insert(phrases.end(), held.phrases.begin(), held.phrases.end());
   return phrases;
 }
 

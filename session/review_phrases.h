@@ -12,10 +12,10 @@ namespace quarvento {
 
 inline constexpr int kReviewPhraseCount = 10;
 
-// The phrases of lessons 1 up to the current one, oldest lesson first: the current one as
-// held (edits included), the earlier ones from the classroom's own files where present,
-// else from the copies built into the program. A lesson that cannot be read is skipped.
-std::vector<std::string> phrasesUpToLesson(ProgramState& state);
+// The phrases of lessons 1 up to `lesson`, oldest lesson first: that one as `held` (edits
+// included), the earlier ones from the classroom's own files where present, else from the
+// copies built into the program. A lesson that cannot be read is skipped.
+std::vector<std::string> phrasesUpToLesson(Console& console, int lesson, const LessonPhrases& held);
 
 // `count` phrases for the keys (code page 437, weakest first): the keys take turns, each
 // turn taking the phrase not yet chosen that holds that key most often (ties: the one

@@ -30,8 +30,8 @@ enum class TerminalStyle {
 
 // The terminal cannot be used (no terminal, one the terminfo database does not know, or one
 // that refuses to stop echoing keys). The message is Italian, UTF-8.
-struct TerminalUnavailable : std::runtime_error {
-  using std::runtime_error::runtime_error;
+struct TerminalUnavailable : DeviceUnavailable {
+  using DeviceUnavailable::DeviceUnavailable;
 };
 
 class TerminalDevice : public Device {

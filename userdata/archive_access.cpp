@@ -29,11 +29,11 @@ ArchiveLock lockArchive(Storage& storage, const std::string& archive) {
 }
 
 // Lines short enough for the title screen's frame (from column 6) and for a reader's line.
-void tellPupil(ProgramState& state, std::initializer_list<std::string_view> lines) {
-  Console& console = state.session.console;
+void tellPupil(const Session& session, std::initializer_list<std::string_view> lines) {
+  Console& console = session.console;
   int row = 11;
-  int column = state.session.speech() ? 2 : 6;
-  if (state.session.speech()) console.clearScreen();
+  int column = session.speech() ? 2 : 6;
+  if (session.speech()) console.clearScreen();
   for (std::string_view line : lines) {
     console.locate(row++, column);
     console.print(line);
@@ -56,9 +56,10 @@ bool answeredYes(Console& console) { return console.awaitChoice({'S', 'N'}) == '
 
 }  // namespace
 
-bool isOwnArchive(ProgramState& state) {
-  std::optional<std::string> owner = lastPupilOf(state.session.console.storage(), state.pupil.archiveFileName);
-  if (!owner || *owner == state.pupil.pupilName) return true;
+bool isOwnArchive(const ProgramState& state) {
+  const PupilRecord& pupil = state.pupil;
+  std::optional<std::string> owner = lastPupilOf(state.session.console.storage(), pupil.archiveFileName);
+  if (!owner || *owner == pupil.pupilName) return true;
   constexpr std::size_t kShownName = 22;
   Console& console = state.session.console;
   int column = state.session.speech() ? 2 : 6;
@@ -72,7 +73,8 @@ bool isOwnArchive(ProgramState& state) {
   bool same = answeredYes(console);
   console.clearScreen();
   if (same) return true;
-  tellPupil(state, {"Allora scrivi un nome", "diverso nelle prime 8 lettere,", "per avere un archivio tuo."});
+  tellPupil(state.session,
+            {"Allora scrivi un nome", "diverso nelle prime 8 lettere,", "per avere un archivio tuo."});
   return false;
 }
 
@@ -86,28 +88,28 @@ bool takeArchiveForSession(ProgramState& state) {
     throw;
   }
   if (taken.heldElsewhere) {
-    tellPupil(state, {"L'archivio " + state.pupil.archiveFileName, "\x8A gi\x85 aperto in un'altra",
-                      "finestra. Chiudila, oppure", "scrivi un altro nome."});
+    tellPupil(state.session, {"L'archivio " + state.pupil.archiveFileName, "\x8A gi\x85 aperto in un'altra",
+                              "finestra. Chiudila, oppure", "scrivi un altro nome."});
     return false;
   }
   state.session.archiveLock = std::move(taken.lock);
   return true;
 }
 
-bool folderTakesArchiveName(ProgramState& state) {
+bool folderTakesArchiveName(const ProgramState& state) {
   if (state.session.console.storage().acceptsName(state.pupil.archiveFileName)) return true;
-  tellPupil(state, {"La cartella non accetta il nome", state.pupil.archiveFileName + " per un file.",
-                    "Scrivi un nome senza i segni", "? : * < > | \" \\"});
+  tellPupil(state.session, {"La cartella non accetta il nome", state.pupil.archiveFileName + " per un file.",
+                            "Scrivi un nome senza i segni", "? : * < > | \" \\"});
   return false;
 }
 
-bool archiveCanBeSaved(ProgramState& state) {
+bool archiveCanBeSaved(const ProgramState& state) {
   Storage& storage = state.session.console.storage();
   const std::string history = historyFileName(state.pupil.archiveFileName);
   for (const std::string& file : {state.pupil.archiveFileName, history}) {
     if (storage.canReplace(file) || (file == history && !storage.exists(history))) continue;
-    tellPupil(state, {"Non posso salvare " + file + ":", "la cartella o il file sono",
-                      "protetti in scrittura.", "Chiedi aiuto all'insegnante."});
+    tellPupil(state.session, {"Non posso salvare " + file + ":", "la cartella o il file sono",
+                              "protetti in scrittura.", "Chiedi aiuto all'insegnante."});
     return false;
   }
   return true;

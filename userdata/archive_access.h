@@ -17,15 +17,15 @@ bool takeArchiveForSession(ProgramState& state);
 // that share their first 8 characters ("Francesca", "Francesco"), or differ only in case
 // on a share that ignores it, meet in one archive. When the history names someone else,
 // asks; a pupil who says no is told how to get an archive of one's own, and false follows.
-bool isOwnArchive(ProgramState& state);
+bool isOwnArchive(const ProgramState& state);
 
 // Whether the folder takes a file of the archive's name (a FAT stick refuses ? : * < > | "
 // and more). When not, says so, waits for a key and gives false, before any file is made.
-bool folderTakesArchiveName(ProgramState& state);
+bool folderTakesArchiveName(const ProgramState& state);
 
 // Whether the archive, and its history where there is one, could be saved here (a new
 // archive: whether the folder may be written).
 // When not, says so before any work is done, waits for a key and gives false.
-bool archiveCanBeSaved(ProgramState& state);
+bool archiveCanBeSaved(const ProgramState& state);
 
 }  // namespace quarvento

@@ -128,8 +128,7 @@ std::vector<std::string> accuracySentences(const std::vector<HistoryEntry>& best
 // The speech variant reads the filled rows only, each a sentence, one at a time: a table of
 // bare numbers with its empty rows is a long string of noughts for the synthesiser, and ten
 // sentences at once a long wait. A key brings the next one, Z leaves.
-void showSentences(ProgramState& state, int firstRow, std::vector<std::string> sentences) {
-  Console& console = state.session.console;
+void showSentences(Console& console, int firstRow, std::vector<std::string> sentences) {
   if (sentences.empty()) sentences.push_back("Nessun risultato per ora.");
   const int keyRow = firstRow + static_cast<int>(sentences.size()) + 1;
   for (std::size_t shown = 0; shown < sentences.size(); ++shown) {
@@ -143,16 +142,14 @@ void showSentences(ProgramState& state, int firstRow, std::vector<std::string> s
   }
 }
 
-void showTable(ProgramState& state) {
-  Console& console = state.session.console;
+void showTable(Console& console, const ScoreTable& table) {
   printHeading(console);
-  for (int row = 1; row <= kScoreRows; ++row) printScoreRow(console, row, state.pupil.scoreTable[row - 1]);
+  for (int row = 1; row <= kScoreRows; ++row) printScoreRow(console, row, table[row - 1]);
 }
 
 // A pupil of the DSA mode sees no speed: the best results of the mode by their right keys,
 // from the history (pupil/accuracy.h).
-void showAccuracyTable(ProgramState& state, const std::vector<HistoryEntry>& best) {
-  Console& console = state.session.console;
+void showAccuracyTable(Console& console, const std::vector<HistoryEntry>& best) {
   printAccuracyHeading(console);
   for (std::size_t row = 0; row < static_cast<std::size_t>(kScoreRows); ++row)
     printAccuracyRow(console, static_cast<int>(row) + 1, row < best.size() ? &best[row] : nullptr);
@@ -160,7 +157,7 @@ void showAccuracyTable(ProgramState& state, const std::vector<HistoryEntry>& bes
 
 }  // namespace
 
-void showBestScores(ProgramState& state) {
+void showBestScores(const ProgramState& state) {
   Console& console = state.session.console;
   console.setScreenMode(0, 2);
   console.setWidth(80);
@@ -173,14 +170,16 @@ void showBestScores(ProgramState& state) {
   int lastNameRow = console.cursorColumn() == 1 ? console.cursorRow() - 1 : console.cursorRow();
   console.locate(lastNameRow + 2, 1);
   std::vector<HistoryEntry> best;
-  if (state.session.dsa) best = bestByAccuracy(readPupilHistory(state), kScoreRows);
+  if (state.session.dsa)
+    best = bestByAccuracy(readPupilHistory(console.storage(), state.pupil.archiveFileName), kScoreRows);
   if (state.session.speech()) {
-    showSentences(state, lastNameRow + 2, state.session.dsa ? accuracySentences(best) : scoreSentences(state.pupil.scoreTable));
+    showSentences(console, lastNameRow + 2,
+                  state.session.dsa ? accuracySentences(best) : scoreSentences(state.pupil.scoreTable));
   } else {
     if (state.session.dsa)
-      showAccuracyTable(state, best);
+      showAccuracyTable(console, best);
     else
-      showTable(state);
+      showTable(console, state.pupil.scoreTable);
     console.printLine();
     console.printLine("PREMI UN TASTO PER CONTINUARE");
     console.awaitKey();

@@ -7,6 +7,6 @@
 namespace quarvento {
 
 // Shows the table until a key is pressed; leaves the screen cleared at 40 columns.
-void showBestScores(ProgramState& state);
+void showBestScores(const ProgramState& state);
 
 }  // namespace quarvento

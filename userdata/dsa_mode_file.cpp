@@ -9,7 +9,7 @@ namespace quarvento {
 namespace {
 
 // Missing or unreadable: the mode off, the cream background.
-std::string readDsaModeFile(ProgramState& state) {
+std::string readDsaModeFile(const ProgramState& state) {
   Storage& storage = state.session.console.storage();
   std::string name = dsaModeFileName(state.pupil.archiveFileName);
   try {
@@ -19,7 +19,7 @@ std::string readDsaModeFile(ProgramState& state) {
   }
 }
 
-void saveDsaMode(ProgramState& state) {
+void saveDsaMode(const ProgramState& state) {
   try {
     state.session.console.storage().replaceWhole(dsaModeFileName(state.pupil.archiveFileName), encodeDsaMode(state.session.dsa, state.session.dsaBackground));
   } catch (ConsoleError& failure) {
@@ -42,9 +42,9 @@ void setDsaMode(ProgramState& state, bool on, DsaBackground background) {
   state.session.dsa = on;
   state.session.dsaBackground = background;
   saveDsaMode(state);
-  if (turnedOn && state.pupil.settings.beepMode != 0) {
-    state.pupil.settings.beepMode = 0;
-    writeUserArchive(state);
+  if (turnedOn && state.pupil.settings.beepMode != BeepMode::off) {
+    state.pupil.settings.beepMode = BeepMode::off;
+    writeUserArchive(state.session.console.storage(), state.pupil);
   }
 }
 

@@ -167,7 +167,7 @@ void addPhrases(ProgramState& state) {
   }
 }
 
-std::string readReplacement(ProgramState& state) {
+std::string readReplacement(const ProgramState& state) {
   Console& console = state.session.console;
   for (;;) {
     console.printLine();
@@ -230,7 +230,7 @@ std::vector<std::string> phrasesBeyondTheTable(const ProgramState& state) {
 
 // The lesson as its file holds it now, every line: the table's part and what lies beyond.
 std::vector<std::string> storedLesson(ProgramState& state) {
-  loadLessonPhrases(state);
+  loadLessonPhrases(state.session, state.pupil.lessonNumber);
   std::vector<std::string> stored = state.session.lessonPhrases.phrases;
   for (std::string& phrase : phrasesBeyondTheTable(state)) stored.push_back(std::move(phrase));
   return stored;
@@ -278,7 +278,7 @@ void tellLeftOut(Console& console, std::size_t leftOut) {
 }
 
 // Saving takes moments: another editor holding the lesson's lock is waited for a while.
-std::unique_ptr<StorageLock> lockLesson(ProgramState& state) {
+std::unique_ptr<StorageLock> lockLesson(const ProgramState& state) {
   constexpr int kTries = 100;
   constexpr double kPause = 0.05;
   Storage& storage = state.session.console.storage();
@@ -313,7 +313,7 @@ void writeLessonPhrases(ProgramState& state, const std::vector<std::string>& bef
   }
 }
 
-void leaveEditor(ProgramState& state) {
+void leaveEditor(const ProgramState& state) {
   Console& console = state.session.console;
   console.setScreenMode(1);
   console.setScreenMode(0);
@@ -325,7 +325,7 @@ void leaveEditor(ProgramState& state) {
 void editLesson(ProgramState& state, const EditorRole& role) {
   Console& console = state.session.console;
   state.pupil.lessonNumber = role.lesson ? static_cast<std::int16_t>(*role.lesson) : askLesson(console);
-  loadLessonPhrases(state);
+  loadLessonPhrases(state.session, state.pupil.lessonNumber);
   std::vector<std::string> before = state.session.lessonPhrases.phrases;
   std::string saved;
   for (;;) {

@@ -25,14 +25,14 @@ bool keepNewestLines(Storage& storage, const std::string& historyName) {
 
 }  // namespace
 
-HistoryWrite appendToHistory(ProgramState& state, const HistoryEntry& entry) {
+HistoryWrite appendToHistory(Storage& storage, const std::string& archiveFileName,
+                             const HistoryEntry& entry) {
   // The one place where the history is written. The session holds the archive's lock
   // (archive_access.h) from the name to the exit, so the history is written under it too.
-  Storage& storage = state.session.console.storage();
-  std::string historyName = historyFileName(state.pupil.archiveFileName);
+  std::string historyName = historyFileName(archiveFileName);
   std::size_t size = 0;
   try {
-    size = storage.append(historyName, encodeHistoryLine(entry), state.pupil.archiveFileName);
+    size = storage.append(historyName, encodeHistoryLine(entry), archiveFileName);
   } catch (const ConsoleError&) {
     // A folder where no file can be made, a full disk, a size limit: the append took
     // nothing, and the archive still keeps the result.
@@ -43,9 +43,8 @@ HistoryWrite appendToHistory(ProgramState& state, const HistoryEntry& entry) {
   return HistoryWrite::kept;
 }
 
-std::vector<HistoryEntry> readPupilHistory(ProgramState& state) {
-  Storage& storage = state.session.console.storage();
-  std::string historyName = historyFileName(state.pupil.archiveFileName);
+std::vector<HistoryEntry> readPupilHistory(Storage& storage, const std::string& archiveFileName) {
+  std::string historyName = historyFileName(archiveFileName);
   try {
     if (!storage.exists(historyName)) return {};
     return decodeHistory(storage.readNewestLines(historyName, kHistoryLimitBytes)).entries;

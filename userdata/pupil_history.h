@@ -17,12 +17,13 @@ enum class HistoryWrite {
 // past its limit then keeps only its newest lines, or, without room for them, stays longer
 // until the next line tries again. Never ends the session: it tells what became of the line.
 // Touches the files only, never the screen.
-HistoryWrite appendToHistory(ProgramState& state, const HistoryEntry& entry);
+HistoryWrite appendToHistory(Storage& storage, const std::string& archiveFileName,
+                             const HistoryEntry& entry);
 
 // The entries of the pupil's history, oldest first: none when there is no history yet;
 // lines that cannot be read are left out, and of a history grown past its limit only the
 // newest lines are read. Failures reach the failure path.
-std::vector<HistoryEntry> readPupilHistory(ProgramState& state);
+std::vector<HistoryEntry> readPupilHistory(Storage& storage, const std::string& archiveFileName);
 
 // The entries of the newest part of the history (some hundreds of lines, or up to
 // mostBytes), oldest first, for a figure of the last phrases: none where there is no history

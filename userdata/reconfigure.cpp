@@ -1,7 +1,6 @@
 #include "userdata/reconfigure.h"
 
 #include <array>
-#include <optional>
 #include <span>
 #include <string_view>
 #include <variant>
@@ -20,10 +19,10 @@ namespace {
 constexpr char kSpace = ' ';
 constexpr std::string_view kKeyLine = "    SPAZIO : cambia     INVIO : conferma";
 
-using SettingField = std::variant<std::int16_t Settings::*, float Settings::*>;
+using SettingField = std::variant<bool Settings::*, BeepMode Settings::*>;
 
 struct ValueLine {
-  int value = 0;
+  std::variant<bool, BeepMode> value;
   std::string_view text;
 };
 
@@ -32,9 +31,8 @@ struct SettingScreen {
   bool setsColours = false;  // white on black first; the later screens keep the colours
   std::array<std::string_view, 4> heading{};
   int headingLines = 0;
-  std::array<ValueLine, 3> valueLines{};
+  std::array<ValueLine, 3> valueLines{};  // in the order SPACE goes through them
   int valueCount = 0;
-  int cycle = 2;  // SPACE adds 1, and this value becomes 0
 };
 
 // Text is code page 437: \x8a is è.
@@ -43,79 +41,76 @@ constexpr std::array<SettingScreen, 6> kSettingScreens{{
      .setsColours = true,
      .heading = {"Monitor a colori o monocromatico?", "", "Ora \x8a predisposto per quello:"},
      .headingLines = 3,
-     .valueLines = {{{1, "    a colori       "}, {0, "    monocromatico   "}}},
+     .valueLines = {{{true, "    a colori       "}, {false, "    monocromatico   "}}},
      .valueCount = 2},
     {.field = &Settings::fullScreen,
      .setsColours = true,
      .heading = {"Schermo intero o mezzo schermo?", "", "Ora \x8a predisposto per quello:"},
      .headingLines = 3,
-     .valueLines = {{{1, "    intero          "}, {0, "    mezzo           "}}},
+     .valueLines = {{{true, "    intero          "}, {false, "    mezzo           "}}},
      .valueCount = 2},
     {.field = &Settings::beepMode,
      .setsColours = true,
      .heading = {"Regola il segnale acustico", "durante gli esercizi sulle frasi", ""},
      .headingLines = 3,
-     .valueLines = {{{1, "    ora suona sempre"},
-                     {2, "    ora suona quando si sbaglia"},
-                     {0, "    ora \x8a disinserito"}}},
-     .valueCount = 3,
-     .cycle = 3},
+     .valueLines = {{{BeepMode::everyKey, "    ora suona sempre"},
+                     {BeepMode::wrongKeysOnly, "    ora suona quando si sbaglia"},
+                     {BeepMode::off, "    ora \x8a disinserito"}}},
+     .valueCount = 3},
     {.field = &Settings::musicAfterScores,
      .heading = {"Scegli se far suonare una musichetta", "dopo ogni punteggio significativo", ""},
      .headingLines = 3,
-     .valueLines = {{{1, "    ora suona"}, {0, "    ora non suona"}}},
+     .valueLines = {{{true, "    ora suona"}, {false, "    ora non suona"}}},
      .valueCount = 2},
     {.field = &Settings::scoreSignals,
      .heading = {"Scegli se far sentire i punteggi", "con dei segnali sonori", ""},
      .headingLines = 3,
-     .valueLines = {{{1, "    ora si sentono"}, {0, "    ora non si sentono"}}},
+     .valueLines = {{{true, "    ora si sentono"}, {false, "    ora non si sentono"}}},
      .valueCount = 2},
     {.field = &Settings::keyBlink,
      .heading = {"Scegli se attivare o disattivare", "il lampeggio dei tasti",
                  "durante gli esercizi sulle frasi", ""},
      .headingLines = 4,
-     .valueLines = {{{1, "    ora \x8a attivato"}, {0, "    ora \x8a disattivato"}}},
+     .valueLines = {{{true, "    ora \x8a attivato"}, {false, "    ora \x8a disattivato"}}},
      .valueCount = 2},
 }};
 
-// The line for the value as it is; a value the screen does not list has none.
-std::optional<std::string_view> valueLineFor(const SettingScreen& screen,
-                                             const Settings& settings) {
+// The line of the setting's value now; every value a setting can hold has one.
+int currentLine(const SettingScreen& screen, const Settings& settings) {
   return std::visit(
-      [&](auto member) -> std::optional<std::string_view> {
-        for (int i = 0; i < screen.valueCount; ++i)
-          if (settings.*member == screen.valueLines[i].value) return screen.valueLines[i].text;
-        return std::nullopt;
+      [&](auto member) {
+        using Value = std::remove_cvref_t<decltype(settings.*member)>;
+        int line = 0;
+        while (line + 1 < screen.valueCount &&
+               std::get<Value>(screen.valueLines[line].value) != settings.*member)
+          ++line;
+        return line;
       },
       screen.field);
 }
 
-// A value the screen does not list (an archive edited by hand) goes to the first of the
-// cycle, so that it shows again and can be set from there.
 void changeSetting(const SettingScreen& screen, Settings& settings) {
-  bool listed = valueLineFor(screen, settings).has_value();
+  const ValueLine& next = screen.valueLines[(currentLine(screen, settings) + 1) % screen.valueCount];
   std::visit(
       [&](auto member) {
-        auto& value = settings.*member;
-        using Number = std::remove_reference_t<decltype(value)>;
-        value = listed ? static_cast<Number>(value + 1) : Number{0};
-        if (value == screen.cycle) value = 0;
+        using Value = std::remove_cvref_t<decltype(settings.*member)>;
+        settings.*member = std::get<Value>(next.value);
       },
       screen.field);
 }
 
-void drawScreen(Console& console, const SettingScreen& screen, std::optional<std::string_view> valueLine) {
+void drawScreen(Console& console, const SettingScreen& screen, std::string_view valueLine) {
   if (screen.setsColours) console.setColour(kWhite, kBlack, kWhite);
   console.clearScreen();
   console.locate(4, 1);
   for (int i = 0; i < screen.headingLines; ++i) console.printLine(screen.heading[i]);
-  if (valueLine) console.printLine(*valueLine);
+  console.printLine(valueLine);
   console.printLine();
   console.printLine(kKeyLine);
 }
 
 void drawSettingScreen(Console& console, const SettingScreen& screen, const Settings& settings) {
-  drawScreen(console, screen, valueLineFor(screen, settings));
+  drawScreen(console, screen, screen.valueLines[currentLine(screen, settings)].text);
 }
 
 // The seventh page: the mode is kept beside the archive, not among its settings.
@@ -165,7 +160,7 @@ DsaChoice runDsaScreen(Console& console, bool withBackgrounds, DsaChoice now) {
 
 // Answers whether the pupil goes on (Enter) rather than leaving (Esc, or Z where a screen
 // reader takes Esc for itself).
-bool confirmOpening(ProgramState& state) {
+bool confirmOpening(const ProgramState& state) {
   Console& console = state.session.console;
   console.setColour(kWhite, kBlack, kWhite);
   console.clearScreen();
@@ -205,7 +200,7 @@ void reconfigure(ProgramState& state) {
   console.printLine("   Aspetta...");
   if (dsaChosen.on != state.session.dsa || dsaChosen.background != state.session.dsaBackground)
     setDsaMode(state, dsaChosen.on, dsaChosen.background);
-  writeUserArchive(state);
+  writeUserArchive(state.session.console.storage(), state.pupil);
 }
 
 }  // namespace quarvento

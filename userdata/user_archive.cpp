@@ -113,7 +113,8 @@ bool tableHoldsLastResult(ProgramState& state, const ScoreEntry& result) {
   auto inTable = std::count(table.begin(), table.end(), result);
   if (inTable == 0) return false;
   std::ptrdiff_t entered = 0;
-  for (const HistoryEntry& entry : readPupilHistory(state)) {
+  Storage& storage = state.session.console.storage();
+  for (const HistoryEntry& entry : readPupilHistory(storage, state.pupil.archiveFileName)) {
     if (!entry.enteredTable || !entry.valid || entry.review) continue;
     entered += scoreEntryOf(entry) == result;
   }
@@ -133,7 +134,7 @@ void restoreLastResult(ProgramState& state) {
   table.back() = result;
   std::stable_sort(table.begin(), table.end(),
                    [](const ScoreEntry& a, const ScoreEntry& b) { return a.speed > b.speed; });
-  writeUserArchive(state);
+  writeUserArchive(state.session.console.storage(), state.pupil);
 }
 
 }  // namespace
@@ -151,8 +152,8 @@ bool readUserArchive(ProgramState& state) {
         console.clearScreen();
         return false;
       }
-      clearTopRows(state);
-      createUserArchive(state);
+      clearTopRows(state.session.console);
+      createUserArchive(state.session.console.storage(), state.pupil);
       if (state.session.speech()) announceNewArchive(console);
       bytes = console.storage().readWhole(state.pupil.archiveFileName);
     }
@@ -167,41 +168,20 @@ bool readUserArchive(ProgramState& state) {
   }
 }
 
-void writeUserArchive(ProgramState& state) {
-  TextFile archive = TextFile::toWrite(state.pupil.archiveFileName);
-  for (const std::string& line : encodeArchive(state.pupil)) archive.writeLine(line);
+void writeUserArchive(Storage& storage, const PupilRecord& pupil) {
+  TextFile archive = TextFile::toWrite(pupil.archiveFileName);
+  for (const std::string& line : encodeArchive(pupil)) archive.writeLine(line);
   try {
-    archive.save(state.session.console.storage());
+    archive.save(storage);
   } catch (ConsoleError& failure) {
     failure.location = location::kWritingArchive;
     throw;
   }
 }
 
-void createUserArchive(ProgramState& state) {
-  startNewArchive(state.pupil);
-  writeUserArchive(state);
-}
-
-std::array<std::string, 2> failureLines(const ConsoleError& failure) {
-  int where = failure.location != 0 ? failure.location : location::kElsewhere;
-  return {" errore n." + formatNumber(failure.errorNumber), "alla riga n." + formatNumber(where)};
-}
-
-std::string failureReport(const ConsoleError& failure, bool withFailureLines) {
-  std::string report;
-  if (withFailureLines)
-    for (const std::string& line : failureLines(failure)) report += cp437::toUtf8(line) + "\n";
-  report += errorExplanation(failure.errorNumber) + "\n";
-  if (!failure.fileName.empty()) report += "File: " + cp437::toUtf8(failure.fileName) + "\n";
-  if (!failure.detail.empty()) report += failure.detail + "\n";
-  return report;
-}
-
-void fatalError(ProgramState& state, const ConsoleError& failure) {
-  Console& console = state.session.console;
-  for (const std::string& line : failureLines(failure)) console.printLine(line);
-  console.show();
+void createUserArchive(Storage& storage, PupilRecord& pupil) {
+  startNewArchive(pupil);
+  writeUserArchive(storage, pupil);
 }
 
 }  // namespace quarvento

@@ -3,14 +3,12 @@
 
 #include <emscripten.h>
 
-#include <exception>
 #include <memory>
 #include <optional>
-#include <string>
 
 #include "console/console.h"
 #include "navigation/navigation.h"
-#include "userdata/user_archive.h"
+#include "runner/run_ending.h"
 #include "web/web_device.h"
 #include "web/web_sound.h"
 #include "web/web_speaker.h"
@@ -34,10 +32,6 @@ EM_JS(void, quarvento_js_program_ended, (const char* state, const char* report),
 });
 // clang-format on
 
-void programEnded(const char* state, const std::string& report = {}) {
-  quarvento_js_program_ended(state, report.c_str());
-}
-
 void runInPage() {
   Variant variant = quarvento_js_is_speech() ? Variant::speech : Variant::standard;
   WebDevice device(variant == Variant::speech ? WebStyle::speech : WebStyle::standard);
@@ -46,6 +40,7 @@ void runInPage() {
   std::optional<Console> console;
   std::optional<ProgramState> state;
   WebSpeaker speaker;
+  RunEnding ending;
   try {
     storage = storageForPage();
     sound.emplace();
@@ -55,18 +50,11 @@ void runInPage() {
     state->session.dsaAsked = quarvento_js_dsa_asked() != 0;
     state->session.speaker = &speaker;
     runProgram(*state);
-    programEnded("ended");
-  } catch (const ConsoleError& failure) {
-    if (state) fatalError(*state, failure);
-    programEnded("failed", failureReport(failure));
-  } catch (const InputEnded&) {
-    programEnded("ended");
-  } catch (const std::exception& unexpected) {
-    programEnded("failed",
-                 std::string("Quarvento si è fermato per un errore imprevisto: ") + unexpected.what());
   } catch (...) {
-    programEnded("failed", "Quarvento si è fermato per un errore imprevisto.");
+    // The page shows the report over the screen, which it hides: the lines go in the report.
+    ending = endingOfFailure(state ? &*console : nullptr, false);
   }
+  quarvento_js_program_ended(ending.failed ? "failed" : "ended", ending.report.c_str());
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <functional>
 #include <string>
 
 #include "sound/music.h"
@@ -15,12 +16,6 @@ namespace {
 // The audio pulls a few milliseconds at a time; when it has not pulled for this long it
 // has stopped without a word (a device gone, a frozen page) and the silent clock goes on.
 constexpr double kStalledAfterSeconds = 0.1;
-// Sound waits this long for audio still starting; after that time runs on in silence, as
-// it does on the desktop while a device opens.
-constexpr double kStartingGraceSeconds = 0.25;
-// How long queueing waits for room when minutes of music fill the queue.
-constexpr int kRoomWaitMs = 10;
-constexpr std::size_t kScratchFrames = 1024;
 
 // The page's clock (performance.now), the one the audio's pulls are timed on too.
 double nowSeconds() { return emscripten_get_now() / 1000; }
@@ -71,18 +66,11 @@ EM_JS(void, reportFault, (const char* where, const char* what), {
   console.error("quarvento, " + UTF8ToString(where) + ": " + UTF8ToString(what));
 });
 
-std::vector<Note> notesFrom(const std::vector<Note>& notes, std::size_t first) {
-  return std::vector<Note>(notes.begin() + static_cast<std::ptrdiff_t>(first), notes.end());
-}
-
 }  // namespace
 
 WebSound* WebSound::instance_ = nullptr;
 
-WebSound::WebSound()
-    : sequencer_(std::make_unique<NoteSequencer>(kSampleRate)),
-      scratch_(kScratchFrames),
-      pulledUntilSeconds_(nowSeconds()) {
+WebSound::WebSound() : keeper_(kSampleRate, kStalledAfterSeconds) {
   instance_ = this;
   attachToPage();
 }
@@ -93,112 +81,54 @@ WebSound::~WebSound() {
   detachFromPage();
 }
 
-void WebSound::queueNotes(Voice voice, const std::vector<Note>& notes) {
-  keepTime(nowSeconds());
-  std::size_t queued = sequencer_->queue(voice, notes);
-  askForAudio(nowSeconds());
-  // Only minutes of music queued in the background fill the queue: the rest waits for room.
-  while (queued < notes.size()) {
-    emscripten_sleep(kRoomWaitMs);
-    keepTime(nowSeconds());
-    queued += sequencer_->queue(voice, notesFrom(notes, queued));
-  }
+// Everything runs on the page's one thread: the silent clock is brought up to now here, and
+// a full queue waits in the page's own sleep, during which the audio pulls.
+std::size_t WebSound::queue(Voice voice, const std::vector<Note>& notes, Queueing how, bool waiting) {
+  double now = nowSeconds();
+  keeper_.keepTime(now);
+  askForAudio(now);
+  auto waitForRoom = [this] {
+    emscripten_sleep(static_cast<unsigned>(SoundTimeKeeper::kRoomWaitSeconds * 1000));
+    keeper_.keepTime(nowSeconds());
+  };
+  return keeper_.queueNotes(voice, notes, how, now, waiting ? std::function<void()>(waitForRoom) : nullptr);
+}
+
+void WebSound::queueNotes(Voice voice, const std::vector<Note>& notes) { queue(voice, notes, Queueing::behind, true); }
+
+void WebSound::replaceNotes(Voice voice, const std::vector<Note>& notes) {
+  queue(voice, notes, Queueing::replacing, true);
 }
 
 bool WebSound::offerNotes(Voice voice, const std::vector<Note>& notes) {
-  keepTime(nowSeconds());
-  std::size_t queued = voice == Voice::music ? sequencer_->queue(voice, notes) : sequencer_->replace(voice, notes);
-  askForAudio(nowSeconds());
-  return queued == notes.size();
+  Queueing how = voice == Voice::music ? Queueing::behind : Queueing::replacing;
+  return queue(voice, notes, how, false) == notes.size();
 }
 
-void WebSound::replaceNotes(Voice voice, const std::vector<Note>& notes) {
-  keepTime(nowSeconds());
-  std::size_t queued = sequencer_->replace(voice, notes);
-  askForAudio(nowSeconds());
-  if (queued < notes.size()) queueNotes(voice, notesFrom(notes, queued));
-}
-
-// Frames are pulled a buffer at a time; between pulls the audio plays on, so the time
-// since the last pull is already spent.
 double WebSound::queuedSeconds(Voice voice) {
   double now = nowSeconds();
-  keepTime(now);
-  double seconds = sequencer_->queuedSeconds(voice);
-  if (seconds <= 0) return 0;
-  if (audioKeepsTime(now)) {
-    double sincePull = now - lastPullSeconds_;
-    double bufferSeconds = lastPullFrames_ / sequencer_->sampleRate();
-    if (sincePull > 0 && sincePull < 2 * bufferSeconds)
-      seconds -= std::min(sincePull, bufferSeconds);
-  }
-  return std::max(0.0, seconds);
+  keeper_.keepTime(now);
+  return keeper_.queuedSeconds(voice, now);
 }
 
 std::int64_t WebSound::pullFrames(float* out, int frames, int sampleRate, double now) {
-  if (sampleRate != sequencer_->sampleRate()) {
+  if (sampleRate != keeper_.sampleRate()) {
     // Audio at another rate than asked takes over once what is queued has played out.
-    keepTime(now);
-    if (sequencer_->queuedFrames() > 0) {
+    keeper_.keepTime(now);
+    if (keeper_.queuedFrames() > 0) {
       std::fill(out, out + frames, 0.0f);
-      return sequencer_->queuedFrames();
+      return keeper_.queuedFrames();
     }
-    adoptSampleRate(sampleRate);
+    keeper_.changeSampleRate(sampleRate);
   }
-  if (!audioKeepsTime(now)) keepTime(now);  // the silent clock hands over where it is
-  sequencer_->render(out, static_cast<std::size_t>(frames));
-  audioPulling_ = true;
-  audioStarting_ = false;
-  lastPullSeconds_ = now;
-  lastPullFrames_ = frames;
-  pulledUntilSeconds_ = now + static_cast<double>(frames) / sampleRate;
-  return sequencer_->queuedFrames();
+  keeper_.pull(out, static_cast<std::size_t>(frames), now);
+  return keeper_.queuedFrames();
 }
 
-void WebSound::audioStopped(double now, bool startingAgain) {
-  audioPulling_ = false;
-  audioStarting_ = startingAgain;
-  startingSinceSeconds_ = now;
-}
-
-void WebSound::adoptSampleRate(int sampleRate) {
-  sequencer_ = std::make_unique<NoteSequencer>(sampleRate);
-}
-
-bool WebSound::audioKeepsTime(double now) const {
-  return audioPulling_ && now - lastPullSeconds_ < kStalledAfterSeconds;
-}
+void WebSound::audioStopped(double now, bool startingAgain) { keeper_.outputStopped(now, startingAgain); }
 
 void WebSound::askForAudio(double now) {
-  bool coming = askPageForAudio() != 0;
-  if (audioKeepsTime(now) || audioStarting_) return;
-  audioStarting_ = coming;
-  startingSinceSeconds_ = now;
-}
-
-// Notes that come after the queue ran empty start when they come, not where the last
-// pull left off.
-void WebSound::keepTime(double now) {
-  if (sequencer_->queuedFrames() == 0) {
-    pulledUntilSeconds_ = std::max(pulledUntilSeconds_, now);
-    return;
-  }
-  if (audioKeepsTime(now)) return;
-  if (audioStarting_ && now - startingSinceSeconds_ < kStartingGraceSeconds) return;
-  pullSilently(now);
-}
-
-// Pulls the frames the audio would have taken since the last pull, into nothing.
-void WebSound::pullSilently(double now) {
-  double rate = sequencer_->sampleRate();
-  auto frames = static_cast<std::int64_t>((now - pulledUntilSeconds_) * rate);
-  if (frames <= 0) return;
-  pulledUntilSeconds_ += static_cast<double>(frames) / rate;
-  while (frames > 0 && sequencer_->queuedFrames() > 0) {
-    std::size_t step = std::min<std::size_t>(scratch_.size(), static_cast<std::size_t>(frames));
-    sequencer_->render(scratch_.data(), step);
-    frames -= static_cast<std::int64_t>(step);
-  }
+  if (askPageForAudio() != 0) keeper_.outputStarting(now);
 }
 
 }  // namespace quarvento

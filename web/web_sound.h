@@ -9,11 +9,10 @@
 // thread: the pulls come while the program is suspended in a wait.
 
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 #include "console/device.h"
-#include "sound/note_sequencer.h"
+#include "sound/sound_time_keeper.h"
 
 namespace quarvento {
 
@@ -45,24 +44,12 @@ class WebSound : public SoundOutput {
   static WebSound* instance() { return instance_; }
 
  private:
-  void keepTime(double nowSeconds);
-  void pullSilently(double nowSeconds);
-  bool audioKeepsTime(double nowSeconds) const;
+  std::size_t queue(Voice voice, const std::vector<Note>& notes, Queueing how, bool waiting);
   void askForAudio(double nowSeconds);
-  void adoptSampleRate(int sampleRate);
 
   static WebSound* instance_;
 
-  std::unique_ptr<NoteSequencer> sequencer_;
-  std::vector<float> scratch_;  // where the silent clock pulls to
-  // Frames are accounted for up to here, by the audio or the silent clock.
-  double pulledUntilSeconds_ = 0;
-  // The audio: when it last pulled, how much, and whether it is on its way.
-  bool audioPulling_ = false;
-  double lastPullSeconds_ = 0;
-  double lastPullFrames_ = 0;
-  bool audioStarting_ = false;
-  double startingSinceSeconds_ = 0;
+  SoundTimeKeeper keeper_;
 };
 
 }  // namespace quarvento

@@ -87,7 +87,8 @@ TEST(DsaModeProgram, ThePhraseIsSpokenWithinASecondOfAppearingAndNothingSoundsWi
 TEST(DsaModeProgram, DsaIsKeptAtTheNextStartWithoutItAndTheFirstWordIsMarked) {
   TemporaryDirectory folder;
   writeFileBytes("Marta.rec", kSilentArchive);
-  writeFileBytes("LIV01.FRA", "\"dalla sala\"\r\n");  // two words: some of the lesson's have one
+  // Lesson 1 holds one-word phrases too; the marking needs two words.
+  writeFileBytes("LIV01.FRA", "\"la sala\"\r\n");
   {
     TerminalSession first({.program = programPath("quarvento"),
                            .arguments = {"--dsa"},

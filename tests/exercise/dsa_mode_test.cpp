@@ -38,10 +38,10 @@ TEST(DsaResult, NamesTheRightKeysOutOfAllAndHoldsNoSpeedRecordOrTune) {
   for (const Case& c : cases) {
     ExerciseProgram p;
     p.state.session.dsa = true;
-    p.state.pupil.settings.musicAfterScores = 1;
-    p.state.pupil.settings.scoreSignals = 1;
+    p.state.pupil.settings.musicAfterScores = true;
+    p.state.pupil.settings.scoreSignals = true;
     if (c.half) {
-      p.state.pupil.settings.fullScreen = 0;
+      p.state.pupil.settings.fullScreen = false;
       p.console.setWidth(80);
     }
     p.state.pupil.scoreTable = tableOfSpeeds({90, 80});
@@ -91,7 +91,7 @@ TEST(DsaResult, TellsTheRightKeysOfTheLastTenPhrasesOfTheMode) {
     ExerciseProgram p(c.variant);
     p.state.session.dsa = true;
     if (c.half) {
-      p.state.pupil.settings.fullScreen = 0;
+      p.state.pupil.settings.fullScreen = false;
       p.console.setWidth(80);
     }
     // Earlier phrases of the mode, 30 keys right and 3 wrong each, and a timed one between.

@@ -19,12 +19,12 @@ inline constexpr int kPictureBottom = 18;
 struct ExerciseProgram : HeadlessProgram {
   explicit ExerciseProgram(Variant variant = Variant::standard) : HeadlessProgram(variant) {
     state.session.keyTable = loadKeyTable();
-    state.pupil.settings = Settings{.colourMonitor = 1,
-                              .fullScreen = 1,
-                              .beepMode = 0,
-                              .musicAfterScores = 0,
-                              .scoreSignals = 0,
-                              .keyBlink = 0};
+    state.pupil.settings = Settings{.colourMonitor = true,
+                              .fullScreen = true,
+                              .beepMode = BeepMode::off,
+                              .musicAfterScores = false,
+                              .scoreSignals = false,
+                              .keyBlink = false};
     state.pupil.lessonNumber = 5;
     state.session.todayText = "23/12/2026";
     state.pupil.pupilName = "Marta";

@@ -78,7 +78,7 @@ TEST(ExerciseResult, ShowsSpeedAndErrorsOnTheRowsOfTheScreenWidth) {
   EXPECT_EQ(whole.cell(24, 2).background, 4);
 
   ExerciseProgram half;
-  half.state.pupil.settings.fullScreen = 0;
+  half.state.pupil.settings.fullScreen = false;
   half.console.setWidth(80);
   half.device.type(kEnter);
   showResult(half, typedPhrase(3));
@@ -197,7 +197,7 @@ TEST(ExerciseResult, OnlyEnterAndFAnswerThePrompt) {
 
   for (std::string end : {"f", "F"}) {
     ExerciseProgram p;
-    p.state.pupil.settings.fullScreen = 0;
+    p.state.pupil.settings.fullScreen = false;
     p.console.setWidth(80);
     p.device.type("x" + end);
     EXPECT_EQ(showResult(p, typedPhrase()), Next::mainMenu);
@@ -215,10 +215,10 @@ TEST(ExerciseResult, OnlyEnterAndFAnswerThePrompt) {
 
 TEST(ExerciseResult, TuneAndSignalsFollowTheSettings) {
   struct Case {
-    std::int16_t music;
-    std::int16_t signals;
+    bool music;
+    bool signals;
   };
-  for (Case c : {Case{0, 0}, Case{1, 0}, Case{0, 1}, Case{1, 1}}) {
+  for (Case c : {Case{false, false}, Case{true, false}, Case{false, true}, Case{true, true}}) {
     SCOPED_TRACE(::testing::Message() << "music " << c.music << ", signals " << c.signals);
     ExerciseProgram p;
     p.state.pupil.settings.musicAfterScores = c.music;
@@ -229,10 +229,10 @@ TEST(ExerciseResult, TuneAndSignalsFollowTheSettings) {
     showResult(p, typedPhrase());
 
     testing::HeadlessProgram reference;
-    if (c.music == 1) playRandomTune(reference.state);
+    if (c.music == 1) playRandomTune(reference.state.session.console);
     if (c.signals == 1) {
       reference.console.playTune("P1 P1");
-      playScoreSignals(reference.state, 120);
+      playScoreSignals(reference.state.session.console, 120);
     }
     EXPECT_EQ(notes(p.device.played()), notes(reference.device.played()));
     if (c.music == 1 || c.signals == 1) {
@@ -268,8 +268,8 @@ TEST(ExerciseResult, HumanSpeedsEndAtFifteenHundredAMinute) {
 TEST(ExerciseResult, ASpeedNoPersonTypesIsShownAsNotValidAndKeptNowhere) {
   for (Variant variant : {Variant::standard, Variant::speech}) {
     ExerciseProgram p(variant);
-    p.state.pupil.settings.musicAfterScores = 1;
-    p.state.pupil.settings.scoreSignals = 1;
+    p.state.pupil.settings.musicAfterScores = true;
+    p.state.pupil.settings.scoreSignals = true;
     p.state.pupil.scoreTable = tableOfSpeeds({200, 190});
     p.state.session.dayBestSpeed = 150;
     showResultUntilPrompt(p, typedIn(0));
@@ -320,7 +320,7 @@ TEST(ExerciseResult, SpeechVariantSaysItWithPausesAndACompliment) {
 
 TEST(ExerciseResult, SpeechVariantInHalfScreenComplimentsOverTheSpeedRow) {
   ExerciseProgram p(Variant::speech);
-  p.state.pupil.settings.fullScreen = 0;
+  p.state.pupil.settings.fullScreen = false;
   p.console.setWidth(80);
   showResultUntilPrompt(p, typedPhrase());
   EXPECT_EQ(p.text(4, 4, 32), "     NUOVO RECORD ASSOLUTO!!    ");

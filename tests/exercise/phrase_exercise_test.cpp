@@ -54,9 +54,9 @@ TEST(PhraseExercise, PlainTypingIsTimedFromTheFirstKeyAndEchoedUnderThePhrase) {
 // While the pupil thinks the program sleeps: a minute before the first key and a minute
 // in the middle of the phrase wake it no more than the keys do, plain or guided.
 TEST(PhraseExercise, NothingWakesTheProgramWhileThePupilThinks) {
-  for (int guided : {0, 1}) {
+  for (bool guided : {false, true}) {
     ExerciseProgram p;
-    p.state.pupil.settings.keyBlink = static_cast<std::int16_t>(guided);
+    p.state.pupil.settings.keyBlink = guided;
     const std::string phrase = "la sala";
     p.device.elapse(60);
     p.device.type("la s");
@@ -138,14 +138,13 @@ TEST(PhraseExercise, PlainTypingWithoutSoundsLeavesThePictureAndTheSpeakerAlone)
 
 TEST(PhraseExercise, SoundsFollowTheBeepMode) {
   struct Case {
-    float beepMode;
+    BeepMode beepMode;
     std::vector<std::string> expected;  // "tone" for the wrong-key tone, "beep" for the key beep
   };
   const Case cases[] = {
-      {0, {}},
-      {1, {"tone", "beep", "beep"}},
-      {2, {"tone"}},
-      {3, {"tone"}},
+      {BeepMode::off, {}},
+      {BeepMode::everyKey, {"tone", "beep", "beep"}},
+      {BeepMode::wrongKeysOnly, {"tone"}},
   };
   for (const Case& c : cases) {
     ExerciseProgram p;
@@ -161,13 +160,13 @@ TEST(PhraseExercise, SoundsFollowTheBeepMode) {
     std::vector<Note> played, expected;
     for (const PlayedNote& n : p.device.played()) played.push_back(n.note);
     for (const PlayedNote& n : reference.device.played()) expected.push_back(n.note);
-    EXPECT_EQ(played, expected) << "beepMode " << c.beepMode;
+    EXPECT_EQ(played, expected) << "beepMode " << static_cast<int>(c.beepMode);
   }
 }
 
 TEST(PhraseExercise, KeyBeepsDoNotSlowTheMeasuredSpeed) {
   ExerciseProgram p;
-  p.state.pupil.settings.beepMode = 1;
+  p.state.pupil.settings.beepMode = BeepMode::everyKey;
   const std::string phrase = "la sala della fase falsa di la";
   p.typeTimed(phrase, 0.5);  // 29 gaps of half a second: 14.5 s
   p.device.type(kEnter);
@@ -179,7 +178,7 @@ TEST(PhraseExercise, KeyBeepsDoNotSlowTheMeasuredSpeed) {
 // after a wrong space.
 TEST(PhraseExercise, GuidedTypingBlinksTheExpectedKeyWithItsShiftThenDrawsItSteady) {
   ExerciseProgram waiting;
-  waiting.state.pupil.settings.keyBlink = 1;
+  waiting.state.pupil.settings.keyBlink = true;
   waiting.device.elapse(0.1);
   waiting.runUntilKeysEnd("Al");
   expectColours(waiting, kKeyA, kBlinkingBlack, 15);
@@ -188,7 +187,7 @@ TEST(PhraseExercise, GuidedTypingBlinksTheExpectedKeyWithItsShiftThenDrawsItStea
   EXPECT_EQ(waiting.line(3), "");
 
   ExerciseProgram typedA;
-  typedA.state.pupil.settings.keyBlink = 1;
+  typedA.state.pupil.settings.keyBlink = true;
   typedA.device.type("A");
   typedA.device.elapse(0.1);
   typedA.runUntilKeysEnd("Al");
@@ -199,7 +198,7 @@ TEST(PhraseExercise, GuidedTypingBlinksTheExpectedKeyWithItsShiftThenDrawsItStea
   expectColours(typedA, {3, 2}, 1, 7);
 
   ExerciseProgram wrongSpace;
-  wrongSpace.state.pupil.settings.keyBlink = 1;
+  wrongSpace.state.pupil.settings.keyBlink = true;
   wrongSpace.device.type("A ");
   wrongSpace.runUntilKeysEnd("Al");
   expectColours(wrongSpace, kSpaceBar, kBlinkingBlack, 7);
@@ -207,7 +206,7 @@ TEST(PhraseExercise, GuidedTypingBlinksTheExpectedKeyWithItsShiftThenDrawsItStea
   EXPECT_EQ(wrongSpace.line(3), " A");
 
   ExerciseProgram done;
-  done.state.pupil.settings.keyBlink = 1;
+  done.state.pupil.settings.keyBlink = true;
   done.device.type("A l" + kEnter);
   done.run("Al");
   EXPECT_EQ(done.line(3), " Al");
@@ -218,13 +217,13 @@ TEST(PhraseExercise, GuidedTypingBlinksTheExpectedKeyWithItsShiftThenDrawsItStea
 
 TEST(PhraseExercise, GuidedTypingShowsWrongKeysWithTheirShiftAndDrawsNoOtherKeys) {
   ExerciseProgram p;
-  p.state.pupil.settings.keyBlink = 1;
+  p.state.pupil.settings.keyBlink = true;
   p.device.elapse(0.1);
   p.runUntilKeysEnd("s");
   std::vector<Cell> waiting = p.picture();
 
   ExerciseProgram wrong;
-  wrong.state.pupil.settings.keyBlink = 1;
+  wrong.state.pupil.settings.keyBlink = true;
   wrong.device.elapse(0.1);
   wrong.device.press(kEscape);
   wrong.device.press(scanKey(scan::kDown));
@@ -233,7 +232,7 @@ TEST(PhraseExercise, GuidedTypingShowsWrongKeysWithTheirShiftAndDrawsNoOtherKeys
   EXPECT_EQ(wrong.picture(), waiting);
 
   ExerciseProgram shifted;
-  shifted.state.pupil.settings.keyBlink = 1;
+  shifted.state.pupil.settings.keyBlink = true;
   shifted.device.type("N");  // a right-hand capital: the left Shift goes with it
   shifted.runUntilKeysEnd("s");
   expectColours(shifted, {14, 20}, kBlinkingBlack, 15);
@@ -256,7 +255,7 @@ TEST(PhraseExercise, GuidedTypingBlinksTheShiftOfTheHandThatDoesNotTypeTheKey) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.expected);
     ExerciseProgram p;
-    p.state.pupil.settings.keyBlink = 1;
+    p.state.pupil.settings.keyBlink = true;
     p.device.elapse(0.1);
     p.runUntilKeysEnd(c.expected);
     expectColours(p, c.key, kBlinkingBlack, 15);
@@ -268,7 +267,7 @@ TEST(PhraseExercise, GuidedTypingBlinksTheShiftOfTheHandThatDoesNotTypeTheKey) {
 // The question mark and the apostrophe share a key: only the question mark takes a Shift.
 TEST(PhraseExercise, GuidedTypingShowsNoShiftForTheApostropheOfTheQuestionMarksKey) {
   ExerciseProgram p;
-  p.state.pupil.settings.keyBlink = 1;
+  p.state.pupil.settings.keyBlink = true;
   p.device.elapse(0.1);
   p.runUntilKeysEnd("'");
   expectColours(p, {8, 27}, kBlinkingBlack, 15);
@@ -279,10 +278,10 @@ TEST(PhraseExercise, GuidedTypingShowsNoShiftForTheApostropheOfTheQuestionMarksK
 // Sixty wrong keys in a burst: one tone, and the result as soon as the phrase is done,
 // in the foreground mode a fresh console plays in, where every tone holds the exercise.
 TEST(PhraseExercise, MashedWrongKeysSoundOneToneAndHoldNothing) {
-  for (int keyBlink : {0, 1}) {
-    SCOPED_TRACE(keyBlink == 1 ? "guided" : "plain");
+  for (bool keyBlink : {false, true}) {
+    SCOPED_TRACE(keyBlink ? "guided" : "plain");
     ExerciseProgram p;
-    p.state.pupil.settings.beepMode = 2;
+    p.state.pupil.settings.beepMode = BeepMode::wrongKeysOnly;
     p.state.pupil.settings.keyBlink = keyBlink;
     p.device.type("a" + std::string(60, 'x') + "l");
     p.device.elapse(1);
@@ -295,7 +294,7 @@ TEST(PhraseExercise, MashedWrongKeysSoundOneToneAndHoldNothing) {
 
     // Once the tone has sounded, the next wrong key has one of its own.
     ExerciseProgram later;
-    later.state.pupil.settings.beepMode = 2;
+    later.state.pupil.settings.beepMode = BeepMode::wrongKeysOnly;
     later.state.pupil.settings.keyBlink = keyBlink;
     later.device.type("x");
     later.device.elapse(1);
@@ -306,8 +305,8 @@ TEST(PhraseExercise, MashedWrongKeysSoundOneToneAndHoldNothing) {
 }
 
 TEST(PhraseExercise, LessonTwentyEightEndsOnlyWithEnter) {
-  for (int keyBlink : {0, 1}) {
-    SCOPED_TRACE(keyBlink == 1 ? "guided" : "plain");
+  for (bool keyBlink : {false, true}) {
+    SCOPED_TRACE(keyBlink ? "guided" : "plain");
     ExerciseProgram waiting;
     waiting.state.pupil.lessonNumber = 28;
     waiting.state.pupil.settings.keyBlink = keyBlink;
@@ -316,7 +315,7 @@ TEST(PhraseExercise, LessonTwentyEightEndsOnlyWithEnter) {
     waiting.device.type("x");
     waiting.runUntilKeysEnd("as" + kEnter);
     EXPECT_EQ(waiting.line(21), "");  // no result yet
-    if (keyBlink == 1) expectColours(waiting, kEnterKey, kBlinkingBlack, 15);
+    if (keyBlink) expectColours(waiting, kEnterKey, kBlinkingBlack, 15);
 
     ExerciseProgram done;
     done.state.pupil.lessonNumber = 28;
@@ -326,20 +325,20 @@ TEST(PhraseExercise, LessonTwentyEightEndsOnlyWithEnter) {
     EXPECT_EQ(done.line(2), " as");  // the Enter is typed, not shown
     EXPECT_EQ(done.line(3), " as");  // and leaves nothing visible
     EXPECT_EQ(done.line(22), " errori:    1");
-    if (keyBlink == 1) expectColours(done, kEnterKey, 1, 15);
+    if (keyBlink) expectColours(done, kEnterKey, 1, 15);
   }
 }
 
 TEST(PhraseExercise, GuidedTypingAcceptsACharacterWithoutAPlaceAndDrawsNothingForIt) {
   ExerciseProgram p;
-  p.state.pupil.settings.keyBlink = 1;
+  p.state.pupil.settings.keyBlink = true;
   p.device.type("a");
   p.device.elapse(0.1);
   p.runUntilKeysEnd("a\xE1");
   std::vector<Cell> afterA = p.picture();
 
   ExerciseProgram done;
-  done.state.pupil.settings.keyBlink = 1;
+  done.state.pupil.settings.keyBlink = true;
   done.device.type("a");
   done.device.elapse(0.1);
   done.device.type("\xE1" + kEnter);
@@ -352,13 +351,13 @@ TEST(PhraseExercise, GuidedTypingAcceptsACharacterWithoutAPlaceAndDrawsNothingFo
 TEST(PhraseExercise, TheCopyTakesTheColourOfTheVariantAndTheWayOfTyping) {
   struct Case {
     Variant variant;
-    std::int16_t keyBlink;
+    bool keyBlink;
     int foreground;
   };
-  const Case cases[] = {{Variant::standard, 0, 0},
-                        {Variant::standard, 1, 1},
-                        {Variant::speech, 0, 4},
-                        {Variant::speech, 1, 4}};
+  const Case cases[] = {{Variant::standard, false, 0},
+                        {Variant::standard, true, 1},
+                        {Variant::speech, false, 4},
+                        {Variant::speech, true, 4}};
   for (const Case& c : cases) {
     ExerciseProgram p(c.variant);
     p.state.pupil.settings.keyBlink = c.keyBlink;
@@ -574,14 +573,14 @@ TEST(SpokenPhrasePart, NamesTheMarksAfterEachWord) {
 
 TEST(PhraseExercise, HalfScreenRunsInEightyColumnsWithTheSameLayout) {
   ExerciseProgram p;
-  p.state.pupil.settings.fullScreen = 0;
+  p.state.pupil.settings.fullScreen = false;
   p.device.type("dal");
   p.device.type("f");
   EXPECT_EQ(p.run("dal"), Next::mainMenu);
   EXPECT_EQ(p.console.width(), 40);  // back to the menu's width
 
   ExerciseProgram typing;
-  typing.state.pupil.settings.fullScreen = 0;
+  typing.state.pupil.settings.fullScreen = false;
   typing.typeTimed("dal", 0.5);
   typing.runUntilKeysEnd("dal");
   EXPECT_EQ(typing.console.width(), 80);
@@ -596,10 +595,10 @@ TEST(PhraseExercise, HalfScreenRunsInEightyColumnsWithTheSameLayout) {
 TEST(PhraseExercise, AnEmptyPhraseGoesBackToTheMenuOnAClearedScreen) {
   struct Case {
     std::string phrase;
-    std::int16_t fullScreen;
+    bool fullScreen;
     int width;
   };
-  const Case cases[] = {{"", 1, 40}, {kEnter, 1, 40}, {"", 0, 80}};
+  const Case cases[] = {{"", true, 40}, {kEnter, true, 40}, {"", false, 80}};
   for (const Case& c : cases) {
     ExerciseProgram p;
     p.state.pupil.settings.fullScreen = c.fullScreen;

@@ -48,7 +48,7 @@ struct Drill {
       : state(console, variant) {
     prepareProgram(state);
     state.pupil.lessonNumber = static_cast<std::int16_t>(lesson);
-    state.pupil.settings.colourMonitor = 1;
+    state.pupil.settings.colourMonitor = true;
     console.setColour(1, 7, 1);
     console.clearScreen();
     console.randomize(seed);
@@ -79,7 +79,9 @@ std::vector<std::string> targetsDrawn(int lesson, double seed, int count) {
   Drill twin(lesson, seed);
   DrillRun run = startDrill(lesson);
   std::vector<std::string> targets;
-  for (int i = 0; i < count; ++i) targets.push_back(chooseDrillTarget(twin.state, run));
+  for (int i = 0; i < count; ++i)
+    targets.push_back(chooseDrillTarget(twin.state.session.console, twin.state.session.keyTable,
+                                        twin.state.pupil.lessonNumber, run));
   return targets;
 }
 
@@ -322,10 +324,11 @@ TEST(DrillScreen, TwoWrongKeysMarkTheCellWhiteOnBlackWithTwoLowTones) {
 class CleanSeries : public ::testing::TestWithParam<int> {};
 
 TEST_P(CleanSeries, MakesTheStripBlinkAndPlaysATuneWhenTunesAreOn) {
-  const int musicAfterScores = GetParam();
+  const bool musicAfterScores = GetParam() == 1;
   Drill drill(1, 9);
-  drill.state.pupil.settings.musicAfterScores = static_cast<std::int16_t>(musicAfterScores);
-  drawLessonKeyboard(drill.state);  // the menu's picture, lesson keys blinking
+  drill.state.pupil.settings.musicAfterScores = musicAfterScores;
+  // The menu's picture, lesson keys blinking.
+  drawLessonKeyboard(keyboardPainter(drill.state), drill.state.pupil.lessonNumber);
   std::vector<std::string> targets = targetsDrawn(1, 9, kTrialsPerSeries);
   typeSeries(drill.device, targets);
   drill.runUntilScriptEnds();
@@ -344,7 +347,7 @@ TEST_P(CleanSeries, MakesTheStripBlinkAndPlaysATuneWhenTunesAreOn) {
   EXPECT_EQ(drill.text(21, 15, 10), cells);
 
   // Ten beeps, one a trial, then the tune.
-  if (musicAfterScores == 1)
+  if (musicAfterScores)
     EXPECT_GT(drill.device.played().size(), 10u);
   else
     EXPECT_EQ(drill.device.played().size(), 10u);
@@ -488,23 +491,23 @@ int lowTonesPlayed(const HeadlessDevice& device) {
 TEST(DsaDrill, AWrongKeyIsToldKindlyAndNoToneNorTuneSounds) {
   struct Case {
     Variant variant;
-    float beepMode;
+    BeepMode beepMode;
     int kindRow, kindColumn;
     std::string kind;
     int seriesRow, seriesColumn;
     int lowTones;
   } cases[] = {
-      {Variant::standard, 0, 1, 2, "Quasi! Guarda il tasto che lampeggia.", 23, 3, 0},
-      {Variant::standard, 1, 1, 2, "Quasi! Guarda il tasto che lampeggia.", 23, 3, 1},
-      {Variant::speech, 0, 1, 1, "Quasi! Hai premuto la k", 24, 1, 0},
+      {Variant::standard, BeepMode::off, 1, 2, "Quasi! Guarda il tasto che lampeggia.", 23, 3, 0},
+      {Variant::standard, BeepMode::everyKey, 1, 2, "Quasi! Guarda il tasto che lampeggia.", 23, 3, 1},
+      {Variant::speech, BeepMode::off, 1, 1, "Quasi! Hai premuto la k", 24, 1, 0},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.kind + (c.beepMode > 0 ? ", tone on" : ""));
+    SCOPED_TRACE(c.kind + (c.beepMode != BeepMode::off ? ", tone on" : ""));
     std::vector<std::string> targets = targetsDrawn(2, 5, kTrialsPerSeries);
     Drill drill(2, 5, c.variant);
     drill.state.session.dsa = true;
     drill.state.pupil.settings.beepMode = c.beepMode;
-    drill.state.pupil.settings.musicAfterScores = 1;
+    drill.state.pupil.settings.musicAfterScores = true;
     drill.device.elapse(4);  // past the speech variant's title and first announcement
     drill.device.type("k");  // never a target of lesson 2
     drill.device.elapse(kTargetAfter + 1);
@@ -523,7 +526,7 @@ TEST(DsaDrill, AWrongKeyIsToldKindlyAndNoToneNorTuneSounds) {
   // A series without wrong keys still blinks, with tunes on, but plays none: ten beeps.
   Drill clean(1, 9);
   clean.state.session.dsa = true;
-  clean.state.pupil.settings.musicAfterScores = 1;
+  clean.state.pupil.settings.musicAfterScores = true;
   typeSeries(clean.device, targetsDrawn(1, 9, kTrialsPerSeries));
   clean.runUntilScriptEnds();
   EXPECT_EQ(clean.cell(20, 14).foreground, 20);

@@ -88,7 +88,7 @@ TEST(PupilHistory, ANewHistoryTakesTheArchivesModeAndALineCutShortStaysApart) {
   testing::writeFileBytes(p.directory.path() / "Marta.rec", "");
   ASSERT_EQ(::chmod((p.directory.path() / "Marta.rec").c_str(), 0640), 0);
   HistoryEntry entry = someEntry();
-  appendToHistory(p.state, entry);
+  appendToHistory(p.state.session.console.storage(), p.state.pupil.archiveFileName, entry);
   struct stat info {};
   ASSERT_EQ(::stat((p.directory.path() / "Marta.sto").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0640u);
@@ -96,7 +96,7 @@ TEST(PupilHistory, ANewHistoryTakesTheArchivesModeAndALineCutShortStaysApart) {
   // A stop while appending left half a line: the next line starts on a line of its own.
   std::string whole = history(p);
   testing::writeFileBytes(p.directory.path() / "Marta.sto", whole + whole.substr(0, 20));
-  appendToHistory(p.state, entry);
+  appendToHistory(p.state.session.console.storage(), p.state.pupil.archiveFileName, entry);
   HistoryReading reading = decodeHistory(history(p));
   EXPECT_EQ(reading.entries.size(), 2u);
   EXPECT_EQ(reading.damagedLines, 1);  // the half line, read as what it is
@@ -113,7 +113,7 @@ TEST(PupilHistory, ALongHistoryKeepsItsNewestLinesWithinTheLimit) {
   }
   testing::writeFileBytes(p.directory.path() / "Marta.sto", lines);
   entry.speed = 99999;
-  appendToHistory(p.state, entry);
+  appendToHistory(p.state.session.console.storage(), p.state.pupil.archiveFileName, entry);
   std::string kept = history(p);
   EXPECT_LE(kept.size(), kHistoryKeptBytes + encodeHistoryLine(entry).size());
   EXPECT_GT(kept.size(), kHistoryKeptBytes / 2);

@@ -86,7 +86,7 @@ TEST(Tunes, RandomTuneFavoursNone) {
   constexpr int kDraws = 6000;
   for (int i = 0; i < kDraws; ++i) {
     p.device.clearPlayed();
-    playRandomTune(p.state);
+    playRandomTune(p.state.session.console);
     ++heard[tuneHeard(playedNotes(p.device))];
   }
   EXPECT_EQ(heard[0], 0) << "something else than a tune was played";
@@ -102,7 +102,7 @@ TEST(Tunes, RandomTuneTakesOneDrawFromTheGeneratorAsSeeded) {
   predicted.console.randomize(4711);
   for (int i = 0; i < 20; ++i) {
     played.device.clearPlayed();
-    playRandomTune(played.state);
+    playRandomTune(played.state.session.console);
     int expected = static_cast<int>(predicted.console.randomUnit() * 6) + 1;
     EXPECT_EQ(tuneHeard(playedNotes(played.device)), expected);
   }
@@ -151,7 +151,7 @@ TEST(ScoreSignals, TellHundredsTensAndUnits) {
     SCOPED_TRACE("speed " + std::to_string(c.speed));
     HeadlessProgram p;
     double start = p.console.clockSeconds();
-    playScoreSignals(p.state, c.speed);
+    playScoreSignals(p.state.session.console, c.speed);
     std::vector<Note> expected = signalsOf(c.hundreds, c.tens, c.units);
     expectSameNotes(playedNotes(p.device), expected);
     // In the foreground the program goes on when the last signal has sounded.
@@ -164,7 +164,7 @@ TEST(ScoreSignals, FollowTheTempoAndModeATuneLeft) {
   double start = p.console.clockSeconds();
   p.console.playTune(tuneText(5));  // T110, background
   std::size_t tuneNotes = p.device.played().size();
-  playScoreSignals(p.state, 1);
+  playScoreSignals(p.state.session.console, 1);
   EXPECT_DOUBLE_EQ(p.console.clockSeconds(), start);
 
   const auto& played = p.device.played();

@@ -69,14 +69,14 @@ TEST_F(Picture, TheLessonKeyboardIsTheWholePictureInItsFrame) {
     for (int lesson : {1, 2, 20, 26, 27, 28}) {
       p.console.setWidth(width);
       p.state.pupil.lessonNumber = static_cast<std::int16_t>(lesson);
-      drawLessonKeyboard(p.state);
+      drawLessonKeyboard(keyboardPainter(p.state), p.state.pupil.lessonNumber);
       EXPECT_EQ(p.screen().toText(), screenWith(7, kPicture))
           << "lesson " << lesson << ", " << width << " columns";
     }
 }
 
 TEST_F(Picture, TheKeysAloneHaveNoFrame) {
-  drawKeys(p.state);
+  drawKeys(keyboardPainter(p.state));
   std::vector<std::string> keys(kPicture.begin() + 1, kPicture.end() - 1);
   for (std::string& row : keys) {
     row.replace(row.find("║"), std::string("║").size(), " ");
@@ -87,8 +87,8 @@ TEST_F(Picture, TheKeysAloneHaveNoFrame) {
 }
 
 TEST_F(Picture, TheFrameIsWhiteOnRedInTheStandardVariant) {
-  p.state.pupil.settings.colourMonitor = 0;
-  drawKeyboardFrame(p.state);
+  p.state.pupil.settings.colourMonitor = false;
+  drawKeyboardFrame(keyboardPainter(p.state));
   EXPECT_EQ(p.line(7), kPicture.front());
   EXPECT_EQ(p.line(12), "   ║                              ║");
   EXPECT_EQ(p.line(18), kPicture.back());
@@ -106,8 +106,8 @@ TEST_F(Picture, TheFrameIsWhiteOnRedInTheStandardVariant) {
 TEST_F(Picture, TheFrameIsBlueOnWhiteInTheSpeechVariant) {
   HeadlessProgram speech(Variant::speech);
   speech.console.setWidth(40);
-  speech.state.pupil.settings.colourMonitor = 0;
-  drawKeyboardFrame(speech.state);
+  speech.state.pupil.settings.colourMonitor = false;
+  drawKeyboardFrame(keyboardPainter(speech.state));
   EXPECT_EQ(speech.line(18), kPicture.back());
   EXPECT_EQ(speech.cell(7, 4).foreground, 1);
   EXPECT_EQ(speech.cell(7, 4).background, 7);
@@ -118,9 +118,9 @@ TEST_F(Picture, TheFrameIsBlueOnWhiteInTheSpeechVariant) {
 }
 
 TEST_F(Picture, LessonOneBlinksTheFiveHomeKeysAndLeavesTheSpaceBarPlain) {
-  p.state.pupil.settings.colourMonitor = 1;
+  p.state.pupil.settings.colourMonitor = true;
   p.state.pupil.lessonNumber = 1;
-  drawLessonKeyboard(p.state);
+  drawLessonKeyboard(keyboardPainter(p.state), p.state.pupil.lessonNumber);
   for (int column : {9, 11, 13, 15, 25}) expectKey(12, column, 2, kBlinkingBlack, "home key");
   expectKey(12, 17, 2, 1, "g");
   expectKey(16, 13, 14, 1, "space bar");
@@ -129,9 +129,9 @@ TEST_F(Picture, LessonOneBlinksTheFiveHomeKeysAndLeavesTheSpaceBarPlain) {
 }
 
 TEST_F(Picture, LessonTwoShowsTheKnownKeysInBlackAndTheNewKeyBlinking) {
-  p.state.pupil.settings.colourMonitor = 1;
+  p.state.pupil.settings.colourMonitor = true;
   p.state.pupil.lessonNumber = 2;
-  drawLessonKeyboard(p.state);
+  drawLessonKeyboard(keyboardPainter(p.state), p.state.pupil.lessonNumber);
   for (int column : {9, 11, 13, 15, 25}) expectKey(12, column, 2, 0, "known key");
   expectKey(12, 17, 2, kBlinkingBlack, "g");
   expectKey(12, 19, 2, 1, "h");
@@ -141,9 +141,9 @@ TEST_F(Picture, LessonTwoShowsTheKnownKeysInBlackAndTheNewKeyBlinking) {
 }
 
 TEST_F(Picture, LessonTwentyBlinksTheUGraveKey) {
-  p.state.pupil.settings.colourMonitor = 1;
+  p.state.pupil.settings.colourMonitor = true;
   p.state.pupil.lessonNumber = 20;
-  drawLessonKeyboard(p.state);
+  drawLessonKeyboard(keyboardPainter(p.state), p.state.pupil.lessonNumber);
   expectKey(12, 31, 2, kBlinkingBlack, "ù");
   expectKey(12, 29, 2, 0, "à");
   expectKey(12, 27, 2, 0, "ò");
@@ -159,9 +159,9 @@ TEST_F(Picture, TheShiftAndEnterLessonsBlinkOnlyTheirKey) {
   for (const auto& c : cases) {
     p.console.setColour(0, 7, 1);
     p.console.clearScreen();
-    p.state.pupil.settings.colourMonitor = 0;
+    p.state.pupil.settings.colourMonitor = false;
     p.state.pupil.lessonNumber = static_cast<std::int16_t>(c.lesson);
-    drawLessonKeyboard(p.state);
+    drawLessonKeyboard(keyboardPainter(p.state), p.state.pupil.lessonNumber);
     expectKey(c.row, c.column, c.width, kBlinkingBlack, "new Shift");
     expectKey(12, 9, 2, 0, "a");
     expectKey(16, 13, 14, 0, "space bar");
@@ -170,18 +170,18 @@ TEST_F(Picture, TheShiftAndEnterLessonsBlinkOnlyTheirKey) {
   }
   p.console.setColour(0, 7, 1);
   p.state.pupil.lessonNumber = 28;
-  drawLessonKeyboard(p.state);
+  drawLessonKeyboard(keyboardPainter(p.state), p.state.pupil.lessonNumber);
   for (auto [row, column] : {std::pair{10, 32}, {10, 34}, {11, 33}, {12, 34}, {13, 33}})
     EXPECT_EQ(p.cell(row, column).foreground, kBlinkingBlack) << row << "," << column;
   expectKey(14, 30, 5, 0, "right Shift");
 }
 
 TEST_F(Picture, ASolidKeyIsAFilledBlockInBlackOnWhite) {
-  p.state.pupil.settings.colourMonitor = 1;
-  drawKeys(p.state);
-  highlightKey(p.state, 12, 9);
-  highlightLeftShift(p.state);
-  highlightRightShift(p.state);
+  p.state.pupil.settings.colourMonitor = true;
+  drawKeys(keyboardPainter(p.state));
+  highlightKey(keyboardPainter(p.state), 12, 9);
+  highlightLeftShift(keyboardPainter(p.state));
+  highlightRightShift(keyboardPainter(p.state));
   EXPECT_EQ(p.text(12, 9, 2), "▄▄");
   EXPECT_EQ(p.text(13, 9, 2), "▀▀");
   EXPECT_EQ(p.text(14, 5, 3), "▄▄▄");
@@ -198,11 +198,11 @@ TEST_F(Picture, ASolidKeyIsAFilledBlockInBlackOnWhite) {
 
 TEST_F(Picture, SingleKeysAreDrawnInTheCallersColour) {
   p.console.setColour(4, 7, 1);
-  drawKey(p.state, 10, 8);
-  drawSpaceBar(p.state);
-  drawLeftShift(p.state);
-  drawRightShift(p.state);
-  drawEnterKey(p.state);
+  drawKey(p.state.session.console, 10, 8);
+  drawSpaceBar(p.state.session.console);
+  drawLeftShift(p.state.session.console);
+  drawRightShift(p.state.session.console);
+  drawEnterKey(p.state.session.console);
   EXPECT_EQ(p.text(10, 8, 2), "╔╗");
   EXPECT_EQ(p.text(11, 8, 2), "╚╝");
   EXPECT_EQ(p.text(10, 32, 3), "╔═╗");
@@ -222,8 +222,8 @@ TEST_F(Picture, TheMessageBoxTakesItsVariantsColours) {
       "  ║                                   ║",
       "  ╚═══════════════════════════════════╝",
   };
-  p.state.pupil.settings.colourMonitor = 1;
-  drawMessageBox(p.state);
+  p.state.pupil.settings.colourMonitor = true;
+  drawMessageBox(keyboardPainter(p.state));
   EXPECT_EQ(p.screen().toText(), screenWith(2, box));
   EXPECT_EQ(p.cell(3, 20).foreground, 7);
   EXPECT_EQ(p.cell(3, 20).background, 1);
@@ -233,7 +233,7 @@ TEST_F(Picture, TheMessageBoxTakesItsVariantsColours) {
 
   HeadlessProgram speech(Variant::speech);
   speech.console.setWidth(40);
-  drawMessageBox(speech.state);
+  drawMessageBox(keyboardPainter(speech.state));
   EXPECT_EQ(speech.screen().toText(), screenWith(2, box));
   EXPECT_EQ(speech.cell(2, 3).foreground, 1);
   EXPECT_EQ(speech.cell(2, 3).background, 7);
@@ -247,8 +247,8 @@ TEST_F(Picture, TheTextAreasAreBlankedOverFortyColumnsInEitherWidth) {
       p.console.print(std::string(width, 'x'));
     }
     p.console.setColour(0, 7, 1);
-    clearTopRows(p.state);
-    clearBottomRows(p.state);
+    clearTopRows(p.state.session.console);
+    clearBottomRows(p.state.session.console);
     for (int row = 1; row <= kRows - 1; ++row) {
       bool blanked = row <= 6 || row >= 20;
       std::string expected = blanked ? std::string(40, ' ') : std::string(40, 'x');

@@ -24,7 +24,7 @@ using namespace colour;
 struct DialogProgram : HeadlessProgram {
   explicit DialogProgram(Variant variant = Variant::standard) : HeadlessProgram(variant) {
     prepareProgram(state);
-    state.pupil.settings = Settings{.colourMonitor = 1, .fullScreen = 1, .beepMode = 2, .keyBlink = 1};
+    state.pupil.settings = Settings{.colourMonitor = true, .fullScreen = true, .beepMode = BeepMode::wrongKeysOnly, .keyBlink = true};
     state.pupil.lessonNumber = 3;
     state.pupil.archiveFileName = "Franca.rec";
     state.session.announceLesson = 0;

@@ -153,7 +153,7 @@ std::string joined(const Problems& problems) {
 Phrases readAsTheProgramDoes(int lesson) {
   HeadlessProgram program;
   program.state.pupil.lessonNumber = static_cast<std::int16_t>(lesson);
-  loadLessonPhrases(program.state);
+  loadLessonPhrases(program.state.session, program.state.pupil.lessonNumber);
   return program.state.session.lessonPhrases.phrases;
 }
 

@@ -18,7 +18,7 @@ using namespace colour;
 struct MenuProgram : HeadlessProgram {
   MenuProgram(Variant variant, int lesson) : HeadlessProgram(variant) {
     prepareProgram(state);
-    state.pupil.settings.colourMonitor = 1;
+    state.pupil.settings.colourMonitor = true;
     state.pupil.lessonNumber = static_cast<std::int16_t>(lesson);
     state.session.announceLesson = 0;
     console.setColour(kBlue, kWhite, 1);
@@ -273,7 +273,7 @@ TEST(ConfirmExit, AnyOtherKeyRedrawsTheMenuOverTheBox) {
 TEST(StartPhraseExercise, DrawsAPhraseAndBlanksTheTextAreas) {
   MenuProgram program(Variant::standard, 5);
   program.state.session.lessonPhrases.phrases = {"la sola frase"};
-  program.state.pupil.settings.fullScreen = 1;
+  program.state.pupil.settings.fullScreen = true;
   program.drawMenu();
   EXPECT_THROW(startPhraseExercise(program.state), ScriptEnded);  // the exercise waits for keys
   EXPECT_EQ(program.state.session.currentPhrase, "la sola frase");

@@ -47,11 +47,11 @@ TEST(PrepareProgram, GivesTheStartValuesAndTheFortyColumnScreen) {
   for (Variant variant : {Variant::standard, Variant::speech}) {
     HeadlessProgram p(variant);
     p.device.setDate("12-31-2024");
-    p.state.pupil.settings.colourMonitor = 1;
+    p.state.pupil.settings.colourMonitor = true;
     p.console.setWidth(80);
     p.console.print("old");
     prepareProgram(p.state);
-    EXPECT_EQ(p.state.pupil.settings.colourMonitor, 0);
+    EXPECT_FALSE(p.state.pupil.settings.colourMonitor);
     EXPECT_EQ(p.state.session.announceLesson, variant == Variant::speech ? 1 : 0);
     EXPECT_EQ(p.state.session.todayText, "31/12/2024");
     EXPECT_EQ(p.state.session.lessonKeyNames[0], "asdfl <spazio>");
@@ -236,7 +236,7 @@ TEST(TitleScreen, IsDrawnInBlackTextForAPupilWhoseArchiveHoldsAColourMonitor) {
   const Screen& seen = p.device.shown();  // as the pupil saw it when pressing Enter
   EXPECT_EQ(seen.at(9, 6).foreground, 0);
   EXPECT_EQ(seen.at(2, 4).background, 0);
-  EXPECT_EQ(p.state.pupil.settings.colourMonitor, 1);
+  EXPECT_TRUE(p.state.pupil.settings.colourMonitor);
   EXPECT_EQ(p.state.pupil.lessonNumber, 5);
   EXPECT_EQ(p.state.pupil.pupilName, "Franca");
   EXPECT_EQ(p.state.pupil.archiveFileName, "Franca.rec");

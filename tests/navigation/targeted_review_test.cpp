@@ -62,8 +62,8 @@ TEST(TargetedReview, TheClosingLinesCompareBeforeWithTodayInBothVariants) {
             "o accentata:");
   EXPECT_EQ(reviewOutcomeLines(standard.state, figures('\x95', 6, 3), figures('\x95', 0, 0))[2],
             "  oggi non c'era nelle frasi.");
-  EXPECT_EQ(reviewedKeyName(standard.state, ' '), "spazio");
-  EXPECT_EQ(reviewedKeyName(standard.state, 'a'), "a");
+  EXPECT_EQ(reviewedKeyName(standard.state.session.variant, ' '), "spazio");
+  EXPECT_EQ(reviewedKeyName(standard.state.session.variant, 'a'), "a");
 }
 
 }  // namespace

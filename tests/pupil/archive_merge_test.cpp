@@ -16,7 +16,8 @@ struct Result {
   std::int16_t lesson;
 };
 
-std::string archiveWith(const std::vector<Result>& results, std::int16_t lesson = 1, float beepMode = 2) {
+std::string archiveWith(const std::vector<Result>& results, std::int16_t lesson = 1,
+                        BeepMode beepMode = BeepMode::wrongKeysOnly) {
   PupilRecord pupil;
   startNewArchive(pupil);
   for (std::size_t row = 0; row < results.size(); ++row)
@@ -37,9 +38,9 @@ TEST(ArchiveMerge, EachSidesNewResultsAndChangesAreKept) {
   EXPECT_EQ(mergeArchives(base, ours, theirs),
             archiveWith({{150, "02/12/2026", 0, 1}, {120, "02/12/2026", 1, 1}, {100, "01/12/2026", 2, 1}}, 3));
   // Our own change of a setting wins over what the other left.
-  std::string oursChanged = archiveWith({{100, "01/12/2026", 2, 1}}, 1, 0);
+  std::string oursChanged = archiveWith({{100, "01/12/2026", 2, 1}}, 1, BeepMode::off);
   EXPECT_EQ(mergeArchives(base, oursChanged, theirs),
-            archiveWith({{150, "02/12/2026", 0, 1}, {100, "01/12/2026", 2, 1}}, 3, 0));
+            archiveWith({{150, "02/12/2026", 0, 1}, {100, "01/12/2026", 2, 1}}, 3, BeepMode::off));
 }
 
 TEST(ArchiveMerge, AFullTableKeepsTheTenFastestAndARepeatedResultCountsTwice) {

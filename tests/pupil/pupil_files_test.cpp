@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "pupil/archive_format.h"
@@ -106,7 +109,7 @@ TEST(ArchiveCodec, WritingAndReadingGiveBackEveryValue) {
   contents.scoreTable[0] = {.speed = 112, .date = "05/03/2026", .errors = 3, .lesson = 5};
   contents.scoreTable[1] = {.speed = 0.5f, .date = "        ", .errors = -1, .lesson = 28};
   contents.lessonNumber = 17;
-  contents.settings.beepMode = 1;
+  contents.settings.beepMode = BeepMode::everyKey;
   std::vector<std::string> lines = encodeArchive(contents);
   ASSERT_EQ(lines.size(), 17u);
   EXPECT_EQ(lines[0], "112,\"05/03/2026\",3,5");
@@ -120,6 +123,72 @@ TEST(ArchiveCodec, WritingAndReadingGiveBackEveryValue) {
   EXPECT_EQ(reading.pupil.scoreTable, contents.scoreTable);
   EXPECT_EQ(reading.pupil.settings, contents.settings);
   EXPECT_EQ(reading.pupil.lessonNumber, 17);
+}
+
+std::string bytesOf(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+std::string archiveBytes(const PupilRecord& pupil) {
+  std::string bytes;
+  for (const std::string& line : encodeArchive(pupil)) bytes += line + "\r\n";
+  return bytes;
+}
+
+// The settings are typed in memory: every whole archive read and written again is the same
+// file, byte for byte.
+TEST(ArchiveCodec, AnArchiveReadAndWrittenAgainIsTheSameFile) {
+  for (const char* folder : {QUARVENTO_ARCHIVE_FIXTURE, QUARVENTO_REGISTER_FIXTURE}) {
+    for (const auto& file : std::filesystem::recursive_directory_iterator(folder)) {
+      if (file.path().extension() != ".rec") continue;
+      std::string bytes = bytesOf(file.path());
+      ArchiveReading reading = decodeArchive(bytes, {});
+      bool whole = !reading.fault && reading.hasSettings;
+      if (folder == std::string(QUARVENTO_ARCHIVE_FIXTURE)) EXPECT_TRUE(whole) << file.path();
+      if (whole) EXPECT_EQ(archiveBytes(reading.pupil), bytes) << file.path();
+    }
+  }
+}
+
+// A number no screen writes (an archive edited by hand) is read as what it meant to the
+// exercise: the beep on right keys only at 1, the tone on wrong keys at any other number
+// above 0, the tune, the signals and the blinking only at 1. It is written back as the
+// number of that meaning.
+TEST(ArchiveCodec, SettingsNumbersNoScreenWritesAreReadAsWhatTheyMean) {
+  struct Case {
+    std::string beep, music, signals, blink;  // as stored
+    BeepMode beepMode;
+    bool musicOn, signalsOn, blinkOn;
+    std::string written;  // the four lines written back, in the same order
+  } cases[] = {
+      {"1", "1", "1", "1", BeepMode::everyKey, true, true, true, "1 1 1 1"},
+      {"2", "0", "0", "0", BeepMode::wrongKeysOnly, false, false, false, "2 0 0 0"},
+      {"0", "1", "0", "1", BeepMode::off, true, false, true, "0 1 0 1"},
+      {"3", "2", "-1", "7", BeepMode::wrongKeysOnly, false, false, false, "2 0 0 0"},
+      {"0.5", "32767", "-32768", "1", BeepMode::wrongKeysOnly, false, false, true, "2 0 0 1"},
+      {"1.5", "+1", "01", "1.0", BeepMode::wrongKeysOnly, true, true, true, "2 1 1 1"},
+      {"1.0", "0", "1", "0", BeepMode::everyKey, false, true, false, "1 0 1 0"},
+      {"-1", "-0", "0", "-1", BeepMode::off, false, false, false, "0 0 0 0"},
+      {"", "", "", "", BeepMode::off, false, false, false, "0 0 0 0"},
+  };
+  std::string rows;
+  for (int i = 0; i < kScoreRows; ++i) rows += "0,\"        \",0,0\r\n";
+  for (const Case& c : cases) {
+    std::string stored = c.beep + " " + c.music + " " + c.signals + " " + c.blink;
+    ArchiveReading reading = decodeArchive(rows + c.beep + "\r\n" + c.music + "\r\n5\r\n" + c.signals + "\r\n" +
+                                               c.blink + "\r\n1\r\n0\r\n",
+                                           {});
+    ASSERT_FALSE(reading.fault) << stored;
+    const Settings& read = reading.pupil.settings;
+    EXPECT_EQ(read.beepMode, c.beepMode) << stored;
+    EXPECT_EQ(read.musicAfterScores, c.musicOn) << stored;
+    EXPECT_EQ(read.scoreSignals, c.signalsOn) << stored;
+    EXPECT_EQ(read.keyBlink, c.blinkOn) << stored;
+    std::vector<std::string> lines = encodeArchive(reading.pupil);
+    EXPECT_EQ(lines[10] + " " + lines[11] + " " + lines[13] + " " + lines[14], c.written) << stored;
+    EXPECT_EQ(lines[12] + " " + lines[15] + " " + lines[16], "5 1 0") << stored;
+  }
 }
 
 TEST(ArchiveCodec, ADamagedArchiveSaysWhereAndWhat) {

@@ -80,15 +80,15 @@ struct DamagedFiles : ::testing::Test {
                                          .date = "1" + std::to_string(row) + "/03/2026",
                                          .errors = static_cast<float>(row % 4),
                                          .lesson = static_cast<std::int16_t>(12 - row)};
-    state.pupil.settings = Settings{.colourMonitor = 0,
-                              .fullScreen = 0,
-                              .beepMode = 1,
-                              .musicAfterScores = 1,
-                              .scoreSignals = 1,
-                              .keyBlink = 0};
+    state.pupil.settings = Settings{.colourMonitor = false,
+                              .fullScreen = false,
+                              .beepMode = BeepMode::everyKey,
+                              .musicAfterScores = true,
+                              .scoreSignals = true,
+                              .keyBlink = false};
     state.pupil.lessonNumber = 12;
     state.pupil.archiveFileName = "scritto.rec";
-    writeUserArchive(state);
+    writeUserArchive(state.session.console.storage(), state.pupil);
     std::string bytes = readFileBytes(state.pupil.archiveFileName);
     std::filesystem::remove(state.pupil.archiveFileName);
     return bytes;
@@ -130,7 +130,9 @@ struct DamagedFiles : ::testing::Test {
   }
 
   Outcome readLessonInPlace() {
-    Outcome outcome = readInPlace(kLessonFive, loadLessonPhrases);
+    Outcome outcome = readInPlace(kLessonFive, [](ProgramState& state) {
+      loadLessonPhrases(state.session, state.pupil.lessonNumber);
+    });
     if (outcome.failure) {
       EXPECT_EQ(outcome.failure->fileName, kLessonFive);
       EXPECT_EQ(outcome.failure->location, location::kReadingPhrases);
@@ -353,7 +355,7 @@ TEST_F(DamagedFiles, WritingAnArchiveThatIsALinkLeavesTheFileOutsideAlone) {
   const std::string outside = readFileBytes(classroom.folder().parent_path() / "vicino.txt");
   HeadlessProgram program;
   program.state.pupil.archiveFileName = kFrancasArchive;
-  createUserArchive(program.state);
+  createUserArchive(program.state.session.console.storage(), program.state.pupil);
   EXPECT_EQ(readFileBytes(classroom.folder().parent_path() / "vicino.txt"), outside);
   EXPECT_FALSE(std::filesystem::is_symlink(kFrancasArchive));
   EXPECT_EQ(readFileBytes(kFrancasArchive).substr(0, 18), "0,\"        \",0,0\r\n");

@@ -110,7 +110,7 @@ bool isWholeArchive(const std::string& bytes) {
   try {
     if (!readUserArchive(program.state)) return false;
     program.state.pupil.archiveFileName = "riscritto.rec";
-    writeUserArchive(program.state);
+    writeUserArchive(program.state.session.console.storage(), program.state.pupil);
   } catch (const ConsoleError&) {
     return false;
   }

@@ -369,9 +369,9 @@ TEST(SdlSound, MemoryStaysFlatOverAMorningOfTunes) {
   auto phrase = [&](int number) {
     for (int key = 0; key < 40; ++key) console.beep();
     if (number % 3 == 0) console.playKeyTone("O1L4C");
-    playRandomTune(state);
+    playRandomTune(state.session.console);
     console.playTune("P1 P1");
-    playScoreSignals(state, 100.0f + static_cast<float>(number % 200));
+    playScoreSignals(state.session.console, 100.0f + static_cast<float>(number % 200));
   };
   phrase(0);
   ASSERT_TRUE(sound.audible());

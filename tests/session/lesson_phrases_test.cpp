@@ -30,7 +30,7 @@ Phrases loadFromDisk(int lesson, const std::string& bytes) {
   writeFileBytes(phraseFileNameFor(lesson), bytes);
   HeadlessProgram program;
   program.state.pupil.lessonNumber = static_cast<std::int16_t>(lesson);
-  loadLessonPhrases(program.state);
+  loadLessonPhrases(program.state.session, program.state.pupil.lessonNumber);
   EXPECT_EQ(program.state.session.phraseFileName, phraseFileNameFor(lesson));
   EXPECT_EQ(readFileBytes(phraseFileNameFor(lesson)), bytes) << "the file is only read";
   return program.state.session.lessonPhrases.phrases;
@@ -73,7 +73,7 @@ TEST(DrawPhrase, ShowsWhatNoKeyTypesAsAQuestionMark) {
   HeadlessProgram program;
   program.state.pupil.lessonNumber = 3;
   program.state.session.lessonPhrases.phrases = {"sole \x01 al\xB0 mare \x95"};
-  drawPhrase(program.state);
+  drawPhrase(program.state.session, program.state.pupil.lessonNumber);
   EXPECT_EQ(program.state.session.currentPhrase, "sole ? al? mare \x95");
   EXPECT_EQ(program.state.session.lessonPhrases.phrases[0], "sole \x01 al\xB0 mare \x95") << "the held phrase stays";
 }
@@ -100,7 +100,7 @@ TEST(LoadLessonPhrases, AnEmptyFileFailsNamingItWithoutWritingAnything) {
   HeadlessProgram program;
   program.state.pupil.lessonNumber = 5;
   try {
-    loadLessonPhrases(program.state);
+    loadLessonPhrases(program.state.session, program.state.pupil.lessonNumber);
     FAIL() << "an empty file must fail";
   } catch (const ConsoleError& failure) {
     EXPECT_EQ(failure.errorNumber, error::kInputPastEnd);
@@ -116,7 +116,7 @@ TEST(LoadLessonPhrases, AFileMissingHereAndBuiltInFailsNamingIt) {
   HeadlessProgram program;
   program.state.pupil.lessonNumber = 0;  // no lesson 0 is delivered
   try {
-    loadLessonPhrases(program.state);
+    loadLessonPhrases(program.state.session, program.state.pupil.lessonNumber);
     FAIL() << "a missing file must fail";
   } catch (const ConsoleError& failure) {
     EXPECT_EQ(failure.errorNumber, error::kFileNotFound);
@@ -149,7 +149,7 @@ TEST(BuiltInLessons, AreTheDeliveredFilesReadLikeFilesOnDisk) {
     TemporaryDirectory emptyDirectory;
     HeadlessProgram program;
     program.state.pupil.lessonNumber = static_cast<std::int16_t>(lesson);
-    loadLessonPhrases(program.state);
+    loadLessonPhrases(program.state.session, program.state.pupil.lessonNumber);
     EXPECT_EQ(program.state.session.lessonPhrases.phrases, fromDisk) << name;
   }
   EXPECT_FALSE(builtInLessonFile("LIV00.FRA"));
@@ -174,16 +174,16 @@ struct DrawFixture : ::testing::Test {
 TEST_F(DrawFixture, SeedsTheGeneratorFromTheClockBeforeEveryChoice) {
   program.state.pupil.lessonNumber = 4;
   program.device.setClock(36000.25);
-  drawPhrase(program.state);
+  drawPhrase(program.state.session, program.state.pupil.lessonNumber);
   std::string first = program.state.session.currentPhrase;
   for (int i = 0; i < 7; ++i) program.console.randomUnit();
-  drawPhrase(program.state);
+  drawPhrase(program.state.session, program.state.pupil.lessonNumber);
   EXPECT_EQ(program.state.session.currentPhrase, first);
 
   std::set<std::string> drawn;
   for (int second = 0; second < 400; ++second) {
     program.device.setClock(36000 + second * 0.37);
-    drawPhrase(program.state);
+    drawPhrase(program.state.session, program.state.pupil.lessonNumber);
     drawn.insert(program.state.session.currentPhrase);
   }
   EXPECT_EQ(drawn.size(), 40u) << "every phrase can be drawn, none else";
@@ -193,7 +193,7 @@ TEST_F(DrawFixture, SeedsTheGeneratorFromTheClockBeforeEveryChoice) {
 TEST_F(DrawFixture, AppendsEnterInLessonTwentyEightOnly) {
   for (int lesson : {1, 12, 27, 28}) {
     program.state.pupil.lessonNumber = static_cast<std::int16_t>(lesson);
-    drawPhrase(program.state);
+    drawPhrase(program.state.session, program.state.pupil.lessonNumber);
     const std::string& phrase = program.state.session.currentPhrase;
     ASSERT_FALSE(phrase.empty());
     EXPECT_EQ(phrase.back() == '\r', lesson == 28) << "lesson " << lesson;
@@ -204,10 +204,10 @@ TEST_F(DrawFixture, AppendsEnterInLessonTwentyEightOnly) {
 TEST_F(DrawFixture, AnEmptyPhraseIsDrawnEmptyAndALoneEnterInLessonTwentyEight) {
   program.state.session.lessonPhrases.phrases = {""};
   program.state.pupil.lessonNumber = 5;
-  drawPhrase(program.state);
+  drawPhrase(program.state.session, program.state.pupil.lessonNumber);
   EXPECT_EQ(program.state.session.currentPhrase, "");
   program.state.pupil.lessonNumber = 28;
-  drawPhrase(program.state);
+  drawPhrase(program.state.session, program.state.pupil.lessonNumber);
   EXPECT_EQ(program.state.session.currentPhrase, "\r");
 }
 

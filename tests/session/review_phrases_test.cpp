@@ -36,7 +36,8 @@ TEST(ReviewPhrases, EarlierLessonsComeFromTheClassroomsFilesFirst) {
   testing::HeadlessProgram program;
   program.state.pupil.lessonNumber = 3;
   program.state.session.lessonPhrases.phrases = {"la lezione di oggi"};
-  std::vector<std::string> phrases = phrasesUpToLesson(program.state);
+  std::vector<std::string> phrases = phrasesUpToLesson(
+      program.state.session.console, program.state.pupil.lessonNumber, program.state.session.lessonPhrases);
   ASSERT_GE(phrases.size(), 3u);
   EXPECT_NE(std::find(phrases.begin(), phrases.end(), "il t" + e + " della classe"), phrases.end());
   EXPECT_EQ(phrases.back(), "la lezione di oggi");

@@ -35,7 +35,7 @@ struct Editor : HeadlessProgram {
     console.setWidth(40);  // as the main menu leaves it, in its red on white
     console.setColour(4, 7, 1);
     state.pupil.lessonNumber = 5;
-    state.pupil.settings.colourMonitor = 1;
+    state.pupil.settings.colourMonitor = true;
     writeFileBytes("LIV07.FRA", lessonFile(kLesson7));
   }
 
@@ -312,7 +312,7 @@ std::set<std::string> drawnPhrases(HeadlessProgram& program) {
   std::set<std::string> drawn;
   for (int second = 0; second < 400; ++second) {
     program.device.setClock(36000 + second * 0.37);
-    drawPhrase(program.state);
+    drawPhrase(program.state.session, program.state.pupil.lessonNumber);
     drawn.insert(program.state.session.currentPhrase);
   }
   return drawn;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "console/cp437.h"
+#include "pupil/archive_format.h"
 #include "tests/support/headless_program.h"
 
 namespace quarvento {
@@ -20,12 +21,12 @@ const std::string kEnter = "\r";
 const std::string kKeyLine = "    SPAZIO : cambia     INVIO : conferma";
 
 Settings newArchiveSettings() {
-  return Settings{.colourMonitor = 1,
-                  .fullScreen = 1,
-                  .beepMode = 2,
-                  .musicAfterScores = 0,
-                  .scoreSignals = 0,
-                  .keyBlink = 1};
+  return Settings{.colourMonitor = true,
+                  .fullScreen = true,
+                  .beepMode = BeepMode::wrongKeysOnly,
+                  .musicAfterScores = false,
+                  .scoreSignals = false,
+                  .keyBlink = true};
 }
 
 struct Pupil : HeadlessProgram {
@@ -55,13 +56,14 @@ struct Pupil : HeadlessProgram {
   }
 };
 
-// The archive as written: ten empty score rows, then the settings and the lesson.
+// The archive as written: ten empty score rows, then the settings and the lesson; the
+// sound is 1 on every key, 2 on wrong keys only, 0 off.
 std::string archiveBytes(const Settings& s, int lesson) {
+  int sound = s.beepMode == BeepMode::everyKey ? 1 : s.beepMode == BeepMode::wrongKeysOnly ? 2 : 0;
   std::string bytes = testing::emptyScoreRows(kScoreRows);
-  for (double value : {double(s.beepMode), double(s.musicAfterScores), double(lesson),
-                       double(s.scoreSignals), double(s.keyBlink), double(s.colourMonitor),
-                       double(s.fullScreen)})
-    bytes += formatNumberBare(value) + "\r\n";
+  for (int value : {sound, int(s.musicAfterScores), lesson, int(s.scoreSignals), int(s.keyBlink),
+                    int(s.colourMonitor), int(s.fullScreen)})
+    bytes += std::to_string(value) + "\r\n";
   return bytes;
 }
 
@@ -109,20 +111,14 @@ struct ScreenCase {
 };
 
 TEST(Reconfigure, EachSettingScreenShowsItsQuestionAndTheValueAsItIs) {
-  Settings monochromeHalfSilent{.colourMonitor = 0,
-                                .fullScreen = 0,
-                                .beepMode = 1,
-                                .musicAfterScores = 1,
-                                .scoreSignals = 1,
-                                .keyBlink = 0};
+  Settings monochromeHalfSilent{.colourMonitor = false,
+                                .fullScreen = false,
+                                .beepMode = BeepMode::everyKey,
+                                .musicAfterScores = true,
+                                .scoreSignals = true,
+                                .keyBlink = false};
   Settings off = newArchiveSettings();
-  off.beepMode = 0;
-  Settings outOfRange{.colourMonitor = 1,
-                      .fullScreen = 7,
-                      .beepMode = 1.5f,
-                      .musicAfterScores = -1,
-                      .scoreSignals = 2,
-                      .keyBlink = 9};
+  off.beepMode = BeepMode::off;
   const std::string ready = "Ora è predisposto per quello:";
   const std::vector<ScreenCase> cases{
       {1, newArchiveSettings(),
@@ -133,7 +129,6 @@ TEST(Reconfigure, EachSettingScreenShowsItsQuestionAndTheValueAsItIs) {
        {"Schermo intero o mezzo schermo?", "", ready, "    intero", "", kKeyLine}},
       {2, monochromeHalfSilent,
        {"Schermo intero o mezzo schermo?", "", ready, "    mezzo", "", kKeyLine}},
-      {2, outOfRange, {"Schermo intero o mezzo schermo?", "", ready, "", kKeyLine, ""}},
       {3, newArchiveSettings(),
        {"Regola il segnale acustico", "durante gli esercizi sulle frasi", "",
         "    ora suona quando si sbaglia", "", kKeyLine}},
@@ -143,8 +138,6 @@ TEST(Reconfigure, EachSettingScreenShowsItsQuestionAndTheValueAsItIs) {
       {3, off,
        {"Regola il segnale acustico", "durante gli esercizi sulle frasi", "",
         "    ora è disinserito", "", kKeyLine}},
-      {3, outOfRange,
-       {"Regola il segnale acustico", "durante gli esercizi sulle frasi", "", "", kKeyLine, ""}},
       {4, newArchiveSettings(),
        {"Scegli se far suonare una musichetta", "dopo ogni punteggio significativo", "",
         "    ora non suona", "", kKeyLine}},
@@ -181,7 +174,7 @@ TEST(Reconfigure, EachSettingScreenShowsItsQuestionAndTheValueAsItIs) {
 
 TEST(Reconfigure, SpaceRunsTheSoundFromWrongKeysThroughOffAndEveryKeyBack) {
   std::vector<std::string> valueLines;
-  std::vector<float> values;
+  std::vector<BeepMode> values;
   // The sound screen after one, two and three spaces: the value and the redrawn line.
   for (int spaces = 1; spaces <= 3; ++spaces) {
     Pupil run;
@@ -190,46 +183,42 @@ TEST(Reconfigure, SpaceRunsTheSoundFromWrongKeysThroughOffAndEveryKeyBack) {
     values.push_back(run.state.pupil.settings.beepMode);
     valueLines.push_back(run.shownRows()[6]);
   }
-  EXPECT_EQ(values, (std::vector<float>{0, 1, 2}));
+  EXPECT_EQ(values, (std::vector<BeepMode>{BeepMode::off, BeepMode::everyKey, BeepMode::wrongKeysOnly}));
   EXPECT_EQ(valueLines, (std::vector<std::string>{"    ora è disinserito", "    ora suona sempre",
                                                   "    ora suona quando si sbaglia"}));
 }
 
-// A value an archive edited by hand holds, outside every screen's list, is repaired by one
-// SPACE: the first value of the cycle, shown on the value line.
-TEST(Reconfigure, SpaceBringsAValueOutsideTheListToTheFirstOfTheCycle) {
+// An archive edited by hand may hold numbers no screen writes: each screen shows what the
+// number means to the exercise, SPACE goes on from there, and the archive gets the number
+// of the value chosen.
+TEST(Reconfigure, AHandEditedArchiveShowsWhatItsNumbersMeanAndIsWrittenBackClean) {
+  // Sound 1.5, tune 7, signals 32767, blinking 3: wrong keys only, then three offs.
+  std::string edited = testing::emptyScoreRows(kScoreRows) + "1.5\r\n7\r\n5\r\n32767\r\n3\r\n1\r\n1\r\n";
+  ArchiveReading reading = decodeArchive(edited, PupilRecord{});
+  ASSERT_FALSE(reading.fault);
   struct Case {
     int screen;
-    Settings settings;
     std::string valueLine;
   };
-  Settings beep = newArchiveSettings(), tune = newArchiveSettings(),
-           blink = newArchiveSettings(), huge = newArchiveSettings();
-  beep.beepMode = 1.5f;
-  tune.musicAfterScores = 7;
-  blink.keyBlink = 3;
-  huge.scoreSignals = 32767;
-  const Case cases[] = {{3, beep, "    ora è disinserito"},
-                        {4, tune, "    ora non suona"},
-                        {6, blink, "    ora è disattivato"},
-                        {5, huge, "    ora non si sentono"}};
+  const Case cases[] = {{3, "    ora suona quando si sbaglia"},
+                        {4, "    ora non suona"},
+                        {5, "    ora non si sentono"},
+                        {6, "    ora è disattivato"}};
   for (const Case& c : cases) {
     Pupil p;
-    p.state.pupil.settings = c.settings;
-    p.device.type(enters(c.screen) + " ");
+    p.state.pupil.settings = reading.pupil.settings;
+    p.device.type(enters(c.screen));
     p.runUntilTheScriptEnds();
     int valueRow = c.screen == 6 ? 7 : 6;  // 0-based: row 8 on screen 6, 7 on the others
     EXPECT_EQ(p.shownRows()[valueRow], c.valueLine) << "screen " << c.screen;
-    EXPECT_EQ(p.shownRows()[valueRow + 2], kKeyLine) << "screen " << c.screen;
   }
   TemporaryDirectory directory;
   Pupil written;
-  written.state.pupil.settings = beep;
-  written.device.type(enters(3) + " \r\r\r\r\r");
+  written.state.pupil.settings = reading.pupil.settings;
+  written.device.type(enters(3) + " \r\r\r\r\r");  // the sound moved on by one: off
   reconfigure(written.state);
-  Settings repaired = newArchiveSettings();
-  repaired.beepMode = 0;
-  EXPECT_EQ(readFileBytes("Franca.rec"), archiveBytes(repaired, 5));
+  EXPECT_EQ(readFileBytes("Franca.rec"), testing::emptyScoreRows(kScoreRows) +
+                                             "0\r\n0\r\n5\r\n0\r\n0\r\n1\r\n1\r\n");
 }
 
 TEST(Reconfigure, TwoSpacesOnATwoValuedScreenBringTheValueBack) {
@@ -249,12 +238,12 @@ TEST(Reconfigure, EverySettingChangedIsWrittenToTheArchive) {
   p.device.type(kEnter + " \r \r  \r \r \r \r\r");
   reconfigure(p.state);
 
-  Settings expected{.colourMonitor = 0,
-                    .fullScreen = 0,
-                    .beepMode = 1,
-                    .musicAfterScores = 1,
-                    .scoreSignals = 1,
-                    .keyBlink = 0};
+  Settings expected{.colourMonitor = false,
+                    .fullScreen = false,
+                    .beepMode = BeepMode::everyKey,
+                    .musicAfterScores = true,
+                    .scoreSignals = true,
+                    .keyBlink = false};
   EXPECT_EQ(p.state.pupil.settings, expected);
   EXPECT_EQ(readFileBytes("Franca.rec"), archiveBytes(expected, 5));
 }
@@ -311,7 +300,7 @@ TEST(Reconfigure, TheSeventhScreenTurnsTheDsaModeOnBesideTheArchiveAndTheErrorTo
   EXPECT_TRUE(on.state.session.dsa);
   EXPECT_EQ(readFileBytes("Franca.dsa"), "DSA;1\r\n");
   Settings quiet = newArchiveSettings();
-  quiet.beepMode = 0;
+  quiet.beepMode = BeepMode::off;
   EXPECT_EQ(readFileBytes("Franca.rec"), archiveBytes(quiet, 5)) << "17 lines, the tone off";
 
   // Turned off again: the file says so, the settings chosen stay.

@@ -47,12 +47,12 @@ struct Archive : ::testing::Test {
   HeadlessProgram p;
 };
 
-const Settings kSomeSettings{.colourMonitor = 0,
-                             .fullScreen = 0,
-                             .beepMode = 1,
-                             .musicAfterScores = 1,
-                             .scoreSignals = 1,
-                             .keyBlink = 0};
+const Settings kSomeSettings{.colourMonitor = false,
+                             .fullScreen = false,
+                             .beepMode = BeepMode::everyKey,
+                             .musicAfterScores = true,
+                             .scoreSignals = true,
+                             .keyBlink = false};
 
 TEST_F(Archive, TheCreationDialogIgnoresOtherKeysAndWritesANewArchiveOnS) {
   p.console.setColour(0, 7, 1);
@@ -77,12 +77,12 @@ TEST_F(Archive, TheCreationDialogIgnoresOtherKeysAndWritesANewArchiveOnS) {
   EXPECT_EQ(p.state.pupil.scoreTable, ScoreTable{});
   EXPECT_EQ(p.state.pupil.scoreTable[9].date, "        ");
   EXPECT_EQ(p.state.pupil.lessonNumber, 1);
-  EXPECT_EQ(p.state.pupil.settings, (Settings{.colourMonitor = 1,
-                                        .fullScreen = 1,
-                                        .beepMode = 2,
-                                        .musicAfterScores = 0,
-                                        .scoreSignals = 0,
-                                        .keyBlink = 1}));
+  EXPECT_EQ(p.state.pupil.settings, (Settings{.colourMonitor = true,
+                                        .fullScreen = true,
+                                        .beepMode = BeepMode::wrongKeysOnly,
+                                        .musicAfterScores = false,
+                                        .scoreSignals = false,
+                                        .keyBlink = true}));
   EXPECT_EQ(p.screen().toText(), std::string(25, '\n'));
 }
 
@@ -121,7 +121,7 @@ TEST_F(Archive, WritingThenReadingGivesEveryValueBack) {
   p.state.pupil.scoreTable[2] = {.speed = 45.5f, .date = "a, b", .errors = 2.25f, .lesson = 1};
   p.state.pupil.settings = kSomeSettings;
   p.state.pupil.lessonNumber = 17;
-  writeUserArchive(p.state);
+  writeUserArchive(p.state.session.console.storage(), p.state.pupil);
   std::string bytes = readFileBytes("Franca.rec");
   EXPECT_EQ(bytes.substr(0, 24), "112,\"23/12/2026\",3,5\r\n98");
   const std::string settingLines = "1\r\n1\r\n17\r\n1\r\n0\r\n0\r\n0\r\n";
@@ -224,15 +224,16 @@ TEST_F(Archive, DamagedValuesAreRefusedWithAMessage) {
   }
 }
 
-TEST_F(Archive, SettingsTheProgramCopesWithAreKept) {
+// Numbers no screen writes are read as what they mean to the exercise (archive_format.h).
+TEST_F(Archive, SettingsTheProgramCopesWithAreReadAsWhatTheyMean) {
   writeFileBytes("Franca.rec", emptyScoreRows(10) + "5\r\n3\r\n28\r\n-2\r\n7\r\n0\r\n0\r\n");
   EXPECT_TRUE(readUserArchive(p.state));
-  EXPECT_EQ(p.state.pupil.settings, (Settings{.colourMonitor = 0,
-                                        .fullScreen = 0,
-                                        .beepMode = 5,
-                                        .musicAfterScores = 3,
-                                        .scoreSignals = -2,
-                                        .keyBlink = 7}));
+  EXPECT_EQ(p.state.pupil.settings, (Settings{.colourMonitor = false,
+                                        .fullScreen = false,
+                                        .beepMode = BeepMode::wrongKeysOnly,
+                                        .musicAfterScores = false,
+                                        .scoreSignals = false,
+                                        .keyBlink = false}));
   EXPECT_EQ(p.state.pupil.lessonNumber, 28);
 }
 
@@ -275,8 +276,8 @@ TEST_F(Archive, AnArchiveWrittenWithBlanksAndSignsGivesItsValues) {
   ASSERT_TRUE(readUserArchive(p.state));
   EXPECT_EQ(p.state.pupil.scoreTable[0], (ScoreEntry{.speed = 112, .date = "23/12,26", .errors = 3, .lesson = 5}));
   EXPECT_EQ(p.state.pupil.lessonNumber, 17);
-  EXPECT_EQ(p.state.pupil.settings.beepMode, 1);
-  EXPECT_EQ(p.state.pupil.settings.keyBlink, 0);
+  EXPECT_EQ(p.state.pupil.settings.beepMode, BeepMode::everyKey);
+  EXPECT_FALSE(p.state.pupil.settings.keyBlink);
 }
 
 // The archive of a name in code page 437 is the file of its letters in UTF-8.
@@ -294,7 +295,7 @@ TEST_F(Archive, ANameWithAnAccentIsWrittenAsItsUtf8Letters) {
 
 TEST_F(Archive, AFailedWriteIsReportedFromWriting) {
   std::filesystem::create_directory("Franca.rec");
-  std::optional<ConsoleError> failure = failureOf([&] { writeUserArchive(p.state); });
+  std::optional<ConsoleError> failure = failureOf([&] { writeUserArchive(p.state.session.console.storage(), p.state.pupil); });
   ASSERT_TRUE(failure);
   EXPECT_EQ(failure->location, location::kWritingArchive);
   EXPECT_TRUE(std::filesystem::is_directory("Franca.rec"));
@@ -380,12 +381,12 @@ TEST(ArchiveOnAFullDisk, KeepsTheOldArchiveUntilAWriteSucceeds) {
   ASSERT_TRUE(readUserArchive(p.state));
   p.state.pupil.lessonNumber = 7;
   files.failNextReplace(error::kDiskFull);
-  std::optional<ConsoleError> failure = failureOf([&] { writeUserArchive(p.state); });
+  std::optional<ConsoleError> failure = failureOf([&] { writeUserArchive(p.state.session.console.storage(), p.state.pupil); });
   ASSERT_TRUE(failure);
   EXPECT_EQ(failure->errorNumber, error::kDiskFull);
   EXPECT_EQ(failure->location, location::kWritingArchive);
   EXPECT_EQ(files.bytesOf("Franca.rec"), before);
-  writeUserArchive(p.state);
+  writeUserArchive(p.state.session.console.storage(), p.state.pupil);
   EXPECT_EQ(files.bytesOf("Franca.rec"), testing::newArchiveBytes(7));
 }
 
@@ -453,26 +454,6 @@ TEST_F(SpeechArchive, DecliningReturnsToTheTitleScreenWithNoFile) {
   EXPECT_TRUE(testing::holdsNoFiles(dir.path()));
 }
 
-TEST(FatalError, PrintsTheNumberAndThePlaceAtTheCursorInTheColoursInForce) {
-  HeadlessProgram p;
-  p.console.setWidth(40);
-  p.console.setColour(4, 7, 1);
-  p.console.locate(20, 1);
-  ConsoleError diskFull(error::kDiskFull, "Franca.rec");
-  diskFull.location = location::kWritingArchive;
-  fatalError(p.state, diskFull);
-  EXPECT_EQ(p.text(20, 1, 15), " errore n. 61  ");
-  EXPECT_EQ(p.text(21, 1, 18), "alla riga n. 200  ");
-  EXPECT_EQ(p.cell(20, 2).foreground, 4);
-  EXPECT_EQ(p.cell(21, 1).background, 7);
-  EXPECT_EQ(p.console.cursorRow(), 22);
-  EXPECT_EQ(p.device.shown().rowText(20).substr(0, 14), " errore n. 61 ");
-
-  fatalError(p.state, ConsoleError(error::kDeviceIoError));
-  EXPECT_EQ(p.line(22), " errore n. 57");
-  EXPECT_EQ(p.line(23), "alla riga n. 900") << "a failure from no known place";
-}
-
 }  // namespace
 }  // namespace quarvento
 
@@ -488,7 +469,7 @@ TEST(DsaMode, ANewArchiveStartedWithDsaKeepsTheModeAtLaterStartsWithoutIt) {
   first.device.type("s");
   ASSERT_TRUE(readUserArchive(first.state));
   EXPECT_TRUE(first.state.session.dsa);
-  EXPECT_EQ(first.state.pupil.settings.beepMode, 0) << "the error tone off in the mode";
+  EXPECT_EQ(first.state.pupil.settings.beepMode, BeepMode::off) << "the error tone off in the mode";
   EXPECT_EQ(readFileBytes("Franca.dsa"), "DSA;1\r\n");
   std::string archive = readFileBytes("Franca.rec");
   EXPECT_EQ(std::count(archive.begin(), archive.end(), '\n'), 17);
@@ -499,7 +480,7 @@ TEST(DsaMode, ANewArchiveStartedWithDsaKeepsTheModeAtLaterStartsWithoutIt) {
   later.state.pupil.pupilName = "Franca";
   ASSERT_TRUE(readUserArchive(later.state));
   EXPECT_TRUE(later.state.session.dsa);
-  EXPECT_EQ(later.state.pupil.settings.beepMode, 0);
+  EXPECT_EQ(later.state.pupil.settings.beepMode, BeepMode::off);
 }
 
 TEST(DsaMode, AMissingTurnedOffOrForeignFileLeavesTheModeOff) {

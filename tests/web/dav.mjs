@@ -569,16 +569,19 @@ async function refusals(server) {
     ['nessun accesso con una password sbagliata (401)', { login: { username: 'classe3b', password: 'sbagliata' } },
       "chiedi all'insegnante"],
     ['la cartella di tutte le classi è chiusa (403)', { folder: 'classi/' }, "chiedi all'insegnante"],
-    ['una cartella che non c\'è (404)', { folder: 'classi/3b/nessuna/' }, "non c'è sul server della scuola"],
+    // The program's failure path, as the terminal's: its two lines, then what they mean.
+    ['una cartella che non c\'è (404)', { folder: 'classi/3b/nessuna/' }, "non c'è sul server della scuola",
+      /^ errore n\. 76 \nalla riga n\. 900 \nLa cartella non esiste\.\nla cartella della classe «[^»\n]+» non c'è sul server della scuola \(404\)\n$/u],
     ['una cartella che non è WebDAV (405)', { folder: '/quarvento/' }, 'non è una cartella WebDAV'],
   ];
-  for (const [title, options, expected] of cases) {
+  for (const [title, options, expected, opening] of cases) {
     await step(outcomes, title, async () => {
       const browser = await new Browser(server, 'index.html', options).open();
       try {
         await poll('la fine del programma', async () => (await browser.pageState()) === 'failed');
         const report = await browser.page.evaluate(() => document.getElementById('ending-report').textContent);
         expect(report.includes(expected), `il messaggio non dice "${expected}":\n${report}`);
+        expect(!opening || opening.test(report), `il messaggio non è come ${opening}:\n${report}`);
       } finally {
         await browser.close();
       }

@@ -154,6 +154,8 @@ class Pupil {
 
   // The phrase on the screen's row 2 and in the phrase rows, once both show it.
   async phraseShown() {
+    // Lesson 1 holds one-word phrases too; the steps need a second word.
+    await this.putFile('LIV01.FRA', '"alla sala"\r\n');
     await this.key('F');
     return this.poll('la frase nelle righe della modalità DSA', async () => {
       const screen = await this.screen();
@@ -192,6 +194,11 @@ class Pupil {
       const size = await Quarvento.storage.read(fileName);
       return size < 0 ? null : new TextDecoder('latin1').decode(Quarvento.storage.takeRead());
     }, name);
+  }
+
+  async putFile(name, text) {
+    await this.page.evaluate((fileName, bytes) => Quarvento.storage.replace(fileName, new Uint8Array(bytes)),
+      name, [...Buffer.from(text, 'latin1')]);
   }
 
   // R, Enter past the opening and the six settings, Space times on the DSA page, Enter.
