@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "console/key.h"
+#include "console/local_clock.h"
 #include "console/screen.h"
 #include "sound/sound_output.h"
 
@@ -67,9 +68,10 @@ class Device {
   // no timed interval counts that time.
   virtual double steadySeconds() = 0;
   // The local wall clock, for dates and the random seed: seconds since midnight...
-  virtual double wallClockSeconds() = 0;
-  // ...and today's date as mm-dd-yyyy.
-  virtual std::string todayDate() = 0;
+  virtual double wallClockSeconds() { return localSecondsSinceMidnight(); }
+  // ...and today's date as mm-dd-yyyy. Every real device tells the computer's; a test's
+  // device tells the time its script wants.
+  virtual std::string todayDate() { return localDateText(); }
   // Whether the console makes cells blink by showing the screen again every phase, or the
   // device (or nothing) blinks them by itself.
   virtual bool blinksByRedraw() const = 0;

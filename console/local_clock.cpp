@@ -7,6 +7,18 @@ namespace {
 
 std::string twoDigits(int n) { return {static_cast<char>('0' + n / 10 % 10), static_cast<char>('0' + n % 10)}; }
 
+std::tm localToday() {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return local;
+}
+
+std::string fourDigitYear(const std::tm& date) {
+  int year = date.tm_year + 1900;
+  return twoDigits(year / 100) + twoDigits(year % 100);
+}
+
 }  // namespace
 
 double localSecondsSinceMidnight() {
@@ -18,12 +30,13 @@ double localSecondsSinceMidnight() {
 }
 
 std::string localDateText() {
-  std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  int year = local.tm_year + 1900;
-  return twoDigits(local.tm_mon + 1) + "-" + twoDigits(local.tm_mday) + "-" + twoDigits(year / 100) +
-         twoDigits(year % 100);
+  std::tm today = localToday();
+  return twoDigits(today.tm_mon + 1) + "-" + twoDigits(today.tm_mday) + "-" + fourDigitYear(today);
+}
+
+std::string localDateDayFirst() {
+  std::tm today = localToday();
+  return twoDigits(today.tm_mday) + "/" + twoDigits(today.tm_mon + 1) + "/" + fourDigitYear(today);
 }
 
 }  // namespace quarvento

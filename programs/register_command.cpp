@@ -6,12 +6,12 @@
 
 #include <cerrno>
 #include <cstring>
-#include <ctime>
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
 #include <string>
 
+#include "console/local_clock.h"
 #include "pupil/class_goal.h"
 #include "register/class_register.h"
 #include "register/register_page.h"
@@ -31,15 +31,6 @@ struct RegisterRequest {
 
 CommandLineAnswer refusal(const std::string& why, int status) {
   return {.text = "quarvento --registro: " + why + "\n", .toStandardError = true, .exitStatus = status};
-}
-
-std::string todayText() {
-  std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char text[16];
-  std::strftime(text, sizeof text, "%d/%m/%Y", &local);
-  return text;
 }
 
 std::string folderOf(const std::string& fileName) {
@@ -151,7 +142,7 @@ CommandLineAnswer answerRegister(const std::vector<std::string_view>& arguments)
   RegisterRequest request;
   if (std::optional<std::string> problem = readRequest(arguments, request)) return refusal(*problem, kUsageError);
   // Without --al the register is seen from today: "fermo da 20 giorni" counts to today.
-  std::string today = todayText();
+  std::string today = localDateDayFirst();
   if (!request.period.to) request.period.to = dayNumber(today);
   ClassRegister classRegister;
   try {

@@ -268,7 +268,11 @@ std::optional<std::string> fileBytes(const std::filesystem::path& path, std::uin
 std::filesystem::path inEitherForm(const std::filesystem::path& path) {
   std::error_code failure;
   if (std::filesystem::exists(std::filesystem::symlink_status(path, failure))) return path;
-  std::string wanted = cp437::composedUtf8(path.filename().string());
+  // A name of plain letters has one form only: no need to read the folder, which for a school
+  // of pupils without a .dsa file, each, would be read thousands of times.
+  std::string name = path.filename().string();
+  if (std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) return path;
+  std::string wanted = cp437::composedUtf8(name);
   std::filesystem::directory_iterator entries(path.parent_path().empty() ? "." : path.parent_path(), failure);
   if (failure) return path;
   for (const auto& entry : entries)

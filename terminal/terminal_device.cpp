@@ -19,7 +19,6 @@
 #include <utility>
 
 #include "console/cp437.h"
-#include "console/local_clock.h"
 
 namespace quarvento {
 namespace {
@@ -627,9 +626,5 @@ void TerminalDevice::setTooSmall(bool tooSmall) {
   else unseenBefore_ += now - unseenSince_;
   tooSmall_ = tooSmall;
 }
-
-double TerminalDevice::wallClockSeconds() { return localSecondsSinceMidnight(); }
-
-std::string TerminalDevice::todayDate() { return localDateText(); }
 
 }  // namespace quarvento

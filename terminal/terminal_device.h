@@ -52,8 +52,6 @@ class TerminalDevice : public Device {
   void show(const Screen& screen) override;
   DeviceEvent waitForEvent(double deadline) override;
   double steadySeconds() override;
-  double wallClockSeconds() override;
-  std::string todayDate() override;
   bool blinksByRedraw() const override { return style_ == TerminalStyle::standard; }
 
  private:

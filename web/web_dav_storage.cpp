@@ -15,8 +15,10 @@ namespace {
 constexpr int kWriteAttempts = 5;
 constexpr std::string_view kArchiveExtension = ".rec";
 
-// What dav.js answers, negated, besides the HTTP statuses.
+// What dav.js answers, negated, besides the HTTP statuses: handed to it at start-up, by name
+// (jsDavAttach), and none other. A version changed meanwhile is told as the server would.
 constexpr int kNoFolder = 1;
+constexpr int kPageFault = 2;  // a fault of dav.js itself, logged on the browser's console
 constexpr int kConflict = 412;
 
 // clang-format off
@@ -24,8 +26,8 @@ EM_JS(int, jsDavActive, (), {
   return Quarvento.dav && Quarvento.dav.active ? 1 : 0;
 });
 
-EM_ASYNC_JS(int, jsDavAttach, (), {
-  return await Quarvento.dav.attach();
+EM_ASYNC_JS(int, jsDavAttach, (int noFolder, int pageFault, int changed), {
+  return await Quarvento.dav.attach({ noFolder, pageFault, changed });
 });
 
 EM_ASYNC_JS(int, jsDavRead, (const char* name, int nameLength), {
@@ -102,6 +104,8 @@ std::string folderName() {
     case 507:
       throw ConsoleError(error::kDiskFull, file,
                          "il disco del server della scuola è pieno" + code + ": avvisa l'insegnante");
+    case kPageFault:
+      throw ConsoleError(error::kDeviceIoError, file, "errore interno della pagina (sulla console del browser)");
     case kConflict:
       throw ConsoleError(error::kDeviceIoError, file,
                          "il file continua a cambiare sul server mentre lo salvo" + code);
@@ -145,7 +149,7 @@ const std::string* find(const std::map<std::string, std::string, std::less<>>& k
 }  // namespace
 
 WebDavStorage::WebDavStorage() {
-  int answer = jsDavAttach();
+  int answer = jsDavAttach(kNoFolder, kPageFault, kConflict);
   if (answer < 0) fail(answer, Operation::kOpening, "");
 }
 

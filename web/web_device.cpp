@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "console/cp437.h"
-#include "console/local_clock.h"
 
 namespace quarvento {
 namespace {
@@ -119,9 +118,5 @@ DeviceEvent WebDevice::waitForEvent(double deadline) {
 }
 
 double WebDevice::steadySeconds() { return quarvento_js_now_ms() / 1000; }
-
-double WebDevice::wallClockSeconds() { return localSecondsSinceMidnight(); }
-
-std::string WebDevice::todayDate() { return localDateText(); }
 
 }  // namespace quarvento

@@ -23,8 +23,6 @@ class WebDevice : public Device {
   void show(const Screen& screen) override;
   DeviceEvent waitForEvent(double deadline) override;
   double steadySeconds() override;
-  double wallClockSeconds() override;
-  std::string todayDate() override;
   bool blinksByRedraw() const override { return style_ == WebStyle::standard; }
   // The speech page takes the keys in a text field, where the reader's key echo says each.
   bool readerEchoesEveryKey() const override { return style_ == WebStyle::speech; }

@@ -7,6 +7,7 @@
 #include <exception>
 #include <string>
 
+#include "console/local_clock.h"
 #include "pupil/class_goal.h"
 #include "register/class_register.h"
 #include "register/register_page.h"
@@ -27,12 +28,11 @@ EM_JS(void, jsRegisterFailed, (const char* reason), {
 
 }  // namespace
 
-// folder: where the page put the files; shownName: the class folder as the teacher knows it;
-// date: today, dd/mm/yyyy.
-extern "C" EMSCRIPTEN_KEEPALIVE void quarvento_build_register(const char* folder, const char* shownName,
-                                                              const char* date) {
+// folder: where the page put the files; shownName: the class folder as the teacher knows it.
+extern "C" EMSCRIPTEN_KEEPALIVE void quarvento_build_register(const char* folder, const char* shownName) {
   using namespace quarvento;
   try {
+    std::string date = localDateDayFirst();
     // Seen from today, as the terminal's register: "fermo da 20 giorni" counts to today.
     ClassRegister classRegister = buildClassRegister(folder, RegisterPeriod{.to = dayNumber(date)});
     std::string sheet = registerCsv(classRegister);

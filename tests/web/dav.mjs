@@ -12,7 +12,7 @@
 // The figures (requests and time per phrase, last key to result) land in dav-figures.txt.
 
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
@@ -130,8 +130,10 @@ class ScreenDriver {
 
 // One browser with a fresh profile on one of the site's pages.
 class Browser extends ScreenDriver {
-  constructor(server, page = 'index.html', { login = server.login, folder = server.classPath, dsa = false } = {}) {
+  // beforeLoad: a function run in the page before its own scripts.
+  constructor(server, page = 'index.html', { login = server.login, folder = server.classPath, dsa = false, beforeLoad = null } = {}) {
     super();
+    this.beforeLoad = beforeLoad;
     const query = [...(folder === null ? [] : [`cartella=${folder}`]), ...(dsa ? ['dsa=1'] : [])];
     this.url = `${server.origin}${server.sitePath}${page}` + (query.length ? `?${query.join('&')}` : '');
     this.login = login;
@@ -144,6 +146,7 @@ class Browser extends ScreenDriver {
     this.page = this.chromium.page;
     this.page.on('pageerror', (error) => this.errors.push(String(error?.message ?? error)));
     if (this.login) await this.page.authenticate(this.login);
+    if (this.beforeLoad) await this.page.evaluateOnNewDocument(this.beforeLoad);
     this.keyboard = new ItalianKeyboard(await this.page.createCDPSession());
     await this.page.goto(this.url, { waitUntil: 'load' });
     return this;
@@ -491,11 +494,14 @@ class ServerWalk {
       const cdp = await teacher.page.createCDPSession();
       await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
       await teacher.page.click('#registro-csv');
-      const sheetName = await poll('il foglio scaricato', () => readdirSync(downloads).find((name) => name.endsWith('.csv')));
+      // The browser may show the file under its name before it has written it.
+      const downloaded = (ending) => readdirSync(downloads)
+        .find((name) => name.endsWith(ending) && statSync(path.join(downloads, name)).size > 0);
+      const sheetName = await poll('il foglio scaricato', () => downloaded('.csv'));
       const sheet = readFileSync(path.join(downloads, sheetName), 'utf8');
       expect(sheet.startsWith('\ufeff') && sheet.includes('Giulia') && sheet.includes(';'), `il foglio: ${sheet.slice(0, 200)}`);
       await teacher.page.click('#registro-pagina');
-      const pageName = await poll('la pagina scaricata', () => readdirSync(downloads).find((name) => name.endsWith('.html')));
+      const pageName = await poll('la pagina scaricata', () => downloaded('.html'));
       expect(readFileSync(path.join(downloads, pageName), 'utf8').includes('Nicolò'), 'la pagina scaricata non elenca Nicolò');
     } finally {
       rmSync(downloads, { recursive: true, force: true });
@@ -573,6 +579,10 @@ async function refusals(server) {
     ['una cartella che non c\'è (404)', { folder: 'classi/3b/nessuna/' }, "non c'è sul server della scuola",
       /^ errore n\. 76 \nalla riga n\. 900 \nLa cartella non esiste\.\nla cartella della classe «[^»\n]+» non c'è sul server della scuola \(404\)\n$/u],
     ['una cartella che non è WebDAV (405)', { folder: '/quarvento/' }, 'non è una cartella WebDAV'],
+    // A fault of dav.js itself, not the server's answer nor a wrong address.
+    ['un guasto della pagina stessa è detto come tale', {
+      beforeLoad: () => { Response.prototype.text = () => { throw new TypeError('guasto di prova'); }; },
+    }, 'errore interno della pagina'],
   ];
   for (const [title, options, expected, opening] of cases) {
     await step(outcomes, title, async () => {
@@ -646,6 +656,9 @@ async function refusals(server) {
       }, [...archive]);
       expect(inBrowser.includes('Marta'), `il registro del browser non elenca Marta:\n${inBrowser}`);
       expect(/^Marta +1 +DSA /m.test(inBrowser), `il registro del browser non segna Marta nella modalità DSA:\n${inBrowser}`);
+      // Made today, by the program's own clock, as the terminal's register says it.
+      const made = await browser.page.evaluate(() => document.getElementById('registro-tabella').srcdoc);
+      expect(made.includes(`fatto il ${todayText()}`), `la pagina del registro non dice fatto il ${todayText()}`);
       const inFolder = await browser.page.evaluate(async (bytes) => {
         const folder = await navigator.storage.getDirectory();
         const writable = await (await folder.getFileHandle('Sofia.rec', { create: true })).createWritable();

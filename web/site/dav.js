@@ -251,12 +251,18 @@
     for (const lock of held.values()) unlockRequest(lock, true).catch(() => {});
   });
 
+  // What failed beyond the server's own statuses, by name; the program hands over the number
+  // of each at start-up (web_dav_storage.cpp), told back to it negated.
+  const failure = {};
+
+  // Anything thrown here is a fault of this page: told as such, never as the server's answer.
   async function answered(operation) {
-    if (!folder) return -1;
+    if (!folder) return -failure.noFolder;
     try {
       return await operation();
-    } catch {
-      return -1;
+    } catch (problem) {
+      console.error("dav.js:", problem);
+      return -failure.pageFault;
     }
   }
 
@@ -265,14 +271,14 @@
     folderName,
     counts,
     // Before the program starts: the folder must be a WebDAV folder the pupil may use.
-    attach: () => answered(async () => {
+    attach: (numbers) => (Object.assign(failure, numbers), answered(async () => {
       showPlace();
       const found = await listing("0");
       if (found.status !== 207) return -found.status;
       if (!found.collection) return -404;
       await probeConditions();
       return 0;
-    }),
+    })),
     read: (name) => answered(async () => {
       let response = await request("GET", urlOf(name));
       // Not there as composed: the listing may know it spelled otherwise.
@@ -295,13 +301,13 @@
       return bytes;
     },
     // Replaces the file only if it is still the version last seen here (or, never seen,
-    // only if it is not there): -412 otherwise.
+    // only if it is not there): failure.changed otherwise.
     replace: (name, bytes) => answered(async () => {
       const url = urlOf(name);
       const match = await matchTag(name, url);
-      if (match.changed) return -412;
+      if (match.changed) return -failure.changed;
       const headers = match.tag ? { "If-Match": match.tag } : { "If-None-Match": "*" };
-      if (!match.tag && !putsAreConditional && !(await currentTag(url)).missing) return -412;
+      if (!match.tag && !putsAreConditional && !(await currentTag(url)).missing) return -failure.changed;
       const response = await request("PUT", url, { headers, body: bytes });
       if (!response.ok) return -response.status;
       await learnTag(name, url, response);

@@ -49,12 +49,6 @@
   // of the mode is shown by accuracy, with no speed), the class list and its goal.
   const kRead = /(\.(rec|sto|dsa)|^elenco\.txt|^obiettivo\.txt)$/i;
 
-  const today = () => {
-    const now = new Date();
-    const two = (n) => String(n).padStart(2, "0");
-    return two(now.getDate()) + "/" + two(now.getMonth() + 1) + "/" + now.getFullYear();
-  };
-
   let runtimeReady;
   const ready = new Promise((resolve) => { runtimeReady = resolve; });
   let built = { text: "", sheet: "", page: "" };
@@ -102,7 +96,7 @@
     Module.FS.mkdir(folder);
     for (const [name, bytes] of files) Module.FS.writeFile(folder + "/" + name, bytes);
     const done = new Promise((resolve) => { resolveBuild = resolve; });
-    Module.ccall("quarvento_build_register", null, ["string", "string", "string"], [folder, source.shownName, today()]);
+    Module.ccall("quarvento_build_register", null, ["string", "string"], [folder, source.shownName]);
     const succeeded = await done;
     for (const [name] of files) Module.FS.unlink(folder + "/" + name);
     Module.FS.rmdir(folder);
