@@ -23,6 +23,7 @@ import { serveSite } from './serve.mjs';
 const kTimeout = 20000;
 const kMenuText = 'E-Fine lavoro';
 const kItalianVoice = 'Italiano di prova';
+const kLessonPhrase = 'sala la salsa';
 // Dark text on cream and on pale blue, as quarvento.css gives them.
 const kBackgrounds = { crema: 'rgb(253, 246, 227)', azzurro: 'rgb(220, 239, 255)' };
 
@@ -112,10 +113,14 @@ class Pupil {
     }
   }
 
-  // To the menu: "new" answers the new-archive question, "known" expects none.
+  // To the menu: "new" answers the new-archive question, "known" expects none. Lesson 1's
+  // phrases are the file's, of three words: some of the lesson's own have one.
   async enter(kind) {
     await this.waitForText('Come ti chiami? ');
     await this.waitForQuiet();
+    const written = await this.page.evaluate((bytes) => Quarvento.storage.replace('LIV01.FRA', new Uint8Array(bytes)),
+      [...Buffer.from(`"${kLessonPhrase}"\r\n`, 'latin1')]);
+    expect(written === 0, `LIV01.FRA non scritto (${written})`);
     await this.keyboard.type(`${this.name}\r`);
     if (kind === 'new') {
       await this.waitForText('(s/n)');
@@ -230,6 +235,7 @@ async function firstVisit(pupil) {
   await pupil.visit('?dsa=1');
   await pupil.enter('new');
   const { phrase, reading } = await pupil.phraseShown();
+  same(phrase, kLessonPhrase, 'la frase di LIV01.FRA');
   const words = phrase.split(' ').filter(Boolean);
   same(reading.marked, [words[0]], 'la parola segnata all\'inizio');
   expect(reading.fontFamily.startsWith('OpenDyslexic'), `le righe della frase in ${reading.fontFamily}`);
