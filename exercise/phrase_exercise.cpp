@@ -121,10 +121,11 @@ void clearRow(Console& console, int row) {
   console.print(std::string(static_cast<std::size_t>(console.width()), ' '));
 }
 
-// Speech variant: the cursor right after the copy, so that the reader echoes each key
-// typed there, and only that key.
+// The cursor right after the copy, where the next key's echo goes: in the speech variant
+// shown, so that the reader echoes each key typed there, and only that key; hidden, it
+// tells the terminal where the next change starts.
 void placeCursorAfterCopy(const ProgramState& state, const PhraseRun& run) {
-  if (state.session.speech()) state.session.console.locate(kCopyRow, run.position + 1, true);
+  state.session.console.locate(kCopyRow, run.position + 1, state.session.speech());
 }
 
 // Speech variant: a text on the text rows, all of it. One that needs more rows than there

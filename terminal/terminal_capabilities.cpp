@@ -1,6 +1,7 @@
 #include "terminal/terminal_capabilities.h"
 
 #include <cstring>
+#include <string_view>
 
 // term.h defines a macro for every capability name (lines, columns, bell...): it stays in
 // this file alone.
@@ -47,6 +48,11 @@ void keepShorter(std::string& best, const std::string& candidate, bool usable) {
 
 }  // namespace
 
+std::string TerminalCapabilities::erase(int cells) const {
+  if (!backColourErase || eraseCells.empty()) return {};
+  return withCount(eraseCells, cells);
+}
+
 std::string TerminalCapabilities::moveTo(int row, int column) const {
   return withoutPadding(tiparm(cursorAddress.c_str(), row, column));
 }
@@ -65,6 +71,7 @@ std::string TerminalCapabilities::moveTo(int row, int column, int fromRow, int f
     keepShorter(across, withCount(cursorLeft, -step), step < 0 && !cursorLeft.empty());
     keepShorter(across, withCount(cursorRight, step), step > 0 && !cursorRight.empty());
     keepShorter(across, withCount(columnAddress, column), !columnAddress.empty());
+    keepShorter(across, cursorRightOne, step == 1 && !cursorRightOne.empty());
   }
   int rows = row - fromRow;
   std::string down;  // to the row, in the same column
@@ -73,9 +80,16 @@ std::string TerminalCapabilities::moveTo(int row, int column, int fromRow, int f
     keepShorter(down, withCount(cursorDown, rows), rows > 0 && !cursorDown.empty());
     keepShorter(down, withCount(cursorUp, -rows), rows < 0 && !cursorUp.empty());
     keepShorter(down, withCount(rowAddress, row), !rowAddress.empty());
+    keepShorter(down, cursorUpOne, rows == -1 && !cursorUpOne.empty());
+    keepShorter(down, cursorDownOne, rows == 1 && !cursorDownOne.empty());
   }
   if (down != best && across != best) keepShorter(best, down + across, true);
   return best;
+}
+
+std::string TerminalCapabilities::repeatGlyph(int total) const {
+  if (repeatForm.empty() || total < 2) return {};
+  return withoutPadding(tiparm(repeatForm.c_str(), 0, total));
 }
 
 std::optional<TerminalCapabilities> loadTerminalCapabilities(int fd) {
@@ -88,6 +102,18 @@ std::optional<TerminalCapabilities> loadTerminalCapabilities(int fd) {
   caps.cursorRight = capability("cuf");
   caps.cursorUp = capability("cuu");
   caps.cursorDown = capability("cud");
+  caps.cursorUpOne = capability("cuu1");
+  caps.cursorRightOne = capability("cuf1");
+  // A line feed the terminal's output modes may turn into a carriage return too.
+  if (std::string down = capability("cud1"); down != "\n") caps.cursorDownOne = down;
+  if (capability("sc") == "\x1b" "7" && capability("rc") == "\x1b" "8") {
+    caps.savePlaceAndLook = "\x1b" "7";
+    caps.restorePlaceAndLook = "\x1b" "8";
+  }
+  // The character itself is written by the caller: the form prints it as one byte.
+  constexpr std::string_view kCharacterFirst = "%p1%c";
+  if (std::string repeat = capability("rep"); repeat.starts_with(kCharacterFirst))
+    caps.repeatForm = repeat.substr(kCharacterFirst.size());
   caps.columnAddress = capability("hpa");
   caps.rowAddress = capability("vpa");
   caps.enterScreen = capability("smcup");
@@ -106,6 +132,8 @@ std::optional<TerminalCapabilities> loadTerminalCapabilities(int fd) {
     caps.background[colour] = withColour(setBackground, colour);
   }
   caps.lastCellScrolls = tigetflag("am") > 0 && tigetflag("xenl") <= 0;
+  caps.backColourErase = tigetflag("bce") > 0;
+  caps.eraseCells = capability("ech");
   del_curterm(cur_term);
   if (caps.cursorAddress.empty() || caps.clearScreen.empty()) return std::nullopt;
   return caps;

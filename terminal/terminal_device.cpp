@@ -307,6 +307,7 @@ void TerminalDevice::enterTerminal() {
   layoutValid_ = false;
   positionKnown_ = false;
   styleKnown_ = false;
+  savedKnown_ = savedUsed_ = false;  // taking the alternate screen may have saved the cursor
   cursorShown_ = -1;
 }
 
@@ -314,7 +315,12 @@ void TerminalDevice::enterTerminal() {
 // are written without waiting on a terminal that takes nothing more.
 bool TerminalDevice::leaveTerminal() {
   bool modesBack = tcsetattr(STDIN_FILENO, TCSANOW, &signalState.savedModes) == 0;
-  output_ += caps_.resetAttributes + caps_.showCursor + caps_.leaveScreen;
+  // A terminal with one place saved for both screens puts the cursor back where this program
+  // saved it last: at the bottom, the shell goes on below what it showed.
+  // Some save the cursor's visibility with it: the cursor shows before it is saved.
+  output_ += caps_.resetAttributes + caps_.showCursor;
+  if (savedUsed_) output_ += caps_.moveTo(terminalRows_ - 1, 0) + caps_.savePlaceAndLook;
+  output_ += caps_.leaveScreen;
   writeWithin(STDOUT_FILENO, output_, kLeavingWriteMs);
   output_.clear();
   return modesBack;
@@ -381,22 +387,43 @@ void TerminalDevice::moveTo(int row, int column) {
 }
 
 void TerminalDevice::useStyle(const Style& style) {
-  if (styleKnown_ && style == current_) return;
-  bool dropsAnAttribute = (current_.bold && !style.bold) || (current_.blink && !style.blink) ||
-                          (current_.reverse && !style.reverse);
-  if (!styleKnown_ || dropsAnAttribute) {
-    output_ += caps_.resetAttributes;
-    current_ = Style{};
-    styleKnown_ = true;
-  }
-  if (style.bold && !current_.bold) output_ += caps_.bold;
-  if (style.blink && !current_.blink) output_ += caps_.blink;
-  if (style.reverse && !current_.reverse) output_ += caps_.reverse;
-  if (style.foreground >= 0 && style.foreground != current_.foreground)
-    output_ += caps_.foreground[style.foreground];
-  if (style.background >= 0 && style.background != current_.background)
-    output_ += caps_.background[style.background];
+  output_ += styleChange(current_, styleKnown_, style);
   current_ = style;
+  styleKnown_ = true;
+}
+
+// The attributes' sequences, those of the form ESC [ n m sent as one: ESC [ 30;107 m.
+std::string TerminalDevice::joinedAttributes(const std::vector<std::string>& parts) {
+  auto isSgr = [](const std::string& part) {
+    return part.size() > 3 && part.starts_with("\x1b[") && part.back() == 'm' &&
+           part.find_first_not_of("0123456789;", 2) == part.size() - 1;
+  };
+  if (parts.size() < 2 || !std::all_of(parts.begin(), parts.end(), isSgr)) {
+    std::string all;
+    for (const std::string& part : parts) all += part;
+    return all;
+  }
+  std::string joined = "\x1b[";
+  for (const std::string& part : parts) joined += part.substr(2, part.size() - 3) + ";";
+  joined.back() = 'm';
+  return joined;
+}
+
+std::string TerminalDevice::styleChange(Style from, bool fromKnown, const Style& to) const {
+  if (fromKnown && to == from) return {};
+  bool dropsAnAttribute = (from.bold && !to.bold) || (from.blink && !to.blink) || (from.reverse && !to.reverse);
+  std::string reset;
+  if (!fromKnown || dropsAnAttribute) {
+    reset = caps_.resetAttributes;
+    from = Style{};
+  }
+  std::vector<std::string> parts;
+  if (to.bold && !from.bold) parts.push_back(caps_.bold);
+  if (to.blink && !from.blink) parts.push_back(caps_.blink);
+  if (to.reverse && !from.reverse) parts.push_back(caps_.reverse);
+  if (to.foreground >= 0 && to.foreground != from.foreground) parts.push_back(caps_.foreground[to.foreground]);
+  if (to.background >= 0 && to.background != from.background) parts.push_back(caps_.background[to.background]);
+  return reset + joinedAttributes(parts);
 }
 
 void TerminalDevice::put(int row, int column, const Look& look) {
@@ -408,9 +435,29 @@ void TerminalDevice::put(int row, int column, const Look& look) {
   if (++atColumn_ >= terminalColumns_) positionKnown_ = false;  // wrap pending: where is it?
 }
 
+// Linux hands a terminal write on to the other end in pieces of this size, and a screen
+// reader there may read one before the next has come, taking it for the whole screen.
+constexpr std::size_t kTerminalWritePiece = 2048;
+
+// In the speech style a frame larger than a piece is written in pieces that end where a
+// row's words end, so that each piece read alone still reads right.
 void TerminalDevice::send() {
-  writeAll(output_);
+  std::string_view bytes = output_;
+  std::size_t start = 0, lastFit = 0;
+  for (std::size_t end : rowEnds_) {
+    if (end - start > kTerminalWritePiece && lastFit > start) {
+      writeAll(bytes.substr(start, lastFit - start));
+      start = lastFit;
+    }
+    lastFit = end;
+  }
+  if (bytes.size() - start > kTerminalWritePiece && lastFit > start) {
+    writeAll(bytes.substr(start, lastFit - start));
+    start = lastFit;
+  }
+  writeAll(bytes.substr(start));
   output_.clear();
+  rowEnds_.clear();
 }
 
 void TerminalDevice::show(const Screen& screen) {
@@ -420,17 +467,21 @@ void TerminalDevice::show(const Screen& screen) {
   render();
 }
 
-// A fresh terminal: cleared, the console placed in the middle, the margin in the border colour.
+// A fresh terminal: cleared, the console placed in the middle, the margin in the border colour
+// (by the clear itself where it leaves the current background).
 void TerminalDevice::startLayout() {
-  output_ += caps_.resetAttributes + caps_.clearScreen;
+  output_ += caps_.resetAttributes;
+  savedKnown_ = false;
   styleKnown_ = true;
   current_ = Style{};
+  Look margin = lookOf(Cell{.code = ' ', .foreground = 7, .background = static_cast<std::uint8_t>(screen_.border)}, false);
+  if (caps_.backColourErase) useStyle(margin.style);
+  output_ += caps_.clearScreen;
   positionKnown_ = true;
   atRow_ = atColumn_ = 0;
   originRow_ = (terminalRows_ - kRows) / 2;
   originColumn_ = (terminalColumns_ - screen_.width) / 2;
-  Look margin = lookOf(Cell{.code = ' ', .foreground = 7, .background = static_cast<std::uint8_t>(screen_.border)}, false);
-  for (int row = 0; row < terminalRows_; ++row)
+  for (int row = 0; row < terminalRows_ && !caps_.backColourErase; ++row)
     for (int column = 0; column < terminalColumns_; ++column) {
       bool inside = row >= originRow_ && row < originRow_ + kRows && column >= originColumn_ &&
                     column < originColumn_ + screen_.width;
@@ -451,21 +502,8 @@ void TerminalDevice::render() {
   }
   if (!layoutValid_ || screen_.width != drawnWidth_ || screen_.border != drawnBorder_)
     startLayout();
-  bool hidden = style_ == TerminalStyle::standard && screen_.blinkHidden;
-  for (int row = 0; row < kRows; ++row) {
-    int gapStart = -1;  // unchanged cells since the last one sent on this row
-    for (int column = 0; column < screen_.width; ++column) {
-      Look look = lookOf(screen_.cells[row][column], hidden);
-      if (look == drawn_[row][column]) {
-        if (gapStart < 0) gapStart = column;
-        continue;
-      }
-      if (gapStart >= 0) sendGapIfCheaper(row, gapStart, column);
-      gapStart = -1;
-      put(originRow_ + row, originColumn_ + column, look);
-      drawn_[row][column] = look;
-    }
-  }
+  if (style_ == TerminalStyle::speech) blankCellsFirst();
+  writeRuns(changedRuns());
   // Screen readers follow the cursor: in the speech style it always shows where the console's is.
   placeCursor(style_ == TerminalStyle::speech || screen_.cursorVisible,
               originRow_ + std::clamp(screen_.cursorRow, 1, kRows) - 1,
@@ -473,28 +511,200 @@ void TerminalDevice::render() {
   send();
 }
 
+TerminalDevice::Look TerminalDevice::shownLook(int row, int column) const {
+  return lookOf(screen_.cells[row][column], style_ == TerminalStyle::standard && screen_.blinkHidden);
+}
+
+std::vector<TerminalDevice::Run> TerminalDevice::changedRuns() {
+  std::vector<Run> runs;
+  for (int row = 0; row < kRows; ++row)
+    for (int column = 0; column < screen_.width; ++column) {
+      Look look = shownLook(row, column);
+      if (look == drawn_[row][column]) continue;
+      // Where the last cell would scroll the terminal, it stays as the clear left it.
+      if (caps_.lastCellScrolls && originRow_ + row == terminalRows_ - 1 &&
+          originColumn_ + column == terminalColumns_ - 1) {
+        drawn_[row][column] = look;
+        continue;
+      }
+      bool extends = !runs.empty() && runs.back().row == row && runs.back().end == column &&
+                     wantedStyle(runs.back()) == look.style;
+      if (extends)
+        ++runs.back().end;
+      else
+        runs.push_back({row, column, column + 1});
+    }
+  return runs;
+}
+
+TerminalDevice::Style TerminalDevice::wantedStyle(const Run& run) const { return shownLook(run.row, run.first).style; }
+
+// A screen reader reads each piece of a frame as it comes: where the blanking of the old
+// words came apart from the new words, it would find only blanks and say so. So every cell
+// that turns blank is blanked before any word is written, each run in one erase where the
+// terminal has one.
+void TerminalDevice::blankCellsFirst() {
+  for (int row = 0; row < kRows; ++row)
+    for (int column = 0; column < screen_.width;) {
+      Look look = shownLook(row, column);
+      if (look.glyph != U' ' || look.style.reverse || look == drawn_[row][column]) {
+        ++column;
+        continue;
+      }
+      int end = column + 1, lastChanged = column;
+      for (; end < screen_.width && shownLook(row, end) == look; ++end)
+        if (!(drawn_[row][end] == look)) lastChanged = end;
+      blankRun(row, column, lastChanged + 1, look);
+      column = end;
+    }
+}
+
+void TerminalDevice::blankRun(int row, int from, int to, const Look& blank) {
+  std::string erase = caps_.erase(to - from);
+  if (erase.empty() || erase.size() >= static_cast<std::size_t>(to - from)) {
+    for (int column = from; column < to; ++column) put(originRow_ + row, originColumn_ + column, blank);
+  } else {
+    moveTo(originRow_ + row, originColumn_ + from);
+    useStyle(blank.style);
+    output_ += erase;
+  }
+  for (int column = from; column < to; ++column) drawn_[row][column] = blank;
+}
+
+// A key's change is a few runs in two places of the screen (the copy and the picture): they
+// go in the order that costs the fewest bytes of moves and colours, one after the other
+// nearest first. A whole screen goes row by row, and so does everything in the speech
+// style, where a reader follows the shown cursor as the screen is written, top down.
+void TerminalDevice::writeRuns(const std::vector<Run>& runs) {
+  if (runs.size() > kMostRunsOrdered || style_ == TerminalStyle::speech) {
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+      if (i > 0 && runs[i].row != runs[i - 1].row) rowEnds_.push_back(output_.size());
+      writeRun(runs[i], i + 1 == runs.size());
+    }
+    return;
+  }
+  std::vector<bool> written(runs.size(), false);
+  for (std::size_t left = runs.size(); left > 0; --left) {
+    std::size_t next = runs.size();
+    std::size_t cheapest = 0;
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+      if (written[i]) continue;
+      Style style = wantedStyle(runs[i]);
+      std::size_t cost = leadTo(originRow_ + runs[i].row, originColumn_ + runs[i].first, &style).bytes.size();
+      if (next == runs.size() || cost < cheapest) {
+        next = i;
+        cheapest = cost;
+      }
+    }
+    written[next] = true;
+    writeRun(runs[next], left == 1);
+  }
+}
+
+void TerminalDevice::writeRun(const Run& run, bool lastOfFrame) {
+  Style style = wantedStyle(run);
+  takeLead(leadTo(originRow_ + run.row, originColumn_ + run.first, &style), originRow_ + run.row,
+           originColumn_ + run.first);
+  for (int column = run.first; column < run.end;) {
+    Look look = shownLook(run.row, column);
+    int same = 1;
+    while (column + same < run.end && shownLook(run.row, column + same) == look) ++same;
+    std::string one;
+    appendInCharset(one, look.glyph, charset_);
+    std::string repeated = same > 1 ? caps_.repeatGlyph(same) : std::string();
+    if (!repeated.empty() && one.size() + repeated.size() < one.size() * static_cast<std::size_t>(same)) {
+      output_ += one + repeated;
+    } else {
+      for (int i = 0; i < same; ++i) output_ += one;
+    }
+    for (int i = 0; i < same; ++i) drawn_[run.row][column + i] = look;
+    column += same;
+    atColumn_ += same;
+  }
+  if (atColumn_ >= terminalColumns_) positionKnown_ = false;  // wrap pending: where is it?
+  // Where the console's cursor stands the next change is likely to start (the next key's
+  // echo): the place is saved, to come back to it in two bytes with its colours.
+  bool atConsoleCursor = run.row == screen_.cursorRow - 1 && run.end == screen_.cursorColumn - 1;
+  if (atConsoleCursor && !lastOfFrame) savePlace();
+}
+
+// The bytes that bring the cursor to a terminal place and, unless `style` is null, into
+// that style: a move, the unchanged cells between sent again, or the saved place restored
+// (and a move from there).
+TerminalDevice::Lead TerminalDevice::leadTo(int row, int column, const Style* style) const {
+  Lead plain;
+  if (!positionKnown_) {
+    plain.bytes = caps_.moveTo(row, column);
+  } else if (row != atRow_ || column != atColumn_) {
+    plain.bytes = caps_.moveTo(row, column, atRow_, atColumn_);
+    std::string gap = unchangedCellsUpTo(row, column);
+    if (!gap.empty() && gap.size() < plain.bytes.size()) plain.bytes = gap;
+  }
+  plain.style = current_;
+  plain.styleKnown = styleKnown_;
+  if (style != nullptr) {
+    plain.bytes += styleChange(current_, styleKnown_, *style);
+    plain.style = *style;
+    plain.styleKnown = true;
+  }
+  // Some terminals bring back whether the cursor showed, too. Restored once, the place is
+  // kept for the row the next change starts on.
+  if (!savedKnown_ || savedCursorShown_ != cursorShown_ || row != savedRow_) return plain;
+  Lead restored{.bytes = caps_.restorePlaceAndLook, .style = saved_, .styleKnown = true, .restores = true};
+  if (row != savedRow_ || column != savedColumn_) restored.bytes += caps_.moveTo(row, column, savedRow_, savedColumn_);
+  if (style != nullptr) {
+    restored.bytes += styleChange(saved_, true, *style);
+    restored.style = *style;
+  }
+  return restored.bytes.size() < plain.bytes.size() ? restored : plain;
+}
+
+void TerminalDevice::takeLead(const Lead& lead, int row, int column) {
+  output_ += lead.bytes;
+  positionKnown_ = true;
+  atRow_ = row;
+  atColumn_ = column;
+  current_ = lead.style;
+  styleKnown_ = lead.styleKnown;
+  // Some terminals keep saved places on a stack that a restore takes off: each is used once.
+  if (lead.restores) savedKnown_ = false;
+}
+
+// The cells from the cursor to `column` of its row as they are shown, when they are all
+// known and in the current style; empty otherwise.
+std::string TerminalDevice::unchangedCellsUpTo(int row, int column) const {
+  int consoleRow = row - originRow_;
+  if (row != atRow_ || column <= atColumn_ || !styleKnown_ || consoleRow < 0 || consoleRow >= kRows ||
+      atColumn_ < originColumn_ || column > originColumn_ + screen_.width)
+    return {};
+  std::string gap;
+  for (int at = atColumn_; at < column; ++at) {
+    const Look& look = drawn_[consoleRow][at - originColumn_];
+    if (look.glyph == 0 || !(look.style == current_)) return {};
+    appendInCharset(gap, look.glyph, charset_);
+  }
+  return gap;
+}
+
+// Only in the standard style: the emulators of screen readers keep their own ways with a
+// saved cursor, and a reader follows every move of the cursor shown.
+void TerminalDevice::savePlace() {
+  if (style_ != TerminalStyle::standard || caps_.savePlaceAndLook.empty() || !positionKnown_ || !styleKnown_)
+    return;
+  output_ += caps_.savePlaceAndLook;
+  savedKnown_ = savedUsed_ = true;
+  savedRow_ = atRow_;
+  savedColumn_ = atColumn_;
+  saved_ = current_;
+  savedCursorShown_ = cursorShown_;
+}
+
 // A hidden cursor is left where the last cell put it: moving it would only cost bytes.
 void TerminalDevice::placeCursor(bool visible, int row, int column) {
   int shown = visible ? 1 : 0;
   if (shown != cursorShown_) output_ += visible ? caps_.showCursor : caps_.hideCursor;
   cursorShown_ = shown;
-  if (visible) moveTo(row, column);
-}
-
-// Between two changed cells of a row, the unchanged ones sent again as they are when that
-// takes fewer bytes than moving past them (two blanks against a cursor move of eight).
-void TerminalDevice::sendGapIfCheaper(int row, int from, int to) {
-  int terminalRow = originRow_ + row, first = originColumn_ + from;
-  if (!positionKnown_ || atRow_ != terminalRow || atColumn_ != first) return;
-  std::string gap;
-  for (int column = from; column < to; ++column) {
-    const Look& look = drawn_[row][column];
-    if (look.glyph == 0 || !(look.style == current_)) return;
-    appendInCharset(gap, look.glyph, charset_);
-  }
-  if (gap.size() >= caps_.moveTo(terminalRow, originColumn_ + to, atRow_, atColumn_).size()) return;
-  output_ += gap;
-  atColumn_ += to - from;
+  if (visible) takeLead(leadTo(row, column, nullptr), row, column);
 }
 
 void TerminalDevice::drawTooSmallMessage() {
@@ -509,6 +719,7 @@ void TerminalDevice::drawTooSmallMessage() {
   current_ = Style{};
   positionKnown_ = true;
   atRow_ = atColumn_ = 0;
+  savedKnown_ = false;
   Look letter = lookOf(Cell{.code = ' ', .foreground = 15, .background = 0}, false);
   int firstRow = std::max(0, (terminalRows_ - static_cast<int>(lines.size())) / 2);
   for (std::size_t i = 0; i < lines.size() && firstRow + static_cast<int>(i) < terminalRows_; ++i) {

@@ -3,8 +3,9 @@
 // alternate screen with the margin in the border colour, keys read straight from the
 // terminal and decoded by KeyDecoder, and the terminal given back on every way out.
 // It speaks the terminal's own language from the terminfo database (ncursesw) and sends
-// only the cells that changed, keeping its colours set between updates, so a key echoed
-// at a prompt costs a few bytes. One at a time in a process: it owns the terminal and the
+// only the cells that changed, in the order of the fewest moves and colour changes, with
+// the terminal's repeat for a run of one glyph and its saved cursor for the place the next
+// change starts, so a key echoed at a prompt costs a few bytes. One at a time in a process: it owns the terminal and the
 // signals that end or suspend the program: an ending signal (SIGTERM, SIGHUP, SIGINT,
 // SIGQUIT) or a hang-up comes as the end of the input.
 
@@ -90,11 +91,38 @@ class TerminalDevice : public Device {
   void setTooSmall(bool tooSmall);
   void drawTooSmallMessage();
   void placeCursor(bool visible, int row, int column);
-  void sendGapIfCheaper(int row, int from, int to);
   Look lookOf(const Cell& cell, bool hidden) const;
+  Look shownLook(int row, int column) const;  // of screen_, console cell 0-based
+  void blankCellsFirst();
+  void blankRun(int row, int from, int to, const Look& blank);
   void put(int row, int column, const Look& look);
   void moveTo(int row, int column);
   void useStyle(const Style& style);
+  std::string styleChange(Style from, bool fromKnown, const Style& to) const;
+  static std::string joinedAttributes(const std::vector<std::string>& parts);
+
+  // Changed cells of one console row, side by side, in one style: [first, end), 0-based.
+  struct Run {
+    int row = 0;
+    int first = 0;
+    int end = 0;
+  };
+  static constexpr std::size_t kMostRunsOrdered = 32;
+  std::vector<Run> changedRuns();
+  Style wantedStyle(const Run& run) const;
+  void writeRuns(const std::vector<Run>& runs);
+  void writeRun(const Run& run, bool lastOfFrame);
+  // How the cursor gets to a place (and into a style): the bytes and what it is in then.
+  struct Lead {
+    std::string bytes;
+    Style style;
+    bool styleKnown = false;
+    bool restores = false;  // through the saved place
+  };
+  Lead leadTo(int row, int column, const Style* style) const;
+  void takeLead(const Lead& lead, int row, int column);
+  std::string unchangedCellsUpTo(int row, int column) const;
+  void savePlace();
   void send();
 
   TerminalStyle style_;
@@ -122,11 +150,20 @@ class TerminalDevice : public Device {
 
   // What the terminal is known to be in; unknown after a clear or a wrap.
   std::string output_;
+  std::vector<std::size_t> rowEnds_;  // speech style: where in output_ a row's words end
   bool positionKnown_ = false;
   int atRow_ = 0;
   int atColumn_ = 0;
   bool styleKnown_ = false;
   Style current_;
+  // The place and style the terminal holds saved (DEC's save of the cursor), where the next
+  // change is likely to start.
+  bool savedKnown_ = false;
+  bool savedUsed_ = false;  // saved since the terminal was taken: the main screen may share it
+  int savedRow_ = 0;
+  int savedColumn_ = 0;
+  Style saved_;
+  int savedCursorShown_ = -1;
   int cursorShown_ = -1;
 
   KeyDecoder decoder_;

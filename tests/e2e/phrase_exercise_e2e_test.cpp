@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <ctime>
 #include <filesystem>
+#include <vector>
 
 #include "tests/e2e/terminal_session.h"
 #include "tests/support/headless_program.h"
@@ -129,6 +131,40 @@ TEST(PhraseExerciseProgram, APupilWithEverySoundOffNeverLoadsTheSoundLibraries) 
   for (const std::string& library : mappedLibraries(session.pid())) libraries += library + "\n";
   for (std::string_view sound : {"libSDL2", "libasound", "libpulse"})
     EXPECT_EQ(libraries.find(sound), std::string::npos) << libraries;
+}
+
+// Guided typing: a key typed right sends only the cells it changes (its echo, the key that
+// was to be typed and the next one, in their new colours), at most the 70 bytes a key
+// gtypist sends in a speed test (bench_yardstick measures both side by side). The median is
+// the figure: a blink of the next key may fall within a key's output now and then; the
+// most a key may take leaves room for one.
+TEST(PhraseExerciseProgram, AGuidedKeySendsOnlyTheCellsItChanges) {
+  constexpr double kGtypistBytesAKey = 70, kMostBytesAKey = 130;
+  TemporaryDirectory folder;
+  // Sounds off, the next key blinking (guided typing), lesson 1.
+  testing::writeFileBytes("Marta.rec", testing::emptyScoreRows(10) + "0\r\n0\r\n1\r\n0\r\n1\r\n1\r\n1\r\n");
+  TerminalSession session({.program = programPath("quarvento")});
+  startAtTheMenu(session);
+  std::vector<double> bytes;
+  for (int phrase = 0; phrase < 3; ++phrase) {
+    session.type(phrase == 0 ? "F" : "\r");
+    std::string text = awaitPhrase(session);
+    ASSERT_GT(text.size(), 1u);
+    for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+      std::size_t before = session.bytesReceived();
+      session.type(text.substr(i, 1));
+      ASSERT_TRUE(session.waitUntil([&] { return session.bytesReceived() > before; })) << session.screenText();
+      session.waitForQuiet(20ms);
+      bytes.push_back(static_cast<double>(session.bytesReceived() - before));
+      EXPECT_LE(bytes.back(), kMostBytesAKey) << "key " << i + 1 << " of \"" << text << "\"";
+    }
+    session.type(text.substr(text.size() - 1));
+    ASSERT_TRUE(session.waitForText("F=Fine")) << session.screenText();
+  }
+  std::vector<double> sorted = bytes;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_LE(sorted[sorted.size() / 2], kGtypistBytesAKey) << "median of " << bytes.size() << " keys";
+  EXPECT_EQ(session.console(kWidth).line(22), " errori:    0");
 }
 
 // A pasted phrase, signals and tunes on: shown as not valid at once, the table and the

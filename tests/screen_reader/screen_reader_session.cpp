@@ -16,12 +16,15 @@ std::filesystem::path shippedSettings() { return QUARVENTO_FENRIR_SETTINGS_DIR; 
 
 // The settings a school installs, with the program, the speech command (which logs each
 // utterance and takes as long as espeak-ng takes to say it) and the punctuation file of
-// this tree in place of the installed ones.
+// this tree in place of the installed ones. The program writes to its terminal as on a busy
+// machine, where the reader may take in each piece of a screen alone.
 e2e::TerminalSession::Options fenrirOptions(const std::filesystem::path& log) {
   std::string speak = (readerFolder() / "speak_utterance.sh").string();
+  std::string program = std::string("/usr/bin/env LD_PRELOAD=") + QUARVENTO_LOADED_TERMINAL + " " +
+                        e2e::programPath("quarventos");
   return {.program = kFenrir,
           .arguments = {"-e", "-s", (shippedSettings() / "quarventos.conf").string(), "-o",
-                        "general#shell=" + e2e::programPath("quarventos") +
+                        "general#shell=" + program +
                             ";speech#genericSpeechCommand=" + speak + " fenrirText" +
                             ";general#punctuationProfile=" +
                             (shippedSettings() / "punteggiatura.conf").string()},

@@ -46,21 +46,25 @@ bool onlyPicture(const std::string& said) {
   return !rest.empty() ? false : holdsBoxCharacters(said);
 }
 
-// What the reader said for one screen: nothing that is only a picture, nothing twice.
+std::string trimmed(std::string text) {
+  text.erase(0, text.find_first_not_of(' '));
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
+// What the reader said for one screen: nothing that is only a picture, nothing twice, and
+// no blank line read while the screen still comes (Fenrir says "blank").
 void expectNoNoise(const Utterances& heard, const std::string& transcript) {
-  for (const std::string& said : heard) EXPECT_FALSE(onlyPicture(said)) << said << "\n" << transcript;
+  for (const std::string& said : heard) {
+    EXPECT_FALSE(onlyPicture(said)) << said << "\n" << transcript;
+    EXPECT_NE(trimmed(said), "blank") << transcript;
+  }
 }
 
 // Writes what was heard to $QUARVENTO_TRANSCRIPT_DIR, for the teacher's transcript.
 void keepTranscript(ScreenReaderSession& reader, const std::string& name) {
   if (const char* folder = std::getenv("QUARVENTO_TRANSCRIPT_DIR"))
     std::ofstream(std::string(folder) + "/" + name + ".txt") << reader.transcript();
-}
-
-std::string trimmed(std::string text) {
-  text.erase(0, text.find_first_not_of(' '));
-  text.erase(text.find_last_not_of(' ') + 1);
-  return text;
 }
 
 // The reader's echo of one key: the key itself, or for a sign the reader's own name of it

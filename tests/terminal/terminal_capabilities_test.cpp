@@ -32,7 +32,7 @@ TEST(TerminalCapabilities, TheShortestMoveFromAKnownPlace) {
       {11, 28, 11, 30, "\b\b"},            // back over the two cells just drawn
       {11, 32, 11, 30, "\x1b[2C"},         // on past two
       {12, 28, 11, 30, "\x1b[1B\b\b"},     // the row below a key's top
-      {10, 30, 11, 30, "\x1b[1A"},         // the row above, same column
+      {10, 30, 11, 30, "\x1b[A"},          // the row above, same column: the one-step form
       {2, 39, 12, 34, "\x1b[3;40H"},       // far: the full address
       {11, 5, 11, 30, "\x1b[6G"},          // far back on the row: the column alone
   };
