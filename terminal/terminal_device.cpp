@@ -61,6 +61,11 @@ struct SignalState {
   termios savedModes{};
   std::array<char, 256> resetBytes{};  // plain attributes, cursor shown, main screen
   std::size_t resetLength = 0;
+  // The same with the shown cursor saved before the main screen, for once a place was
+  // saved: a terminal with one saved place for both screens brings that one back.
+  std::array<char, 256> resetSavingBytes{};
+  std::size_t resetSavingLength = 0;
+  volatile sig_atomic_t placeSaved = 0;
   bool deviceExists = false;
   struct sigaction previous[NSIG] = {};
 };
@@ -93,8 +98,10 @@ void restoreFromHandler() {
   tcsetattr(STDIN_FILENO, TCSANOW, &signalState.savedModes);
   int flags = fcntl(STDOUT_FILENO, F_GETFL);
   if (flags >= 0) fcntl(STDOUT_FILENO, F_SETFL, flags | O_NONBLOCK);
+  bool saved = signalState.placeSaved != 0;
   [[maybe_unused]] ssize_t written =
-      write(STDOUT_FILENO, signalState.resetBytes.data(), signalState.resetLength);
+      write(STDOUT_FILENO, saved ? signalState.resetSavingBytes.data() : signalState.resetBytes.data(),
+            saved ? signalState.resetSavingLength : signalState.resetLength);
   if (flags >= 0) fcntl(STDOUT_FILENO, F_SETFL, flags);
 }
 
@@ -163,10 +170,16 @@ void writeWithin(int fd, std::string_view bytes, int milliseconds) {
   fcntl(fd, F_SETFL, flags);
 }
 
+void prepare(std::array<char, 256>& prepared, std::size_t& length, const std::string& bytes) {
+  length = std::min(bytes.size(), prepared.size());
+  std::memcpy(prepared.data(), bytes.data(), length);
+}
+
 void prepareResetBytes(const TerminalCapabilities& caps) {
-  std::string bytes = caps.resetAttributes + caps.showCursor + caps.leaveScreen;
-  signalState.resetLength = std::min(bytes.size(), signalState.resetBytes.size());
-  std::memcpy(signalState.resetBytes.data(), bytes.data(), signalState.resetLength);
+  std::string shown = caps.resetAttributes + caps.showCursor;
+  prepare(signalState.resetBytes, signalState.resetLength, shown + caps.leaveScreen);
+  prepare(signalState.resetSavingBytes, signalState.resetSavingLength,
+          shown + caps.savePlaceAndLook + caps.leaveScreen);
 }
 
 void writeAll(std::string_view bytes) {
@@ -308,6 +321,7 @@ void TerminalDevice::enterTerminal() {
   positionKnown_ = false;
   styleKnown_ = false;
   savedKnown_ = savedUsed_ = false;  // taking the alternate screen may have saved the cursor
+  signalState.placeSaved = 0;
   cursorShown_ = -1;
 }
 
@@ -693,6 +707,7 @@ void TerminalDevice::savePlace() {
     return;
   output_ += caps_.savePlaceAndLook;
   savedKnown_ = savedUsed_ = true;
+  signalState.placeSaved = 1;
   savedRow_ = atRow_;
   savedColumn_ = atColumn_;
   saved_ = current_;

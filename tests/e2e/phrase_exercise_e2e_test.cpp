@@ -165,6 +165,10 @@ TEST(PhraseExerciseProgram, AGuidedKeySendsOnlyTheCellsItChanges) {
   std::sort(sorted.begin(), sorted.end());
   EXPECT_LE(sorted[sorted.size() / 2], kGtypistBytesAKey) << "median of " << bytes.size() << " keys";
   EXPECT_EQ(session.console(kWidth).line(22), " errori:    0");
+  // Ended after the places it saved: the terminal is given back with its cursor shown.
+  session.signal(SIGTERM);
+  EXPECT_EQ(session.waitForExit(), 128 + SIGTERM);
+  EXPECT_TRUE(session.terminalRestored());
 }
 
 // A pasted phrase, signals and tunes on: shown as not valid at once, the table and the
