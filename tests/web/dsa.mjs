@@ -118,8 +118,7 @@ class Pupil {
   async enter(kind) {
     await this.waitForText('Come ti chiami? ');
     await this.waitForQuiet();
-    const written = await this.page.evaluate((bytes) => Quarvento.storage.replace('LIV01.FRA', new Uint8Array(bytes)),
-      [...Buffer.from(`"${kLessonPhrase}"\r\n`, 'latin1')]);
+    const written = await this.putFile('LIV01.FRA', `"${kLessonPhrase}"\r\n`);
     expect(written === 0, `LIV01.FRA non scritto (${written})`);
     await this.keyboard.type(`${this.name}\r`);
     if (kind === 'new') {
@@ -159,8 +158,6 @@ class Pupil {
 
   // The phrase on the screen's row 2 and in the phrase rows, once both show it.
   async phraseShown() {
-    // Lesson 1 holds one-word phrases too; the steps need a second word.
-    await this.putFile('LIV01.FRA', '"alla sala"\r\n');
     await this.key('F');
     return this.poll('la frase nelle righe della modalità DSA', async () => {
       const screen = await this.screen();
@@ -202,7 +199,7 @@ class Pupil {
   }
 
   async putFile(name, text) {
-    await this.page.evaluate((fileName, bytes) => Quarvento.storage.replace(fileName, new Uint8Array(bytes)),
+    return this.page.evaluate((fileName, bytes) => Quarvento.storage.replace(fileName, new Uint8Array(bytes)),
       name, [...Buffer.from(text, 'latin1')]);
   }
 
