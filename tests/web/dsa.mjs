@@ -23,6 +23,7 @@ import { serveSite } from './serve.mjs';
 const kTimeout = 20000;
 const kMenuText = 'E-Fine lavoro';
 const kItalianVoice = 'Italiano di prova';
+const kLessonPhrase = 'sala la salsa';
 // Dark text on cream and on pale blue, as quarvento.css gives them.
 const kBackgrounds = { crema: 'rgb(253, 246, 227)', azzurro: 'rgb(220, 239, 255)' };
 
@@ -112,10 +113,13 @@ class Pupil {
     }
   }
 
-  // To the menu: "new" answers the new-archive question, "known" expects none.
+  // To the menu: "new" answers the new-archive question, "known" expects none. Lesson 1's
+  // phrases are the file's, of three words: some of the lesson's own have one.
   async enter(kind) {
     await this.waitForText('Come ti chiami? ');
     await this.waitForQuiet();
+    const written = await this.putFile('LIV01.FRA', `"${kLessonPhrase}"\r\n`);
+    expect(written === 0, `LIV01.FRA non scritto (${written})`);
     await this.keyboard.type(`${this.name}\r`);
     if (kind === 'new') {
       await this.waitForText('(s/n)');
@@ -154,8 +158,6 @@ class Pupil {
 
   // The phrase on the screen's row 2 and in the phrase rows, once both show it.
   async phraseShown() {
-    // Lesson 1 holds one-word phrases too; the steps need a second word.
-    await this.putFile('LIV01.FRA', '"alla sala"\r\n');
     await this.key('F');
     return this.poll('la frase nelle righe della modalità DSA', async () => {
       const screen = await this.screen();
@@ -197,7 +199,7 @@ class Pupil {
   }
 
   async putFile(name, text) {
-    await this.page.evaluate((fileName, bytes) => Quarvento.storage.replace(fileName, new Uint8Array(bytes)),
+    return this.page.evaluate((fileName, bytes) => Quarvento.storage.replace(fileName, new Uint8Array(bytes)),
       name, [...Buffer.from(text, 'latin1')]);
   }
 
@@ -230,6 +232,7 @@ async function firstVisit(pupil) {
   await pupil.visit('?dsa=1');
   await pupil.enter('new');
   const { phrase, reading } = await pupil.phraseShown();
+  same(phrase, kLessonPhrase, 'la frase di LIV01.FRA');
   const words = phrase.split(' ').filter(Boolean);
   same(reading.marked, [words[0]], 'la parola segnata all\'inizio');
   expect(reading.fontFamily.startsWith('OpenDyslexic'), `le righe della frase in ${reading.fontFamily}`);

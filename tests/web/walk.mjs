@@ -365,6 +365,9 @@ class Walk {
     await this.keyboard.typeCharacter('F');
     this.phraseTyped = await this.awaitPhrase();
     this.expect(this.phraseTyped.length > 1, `frase troppo corta: ${JSON.stringify(this.phraseTyped)}`);
+    // Only the DSA mode lays the phrase rows out anew.
+    this.expect(await this.page.evaluate(() => !document.getElementById('reading')?.checkVisibility()),
+      'le righe della modalità DSA coprono lo schermo di un alunno senza la modalità');
     this.typing = await this.typeWithOneWrongKey(this.phraseTyped);
   }
 

@@ -78,6 +78,9 @@ if (openedAsFile) failedToStart("file");
 // The links to the site's other pages lead nowhere from a USB stick.
 if (selfContained) {
   for (const id of ["pages", "other-page"]) document.getElementById(id)?.remove();
+  // The font's licence is a file of the site: its name stays, as the style's comment has it.
+  const licence = document.querySelector("#credits a");
+  if (licence) licence.replaceWith(licence.textContent);
 }
 
 // After a first visit the browser keeps the site, and the page opens without the network.
