@@ -112,6 +112,7 @@ std::size_t NoteSequencer::queueSamples(const float* samples, std::size_t count)
   std::uint64_t read = samplesRead_.load(std::memory_order_acquire);
   std::size_t room = kSampleCapacity - static_cast<std::size_t>(written - read);
   std::size_t taken = std::min(room, count);
+  if (taken > 0 && samples_.empty()) samples_.resize(kSampleCapacity);
   for (std::size_t i = 0; i < taken; ++i) samples_[(written + i) % kSampleCapacity] = samples[i];
   samplesWritten_.store(written + taken, std::memory_order_release);
   return taken;

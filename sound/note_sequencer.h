@@ -100,9 +100,11 @@ class NoteSequencer {
   int sampleRate_;
   std::int64_t rampFrames_;
   std::array<VoiceQueue, kVoiceCount> voices_;
-  // Ten seconds of samples, a long phrase spoken slowly; a ring as the notes' are.
+  // Ten seconds of samples, a long phrase spoken slowly; a ring as the notes' are. Made by
+  // the producer at the first samples queued, so a program that never speaks never holds
+  // its 1.7 MB; the consumer reads it only after the release of samplesWritten_.
   static constexpr std::size_t kSampleCapacity = 10 * 44100;
-  std::vector<float> samples_ = std::vector<float>(kSampleCapacity);
+  std::vector<float> samples_;
   std::atomic<std::uint64_t> samplesWritten_{0};  // producer
   std::atomic<std::uint64_t> samplesRead_{0};     // consumer
 };
