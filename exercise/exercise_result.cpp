@@ -70,7 +70,8 @@ std::string speedText(float speed) {
   return formatNumber(speed);
 }
 
-void showSpeedAndErrors(const ProgramState& state, const ResultRows& rows, float speed, int errors) {
+// The first result row, after the speech variant's "Frase completa" and its pause.
+void beginResultRow(const ProgramState& state, const ResultRows& rows) {
   Console& console = state.session.console;
   bool speech = state.session.speech();
   if (speech) {
@@ -81,6 +82,12 @@ void showSpeedAndErrors(const ProgramState& state, const ResultRows& rows, float
   }
   console.locate(rows.speed, 2, false);
   console.setColour(speech ? kBlue : state.pupil.settings.textColour(), kWhite, kBlue);
+}
+
+void showSpeedAndErrors(const ProgramState& state, const ResultRows& rows, float speed, int errors) {
+  Console& console = state.session.console;
+  bool speech = state.session.speech();
+  beginResultRow(state, rows);
   console.print("velocit\x85: ");
   console.print(speedText(speed));
   console.printLine(" battute al minuto");
@@ -98,14 +105,7 @@ void showRightKeys(const ProgramState& state, const ResultRows& rows, const Phra
   bool speech = state.session.speech();
   int all = run.length + run.errorCount;
   int percent = rightKeysPercent({.right = run.length, .all = all});
-  if (speech) {
-    console.locate(rows.speed, 2, false);
-    console.setColour(kBlue, kWhite, kBlue);
-    console.printLine("Frase completa");
-    console.pauseSeconds(2);
-  }
-  console.locate(rows.speed, 2, false);
-  console.setColour(speech ? kBlue : state.pupil.settings.textColour(), kWhite, kBlue);
+  beginResultRow(state, rows);
   console.printLine(formatNumberBare(run.length) + " tasti giusti su " + formatNumberBare(all) + ", il " + formatNumberBare(percent) + "%");
   if (speech) console.pauseSeconds(4);
   console.locate(rows.errors, 2);
