@@ -24,13 +24,6 @@ constexpr int kWidth = 40;
 // No beep or tone, no tunes, no score signals; lesson 1.
 const std::string kSilentArchive = testing::emptyScoreRows(10) + "0\r\n0\r\n1\r\n0\r\n1\r\n1\r\n1\r\n";
 
-void startAtTheMenu(TerminalSession& session) {
-  ASSERT_TRUE(session.waitForText("Come ti chiami?", 20s)) << session.screenText();
-  session.type("Marta\r");
-  ASSERT_TRUE(session.waitForText("Esci al DOS", 20s)) << session.screenText();
-  ASSERT_TRUE(session.waitForQuiet());
-}
-
 // The phrase on row 2, once the exercise has drawn it.
 bool awaitPhrase(TerminalSession& session) {
   ConsoleView view = session.console(kWidth);
@@ -64,7 +57,7 @@ TEST(DsaModeProgram, ThePhraseIsSpokenWithinASecondOfAppearingAndNothingSoundsWi
     const std::filesystem::path audio = folder.path() / "audio.raw";
     TerminalSession session({.program = programPath("quarvento"),
                              .environment = {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + audio.string()}});
-    startAtTheMenu(session);
+    ASSERT_TRUE(reachTheMenu(session, "Marta")) << session.screenText();
     session.type("F");
     ASSERT_TRUE(awaitPhrase(session)) << session.screenText();
     auto shown = std::chrono::steady_clock::now();
@@ -93,7 +86,7 @@ TEST(DsaModeProgram, DsaIsKeptAtTheNextStartWithoutItAndTheFirstWordIsMarked) {
     TerminalSession first({.program = programPath("quarvento"),
                            .arguments = {"--dsa"},
                            .environment = {"SDL_AUDIODRIVER=dummy"}});
-    startAtTheMenu(first);
+    ASSERT_TRUE(reachTheMenu(first, "Marta")) << first.screenText();
     first.type("Es");
     EXPECT_EQ(first.waitForExit(), 0);
   }
@@ -102,7 +95,7 @@ TEST(DsaModeProgram, DsaIsKeptAtTheNextStartWithoutItAndTheFirstWordIsMarked) {
   EXPECT_EQ(std::count(archive.begin(), archive.end(), '\n'), 17);
 
   TerminalSession later({.program = programPath("quarvento"), .environment = {"SDL_AUDIODRIVER=dummy"}});
-  startAtTheMenu(later);
+  ASSERT_TRUE(reachTheMenu(later, "Marta")) << later.screenText();
   later.type("F");
   ASSERT_TRUE(awaitPhrase(later)) << later.screenText();
   ASSERT_TRUE(later.waitForQuiet());
@@ -123,7 +116,7 @@ TEST(DsaModeProgram, TheSpeechVariantTellsRightKeysProgressAndTheirTable) {
   writeFileBytes("Marta.rec", kSilentArchive);
   writeFileBytes("LIV01.FRA", "\"sala\"\r\n");
   TerminalSession session({.program = programPath("quarventos"), .arguments = {"--dsa"}});
-  startAtTheMenu(session);
+  ASSERT_TRUE(reachTheMenu(session, "Marta")) << session.screenText();
   ConsoleView view = session.console(kWidth);
   auto typeSlowly = [&](const std::string& keys) {
     for (char key : keys) {

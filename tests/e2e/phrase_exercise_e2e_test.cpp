@@ -54,14 +54,6 @@ void typeWithOneWrongKey(TerminalSession& session, const std::string& phrase) {
   typeLikeAPerson(session, phrase.substr(0, 1) + "x" + phrase.substr(1));
 }
 
-// Starts the program for a pupil whose archive is already in the folder, up to the menu.
-void startAtTheMenu(TerminalSession& session) {
-  ASSERT_TRUE(session.waitForText("Come ti chiami?", 20s)) << session.screenText();
-  session.type("Marta\r");
-  ASSERT_TRUE(session.waitForText("Esci al DOS", 20s)) << session.screenText();
-  ASSERT_TRUE(session.waitForQuiet());
-}
-
 TEST(PhraseExerciseProgram, ANewPupilTypesAPhraseSetsARecordAndGoesOnThenBack) {
   TemporaryDirectory folder;
   TerminalSession session(
@@ -121,7 +113,7 @@ TEST(PhraseExerciseProgram, APupilWithEverySoundOffNeverLoadsTheSoundLibraries) 
   testing::writeFileBytes("Marta.rec", testing::emptyScoreRows(10) + "0\r\n0\r\n1\r\n0\r\n1\r\n1\r\n1\r\n");
   TerminalSession session(
       {.program = programPath("quarvento"), .environment = {"SDL_AUDIODRIVER=dummy"}});
-  startAtTheMenu(session);
+  ASSERT_TRUE(reachTheMenu(session, "Marta")) << session.screenText();
   session.type("F");
   std::string phrase = awaitPhrase(session);
   ASSERT_FALSE(phrase.empty());
@@ -144,7 +136,7 @@ TEST(PhraseExerciseProgram, AGuidedKeySendsOnlyTheCellsItChanges) {
   // Sounds off, the next key blinking (guided typing), lesson 1.
   testing::writeFileBytes("Marta.rec", testing::emptyScoreRows(10) + "0\r\n0\r\n1\r\n0\r\n1\r\n1\r\n1\r\n");
   TerminalSession session({.program = programPath("quarvento")});
-  startAtTheMenu(session);
+  ASSERT_TRUE(reachTheMenu(session, "Marta")) << session.screenText();
   std::vector<double> bytes;
   for (int phrase = 0; phrase < 3; ++phrase) {
     session.type(phrase == 0 ? "F" : "\r");
@@ -180,7 +172,7 @@ TEST(PhraseExerciseProgram, APastedPhraseIsNotValidAndNeverEntersTheTable) {
   testing::writeFileBytes("Marta.rec", archive);
   TerminalSession session(
       {.program = programPath("quarvento"), .environment = {"SDL_AUDIODRIVER=dummy"}});
-  startAtTheMenu(session);
+  ASSERT_TRUE(reachTheMenu(session, "Marta")) << session.screenText();
   session.type("F");
   std::string phrase = awaitPhrase(session);
   ASSERT_GT(phrase.size(), 1u);
@@ -198,24 +190,29 @@ TEST(PhraseExerciseProgram, APastedPhraseIsNotValidAndNeverEntersTheTable) {
   EXPECT_EQ(session.waitForExit(), 0);
 }
 
+// The same in each program, by its name.
+class PhraseExerciseProgram : public ::testing::TestWithParam<std::string_view> {};
+
 // Lesson 28 ends every phrase with Enter: typed, never shown as a glyph after the phrase.
-TEST(PhraseExerciseProgram, LessonTwentyEightShowsThePhraseWithoutItsEnter) {
-  for (std::string_view program : {"quarvento", "quarventos"}) {
-    TemporaryDirectory folder;
-    testing::writeFileBytes("Marta.rec", testing::newArchiveBytes(28));
-    testing::writeFileBytes("LIV28.FRA", "\"Va bene.\"\r\n");
-    TerminalSession session({.program = programPath(program)});
-    startAtTheMenu(session);
-    session.type("F");
-    ConsoleView view = session.console(kWidth);
-    int row = program == "quarvento" ? 2 : 1;
-    std::string shown = program == "quarvento" ? " Va bene." : "Va bene.";
-    ASSERT_TRUE(session.waitUntil([&] { return view.line(row).rfind(shown, 0) == 0; }, 20s))
-        << session.screenText();
-    ASSERT_TRUE(session.waitForQuiet());
-    EXPECT_EQ(view.line(row), shown) << session.screenText();
-  }
+TEST_P(PhraseExerciseProgram, LessonTwentyEightShowsThePhraseWithoutItsEnter) {
+  std::string_view program = GetParam();
+  TemporaryDirectory folder;
+  testing::writeFileBytes("Marta.rec", testing::newArchiveBytes(28));
+  testing::writeFileBytes("LIV28.FRA", "\"Va bene.\"\r\n");
+  TerminalSession session({.program = programPath(program)});
+  ASSERT_TRUE(reachTheMenu(session, "Marta")) << session.screenText();
+  session.type("F");
+  ConsoleView view = session.console(kWidth);
+  int row = program == "quarvento" ? 2 : 1;
+  std::string shown = program == "quarvento" ? " Va bene." : "Va bene.";
+  ASSERT_TRUE(session.waitUntil([&] { return view.line(row).rfind(shown, 0) == 0; }, 20s))
+      << session.screenText();
+  ASSERT_TRUE(session.waitForQuiet());
+  EXPECT_EQ(view.line(row), shown) << session.screenText();
 }
+
+INSTANTIATE_TEST_SUITE_P(BothPrograms, PhraseExerciseProgram, ::testing::Values("quarvento", "quarventos"),
+                         [](const auto& info) { return std::string(info.param); });
 
 }  // namespace
 }  // namespace quarvento::e2e

@@ -128,9 +128,8 @@ TEST(PreliminaryExerciseEndToEnd, SpeechSeriesWithEnterTypedRight) {
   TemporaryDirectory folder;
   writeArchive("Drill.rec", 28);
   TerminalSession session({.program = programPath("quarventos")});
-  ASSERT_TRUE(session.waitForText("Come ti chiami?", std::chrono::seconds(20))) << session.screenText();
-  session.type("Drill\r");
-  session.type("p");  // cuts the greeting's pauses short, then waits for the menu
+  ASSERT_TRUE(reachTheMenu(session, "Drill")) << session.screenText();
+  session.type("p");
   ASSERT_TRUE(session.waitForText("Esercizi preliminari", 15s)) << session.screenText();
   ASSERT_TRUE(session.waitForQuiet()) << "the menu's picture is wiped before the first trial";
 

@@ -28,11 +28,6 @@ void typeAndWait(TerminalSession& window, std::string_view keys, std::string_vie
   ASSERT_TRUE(window.waitForQuiet());
 }
 
-void reachTheMenu(TerminalSession& window, std::string_view name) {
-  ASSERT_TRUE(window.waitForText("Come ti chiami? ")) << window.screenText();
-  typeAndWait(window, std::string(name) + "\r", "Esci al DOS");
-}
-
 std::string archiveAtLesson(int lesson) { return testing::newArchiveBytes(lesson); }
 
 // Giulia twice: the second window is told, and the archive the first one works in is never
@@ -60,7 +55,7 @@ TEST(SharedFolder, ASecondWindowOfOneArchiveIsToldAndNothingIsLost) {
   first.type("s");
   EXPECT_EQ(first.waitForExit(), 0);
   typeAndWait(second, " ", "Come ti chiami? ");
-  reachTheMenu(second, "Giulia");
+  ASSERT_TRUE(reachTheMenu(second, "Giulia")) << second.screenText();
   EXPECT_NE(second.console(40).line(3).find(" 5"), std::string::npos) << second.screenText();
   EXPECT_EQ(readFileBytes("Giulia.rec"), archiveAtLesson(5));
   tallyFaults(2);
@@ -72,7 +67,7 @@ TEST(SharedFolder, NamesThatShareAnArchiveDoNotWorkInItAtOnce) {
   TemporaryDirectory folder;
   writeFileBytes("Francesc.rec", archiveAtLesson(3));
   TerminalSession francesca({.program = programPath("quarvento")});
-  reachTheMenu(francesca, "Francesca");
+  ASSERT_TRUE(reachTheMenu(francesca, "Francesca")) << francesca.screenText();
   TerminalSession francesco({.program = programPath("quarventos")});
   ASSERT_TRUE(francesco.waitForText("Come ti chiami? ", seconds(15))) << francesco.screenText();
   typeAndWait(francesco, "Francesco\r", kAlreadyOpen);
@@ -88,8 +83,8 @@ TEST(SharedFolder, TwoEditorsOfOneLessonBothKeepTheirPhrases) {
   writeFileBytes("LIV04.FRA", "\"sia data\"\r\n");
   TerminalSession marco({.program = programPath("quarvento")});
   TerminalSession anna({.program = programPath("quarvento")});
-  reachTheMenu(marco, "Marco");
-  reachTheMenu(anna, "Anna");
+  ASSERT_TRUE(reachTheMenu(marco, "Marco")) << marco.screenText();
+  ASSERT_TRUE(reachTheMenu(anna, "Anna")) << anna.screenText();
   for (TerminalSession* teacher : {&marco, &anna}) {
     typeAndWait(*teacher, "m", "LEZIONE NUMERO (max.28)?");
     typeAndWait(*teacher, "4\r", " Z - TORNA AL MENU'");
@@ -112,8 +107,8 @@ TEST(SharedFolder, TwoEditorsNeverPushALessonPastFortyAndTheSecondIsTold) {
   writeFileBytes("LIV04.FRA", lesson);
   TerminalSession marco({.program = programPath("quarvento")});
   TerminalSession anna({.program = programPath("quarvento")});
-  reachTheMenu(marco, "Marco");
-  reachTheMenu(anna, "Anna");
+  ASSERT_TRUE(reachTheMenu(marco, "Marco")) << marco.screenText();
+  ASSERT_TRUE(reachTheMenu(anna, "Anna")) << anna.screenText();
   for (TerminalSession* teacher : {&marco, &anna}) {
     typeAndWait(*teacher, "m", "LEZIONE NUMERO (max.28)?");
     typeAndWait(*teacher, "4\r", " Z - TORNA AL MENU'");
