@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "console/colours.h"
+#include "tests/e2e/program_steps.h"
 #include "tests/e2e/terminal_session.h"
 #include "tests/support/headless_program.h"
 
@@ -16,17 +17,6 @@ using namespace std::chrono_literals;
 using testing::readFileBytes;
 using testing::TemporaryDirectory;
 using testing::writeFileBytes;
-
-constexpr int kWidth = 40;
-// The speech variant pauses for the synthesiser on the way to the menu.
-constexpr TerminalSession::Duration kSpeechTimeout{20000};
-
-void startAtTheMenu(TerminalSession& session) {
-  ASSERT_TRUE(session.waitForText("Come ti chiami? ", kSpeechTimeout)) << session.screenText();
-  session.type("Marco\r");
-  ASSERT_TRUE(session.waitForText("Esci al DOS", kSpeechTimeout)) << session.screenText();
-  ASSERT_TRUE(session.waitForQuiet());
-}
 
 // The lesson line of the menu, as each program writes it.
 std::string lessonLine(std::string_view program, int lesson) {
@@ -41,7 +31,7 @@ TEST(LessonAnswers, AnArchiveOfOnlyTheScoreRowsStartsInLessonOne) {
     const std::string scores = "212,\"23/12/2026\",3,5\r\n" + testing::emptyScoreRows(9);
     writeFileBytes("Marco.rec", scores);
     TerminalSession session({.program = programPath(program)});
-    startAtTheMenu(session);
+    startAtTheMenu(session, "Marco");
     EXPECT_TRUE(session.waitUntil([&] { return session.console(kWidth).line(3) == lessonLine(program, 1); }))
         << session.screenText();
     EXPECT_TRUE(session.running());
@@ -59,7 +49,7 @@ TEST(LessonAnswers, ANewLessonWhoseFileIsEmptyIsRefusedAndThePupilIsNotLockedOut
     writeFileBytes("LIV02.FRA", "");
     {
       TerminalSession session({.program = programPath(program)});
-      startAtTheMenu(session);
+      startAtTheMenu(session, "Marco");
       session.type("c");
       ASSERT_TRUE(session.waitForText("I : indice delle lezioni", kSpeechTimeout)) << session.screenText();
       session.type("2\r");
@@ -75,7 +65,7 @@ TEST(LessonAnswers, ANewLessonWhoseFileIsEmptyIsRefusedAndThePupilIsNotLockedOut
       EXPECT_EQ(readFileBytes("Marco.rec"), testing::newArchiveBytes(3));
     }
     TerminalSession again({.program = programPath(program)});
-    startAtTheMenu(again);
+    startAtTheMenu(again, "Marco");
     EXPECT_TRUE(again.waitUntil([&] { return again.console(kWidth).line(3) == lessonLine(program, 3); }))
         << again.screenText();
   }
@@ -87,7 +77,7 @@ TEST(LessonAnswers, ATypedLessonStaysInsideTheBox) {
   TemporaryDirectory folder;
   writeFileBytes("Marco.rec", testing::newArchiveBytes(1));
   TerminalSession session({.program = programPath("quarvento")});
-  startAtTheMenu(session);
+  startAtTheMenu(session, "Marco");
   session.type("c");
   ASSERT_TRUE(session.waitForText("Nuova lezione (max.28)? ")) << session.screenText();
   session.type("99999999999");

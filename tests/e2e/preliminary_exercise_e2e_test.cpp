@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "session/key_table.h"
+#include "tests/e2e/program_steps.h"
 #include "tests/e2e/terminal_session.h"
 #include "tests/support/headless_program.h"
 
@@ -16,7 +17,6 @@ namespace {
 using namespace std::chrono_literals;
 using quarvento::testing::TemporaryDirectory;
 
-constexpr int kWidth = 40;
 constexpr int kTrials = 10;
 
 // A pupil's archive holding the lesson, so the program starts without its creation dialog.
