@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "console/colours.h"
+#include "tests/e2e/program_steps.h"
 #include "tests/e2e/terminal_session.h"
 #include "tests/support/headless_program.h"
 
@@ -16,10 +17,6 @@ using namespace std::chrono_literals;
 using testing::readFileBytes;
 using testing::TemporaryDirectory;
 using testing::writeFileBytes;
-
-constexpr int kWidth = 40;
-// The speech variant pauses for the synthesiser on its screens.
-constexpr TerminalSession::Duration kSpeechTimeout{20000};
 
 // The lesson line of the menu, as each program writes it.
 std::string lessonLine(std::string_view program, int lesson) {
@@ -37,7 +34,7 @@ TEST_P(LessonAnswers, AnArchiveOfOnlyTheScoreRowsStartsInLessonOne) {
   const std::string scores = "212,\"23/12/2026\",3,5\r\n" + testing::emptyScoreRows(9);
   writeFileBytes("Marco.rec", scores);
   TerminalSession session({.program = programPath(program)});
-  ASSERT_TRUE(reachTheMenu(session, "Marco")) << session.screenText();
+  startAtTheMenu(session, "Marco");
   EXPECT_TRUE(session.waitUntil([&] { return session.console(kWidth).line(3) == lessonLine(program, 1); }))
       << session.screenText();
   EXPECT_TRUE(session.running());
@@ -54,7 +51,7 @@ TEST_P(LessonAnswers, ANewLessonWhoseFileIsEmptyIsRefusedAndThePupilIsNotLockedO
   writeFileBytes("LIV02.FRA", "");
   {
     TerminalSession session({.program = programPath(program)});
-    ASSERT_TRUE(reachTheMenu(session, "Marco")) << session.screenText();
+    startAtTheMenu(session, "Marco");
     session.type("c");
     ASSERT_TRUE(session.waitForText("I : indice delle lezioni", kSpeechTimeout)) << session.screenText();
     session.type("2\r");
@@ -70,13 +67,10 @@ TEST_P(LessonAnswers, ANewLessonWhoseFileIsEmptyIsRefusedAndThePupilIsNotLockedO
     EXPECT_EQ(readFileBytes("Marco.rec"), testing::newArchiveBytes(3));
   }
   TerminalSession again({.program = programPath(program)});
-  ASSERT_TRUE(reachTheMenu(again, "Marco")) << again.screenText();
+  startAtTheMenu(again, "Marco");
   EXPECT_TRUE(again.waitUntil([&] { return again.console(kWidth).line(3) == lessonLine(program, 3); }))
       << again.screenText();
 }
-
-INSTANTIATE_TEST_SUITE_P(BothPrograms, LessonAnswers, ::testing::Values("quarvento", "quarventos"),
-                         [](const auto& info) { return std::string(info.param); });
 
 // Eleven digits: the answer stops at the box's last inner column and nothing is left
 // outside the box once it is drawn again.
@@ -84,7 +78,7 @@ TEST(LessonAnswers, ATypedLessonStaysInsideTheBox) {
   TemporaryDirectory folder;
   writeFileBytes("Marco.rec", testing::newArchiveBytes(1));
   TerminalSession session({.program = programPath("quarvento")});
-  ASSERT_TRUE(reachTheMenu(session, "Marco")) << session.screenText();
+  startAtTheMenu(session, "Marco");
   session.type("c");
   ASSERT_TRUE(session.waitForText("Nuova lezione (max.28)? ")) << session.screenText();
   session.type("99999999999");
@@ -102,6 +96,9 @@ TEST(LessonAnswers, ATypedLessonStaysInsideTheBox) {
   EXPECT_TRUE(session.cursorVisible()) << "the cursor shows where the answer goes";
   EXPECT_EQ(box.cursor(), std::make_pair(3, 31));
 }
+
+INSTANTIATE_TEST_SUITE_P(BothPrograms, LessonAnswers, ::testing::Values("quarvento", "quarventos"),
+                         [](const auto& info) { return std::string(info.param); });
 
 }  // namespace
 }  // namespace quarvento::e2e

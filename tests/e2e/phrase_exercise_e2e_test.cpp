@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "tests/e2e/program_steps.h"
 #include "tests/e2e/terminal_session.h"
 #include "tests/support/headless_program.h"
 
@@ -18,8 +19,6 @@ namespace {
 using namespace std::chrono_literals;
 using testing::readFileBytes;
 using testing::TemporaryDirectory;
-
-constexpr int kWidth = 40;
 
 std::string todayText() {
   std::time_t now = std::time(nullptr);
@@ -39,14 +38,6 @@ std::string awaitPhrase(TerminalSession& session) {
   EXPECT_TRUE(shown) << session.screenText();
   session.waitForQuiet(50ms);
   return view.line(2).substr(1);
-}
-
-// Key by key at a pace a person types (a pasted phrase is no result).
-void typeLikeAPerson(TerminalSession& session, const std::string& text) {
-  for (char key : text) {
-    session.type(std::string(1, key));
-    session.pump(60ms);
-  }
 }
 
 // Lesson 1 has no "x": it is a wrong key in every phrase.
@@ -113,7 +104,7 @@ TEST(PhraseExerciseProgram, APupilWithEverySoundOffNeverLoadsTheSoundLibraries) 
   testing::writeFileBytes("Marta.rec", testing::emptyScoreRows(10) + "0\r\n0\r\n1\r\n0\r\n1\r\n1\r\n1\r\n");
   TerminalSession session(
       {.program = programPath("quarvento"), .environment = {"SDL_AUDIODRIVER=dummy"}});
-  ASSERT_TRUE(reachTheMenu(session, "Marta")) << session.screenText();
+  startAtTheMenu(session, "Marta");
   session.type("F");
   std::string phrase = awaitPhrase(session);
   ASSERT_FALSE(phrase.empty());
@@ -136,7 +127,7 @@ TEST(PhraseExerciseProgram, AGuidedKeySendsOnlyTheCellsItChanges) {
   // Sounds off, the next key blinking (guided typing), lesson 1.
   testing::writeFileBytes("Marta.rec", testing::emptyScoreRows(10) + "0\r\n0\r\n1\r\n0\r\n1\r\n1\r\n1\r\n");
   TerminalSession session({.program = programPath("quarvento")});
-  ASSERT_TRUE(reachTheMenu(session, "Marta")) << session.screenText();
+  startAtTheMenu(session, "Marta");
   std::vector<double> bytes;
   for (int phrase = 0; phrase < 3; ++phrase) {
     session.type(phrase == 0 ? "F" : "\r");
@@ -172,7 +163,7 @@ TEST(PhraseExerciseProgram, APastedPhraseIsNotValidAndNeverEntersTheTable) {
   testing::writeFileBytes("Marta.rec", archive);
   TerminalSession session(
       {.program = programPath("quarvento"), .environment = {"SDL_AUDIODRIVER=dummy"}});
-  ASSERT_TRUE(reachTheMenu(session, "Marta")) << session.screenText();
+  startAtTheMenu(session, "Marta");
   session.type("F");
   std::string phrase = awaitPhrase(session);
   ASSERT_GT(phrase.size(), 1u);
@@ -200,7 +191,7 @@ TEST_P(PhraseExerciseProgram, LessonTwentyEightShowsThePhraseWithoutItsEnter) {
   testing::writeFileBytes("Marta.rec", testing::newArchiveBytes(28));
   testing::writeFileBytes("LIV28.FRA", "\"Va bene.\"\r\n");
   TerminalSession session({.program = programPath(program)});
-  ASSERT_TRUE(reachTheMenu(session, "Marta")) << session.screenText();
+  startAtTheMenu(session, "Marta");
   session.type("F");
   ConsoleView view = session.console(kWidth);
   int row = program == "quarvento" ? 2 : 1;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "pupil/history_format.h"
+#include "tests/e2e/program_steps.h"
 #include "tests/e2e/terminal_session.h"
 #include "tests/support/headless_program.h"
 
@@ -17,7 +18,6 @@ using namespace std::chrono_literals;
 using testing::readFileBytes;
 using testing::TemporaryDirectory;
 
-constexpr int kWidth = 40;
 // The classroom's own lesson 21: two phrases with è, one without.
 const std::vector<std::string> kLessonPhrases = {"il t\xC3\xA8 \xC3\xA8 caldo", "leo va al mare",
                                                  "la mela \xC3\xA8 rossa"};
@@ -53,15 +53,6 @@ void prepareFolder() {
   std::string lesson;
   for (const std::string& phrase : kLessonPhrases) lesson += "\"" + cp437(phrase) + "\"\r\n";
   testing::writeFileBytes("LIV21.FRA", lesson);
-}
-
-void typeLikeAPerson(TerminalSession& session, const std::string& utf8) {
-  for (std::size_t i = 0; i < utf8.size(); ++i) {
-    std::size_t length = (static_cast<unsigned char>(utf8[i]) & 0xE0) == 0xC0 ? 2 : 1;
-    session.type(utf8.substr(i, length));
-    i += length - 1;
-    session.pump(60ms);
-  }
 }
 
 // Key by key at a person's pace, each after the echo of the one before: the speech variant
@@ -120,7 +111,7 @@ TEST_P(TargetedReviewProgram, ThePupilWhoMissesTheGraveEIsToldItAndDrillsPhrases
   TemporaryDirectory folder;
   prepareFolder();
   TerminalSession session({.program = programPath(program)});
-  ASSERT_TRUE(reachTheMenu(session, "Marta")) << session.screenText();
+  startAtTheMenu(session, "Marta");
   ConsoleView view = session.console(kWidth);
   EXPECT_EQ(view.line(24), speech ? "             D. Ripasso mirato" : "             D-Ripasso mirato");
 

@@ -334,11 +334,4 @@ std::pair<int, int> ConsoleView::cursor() const {
   return {row - originRow_, column - originColumn_};
 }
 
-bool reachTheMenu(TerminalSession& session, std::string_view name) {
-  constexpr TerminalSession::Duration kStart{20000};
-  if (!session.waitForText("Quarvento", kStart)) return false;
-  session.type(std::string(name) + "\rx");
-  return session.waitForText("Esci al DOS", kStart) && session.waitForQuiet();
-}
-
 }  // namespace quarvento::e2e

@@ -184,10 +184,4 @@ class TerminalSession {
   friend struct SessionCallbacks;
 };
 
-// Starts the pupil `name`, whose archive is in the folder, up to the main menu drawn whole.
-// The speech variant pauses on its title, greeting and menu for the synthesiser to read; a
-// key ends each pause and is taken as typed, so the name goes in as soon as the title shows
-// and an "x", which the menu ignores, follows it. A test of those screens does not use this.
-bool reachTheMenu(TerminalSession& session, std::string_view name);
-
 }  // namespace quarvento::e2e

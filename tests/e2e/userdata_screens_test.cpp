@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/e2e/program_steps.h"
 #include "tests/e2e/terminal_session.h"
 #include "tests/support/headless_program.h"
 
@@ -24,13 +25,6 @@ std::string marcosArchive(const std::string& settingsLines) {
 }
 const std::string kDefaultSettings = "2\r\n0\r\n5\r\n0\r\n1\r\n1\r\n1\r\n";
 
-// Types and waits until the text shows and the screen has been drawn to its end.
-void typeAndWait(TerminalSession& session, std::string_view keys, std::string_view shown) {
-  session.type(keys);
-  ASSERT_TRUE(session.waitForText(shown)) << session.screenText();
-  ASSERT_TRUE(session.waitForQuiet());
-}
-
 bool waitForBytes(TerminalSession& session, const std::filesystem::path& path,
                   const std::string& bytes) {
   return session.waitUntil([&] {
@@ -46,7 +40,7 @@ TEST_P(UserdataScreens, TShowsTheTableOnEightyColumnsAndComesBack) {
   TemporaryDirectory folder;
   writeFileBytes("Marco.rec", marcosArchive(kDefaultSettings));
   TerminalSession session({.program = programPath(program)});
-  ASSERT_TRUE(reachTheMenu(session, "Marco")) << session.screenText();
+  startAtTheMenu(session, "Marco");
 
   typeAndWait(session, "t", "PREMI UN TASTO PER CONTINUARE");
   ASSERT_TRUE(session.waitForQuiet());
@@ -84,7 +78,7 @@ TEST_P(UserdataScreens, RWalksTheSevenScreensAndTheArchiveChangesAsChosen) {
   TemporaryDirectory folder;
   writeFileBytes("Marco.rec", marcosArchive(kDefaultSettings));
   TerminalSession session({.program = programPath(program)});
-  ASSERT_TRUE(reachTheMenu(session, "Marco")) << session.screenText();
+  startAtTheMenu(session, "Marco");
 
   typeAndWait(session, "r", "<INVIO> continua <ESC> o Z esci");
   typeAndWait(session, kEnter, "Monitor a colori o monocromatico?");
@@ -117,7 +111,7 @@ TEST(UserdataScreens, EscOnTheOpeningScreenLeavesTheArchiveAlone) {
   TemporaryDirectory folder;
   writeFileBytes("Marco.rec", marcosArchive(kDefaultSettings));
   TerminalSession session({.program = programPath("quarvento")});
-  ASSERT_TRUE(reachTheMenu(session, "Marco")) << session.screenText();
+  startAtTheMenu(session, "Marco");
 
   typeAndWait(session, "R", "<INVIO> continua <ESC> o Z esci");
   typeAndWait(session, keys::kEscape, "MENU' PRINCIPALE");
@@ -131,7 +125,7 @@ TEST_P(UserdataScreens, MAddsAPhraseThatTheLessonFileThenHoldsAsItsLastLine) {
   writeFileBytes("Marco.rec", marcosArchive(kDefaultSettings));
   writeFileBytes("LIV04.FRA", "\"hai l'ago\"\r\n\"sia data\"\r\n");
   TerminalSession session({.program = programPath(program)});
-  ASSERT_TRUE(reachTheMenu(session, "Marco")) << session.screenText();
+  startAtTheMenu(session, "Marco");
 
   typeAndWait(session, "m", "LEZIONE NUMERO (max.28)?");
   typeAndWait(session, "40\r", "LEZIONE NUMERO (max.28)?");

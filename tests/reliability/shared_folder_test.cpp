@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/e2e/program_steps.h"
 #include "tests/e2e/terminal_session.h"
 #include "tests/reliability/support.h"
 #include "tests/support/headless_program.h"
@@ -15,17 +16,15 @@ namespace {
 
 using e2e::programPath;
 using e2e::TerminalSession;
+using e2e::typeAndWait;
 using std::chrono::seconds;
 using testing::readFileBytes;
 using testing::TemporaryDirectory;
 using testing::writeFileBytes;
 
-constexpr std::string_view kAlreadyOpen = "aperto in un'altra";
-
-void typeAndWait(TerminalSession& window, std::string_view keys, std::string_view shown) {
-  window.type(keys);
-  ASSERT_TRUE(window.waitForText(shown, seconds(10))) << window.screenText();
-  ASSERT_TRUE(window.waitForQuiet());
+void reachTheMenu(TerminalSession& window, std::string_view name) {
+  ASSERT_TRUE(window.waitForText("Come ti chiami? ")) << window.screenText();
+  typeAndWait(window, std::string(name) + "\r", "Esci al DOS");
 }
 
 std::string archiveAtLesson(int lesson) { return testing::newArchiveBytes(lesson); }
@@ -55,7 +54,7 @@ TEST(SharedFolder, ASecondWindowOfOneArchiveIsToldAndNothingIsLost) {
   first.type("s");
   EXPECT_EQ(first.waitForExit(), 0);
   typeAndWait(second, " ", "Come ti chiami? ");
-  ASSERT_TRUE(reachTheMenu(second, "Giulia")) << second.screenText();
+  reachTheMenu(second, "Giulia");
   EXPECT_NE(second.console(40).line(3).find(" 5"), std::string::npos) << second.screenText();
   EXPECT_EQ(readFileBytes("Giulia.rec"), archiveAtLesson(5));
   tallyFaults(2);
@@ -67,7 +66,7 @@ TEST(SharedFolder, NamesThatShareAnArchiveDoNotWorkInItAtOnce) {
   TemporaryDirectory folder;
   writeFileBytes("Francesc.rec", archiveAtLesson(3));
   TerminalSession francesca({.program = programPath("quarvento")});
-  ASSERT_TRUE(reachTheMenu(francesca, "Francesca")) << francesca.screenText();
+  reachTheMenu(francesca, "Francesca");
   TerminalSession francesco({.program = programPath("quarventos")});
   ASSERT_TRUE(francesco.waitForText("Come ti chiami? ", seconds(15))) << francesco.screenText();
   typeAndWait(francesco, "Francesco\r", kAlreadyOpen);
@@ -83,8 +82,8 @@ TEST(SharedFolder, TwoEditorsOfOneLessonBothKeepTheirPhrases) {
   writeFileBytes("LIV04.FRA", "\"sia data\"\r\n");
   TerminalSession marco({.program = programPath("quarvento")});
   TerminalSession anna({.program = programPath("quarvento")});
-  ASSERT_TRUE(reachTheMenu(marco, "Marco")) << marco.screenText();
-  ASSERT_TRUE(reachTheMenu(anna, "Anna")) << anna.screenText();
+  reachTheMenu(marco, "Marco");
+  reachTheMenu(anna, "Anna");
   for (TerminalSession* teacher : {&marco, &anna}) {
     typeAndWait(*teacher, "m", "LEZIONE NUMERO (max.28)?");
     typeAndWait(*teacher, "4\r", " Z - TORNA AL MENU'");
@@ -107,8 +106,8 @@ TEST(SharedFolder, TwoEditorsNeverPushALessonPastFortyAndTheSecondIsTold) {
   writeFileBytes("LIV04.FRA", lesson);
   TerminalSession marco({.program = programPath("quarvento")});
   TerminalSession anna({.program = programPath("quarvento")});
-  ASSERT_TRUE(reachTheMenu(marco, "Marco")) << marco.screenText();
-  ASSERT_TRUE(reachTheMenu(anna, "Anna")) << anna.screenText();
+  reachTheMenu(marco, "Marco");
+  reachTheMenu(anna, "Anna");
   for (TerminalSession* teacher : {&marco, &anna}) {
     typeAndWait(*teacher, "m", "LEZIONE NUMERO (max.28)?");
     typeAndWait(*teacher, "4\r", " Z - TORNA AL MENU'");
