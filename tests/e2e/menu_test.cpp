@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "console/colours.h"
+#include "tests/e2e/program_steps.h"
 #include "tests/e2e/terminal_session.h"
 #include "tests/support/headless_program.h"
 
@@ -18,10 +19,8 @@ using testing::TemporaryDirectory;
 
 using namespace colour;
 
-constexpr int kWidth = 40;
-// The speech variant pauses for the synthesiser (greeting, menu title, lesson line); a key
-// that waits cuts every pause short, so the tests type an "x" that the menu then ignores.
-constexpr TerminalSession::Duration kSpeechTimeout{15000};
+// The speech variant's pauses are cut short by a waiting key: the tests type an "x" that the
+// menu then ignores.
 
 std::string archiveLine(const std::filesystem::path& archive, int line) {
   std::string bytes = readFileBytes(archive);

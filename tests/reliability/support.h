@@ -118,6 +118,9 @@ inline constexpr std::string_view kPupil = "Marta";
 inline constexpr std::string_view kArchive = "Marta.rec";
 inline constexpr std::string_view kLessonFile = "LIV01.FRA";
 inline constexpr std::string_view kPhrase = "asdf";
+// What the result's prompt and a second window of one archive show.
+inline constexpr std::string_view kResultPrompt = "<INVIO>=Continua";
+inline constexpr std::string_view kAlreadyOpen = "aperto in un'altra";
 std::string pupilArchive();
 std::string lessonFileOf(int phrases);
 void furnishClassroom();

@@ -123,12 +123,13 @@ std::vector<std::string> utf8Characters(std::string_view text) {
   return characters;
 }
 
-// A pupil whose archive exists: the start goes straight to the greeting and the menu.
+// A pupil whose archive exists, at the menu. The title, the greeting and the menu pause for
+// the reader; a key ends each pause and is taken as typed (heard whole by a new pupil, who
+// waits): the name goes in while the title is read, then an "x" the menu ignores.
 void startAtMenu(ScreenReaderSession& reader) {
-  ASSERT_TRUE(reader.hear("Come ti chiami?")) << reader.transcript();
-  reader.type("Marco\r");
-  std::optional<std::string> missing = reader.hearInOrder({"Marco attenzione!", "lezione numero", "E. Esci al DOS"});
-  ASSERT_FALSE(missing) << *missing << "\n" << reader.transcript();
+  ASSERT_TRUE(reader.hear("programma Quarvento")) << reader.transcript();
+  reader.type("Marco\rx");
+  ASSERT_TRUE(reader.hear("E. Esci al DOS")) << reader.transcript();
 }
 
 TEST(ScreenReader, ANewPupilStartsHearsTheMenuChangesLessonAndLeaves) {
