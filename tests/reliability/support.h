@@ -106,6 +106,9 @@ struct ReadingProgram {
   Console console{pupil, pupil, directory};
   ProgramState state;
   std::string row(int number) const { return console.screen().rowText(number); }
+  // The whole screen, code page 437, rows one after the other, each of 80 cells (whatever
+  // the width) and a line end; read at every key, so built here, optimised.
+  std::string screenCodes() const;
 };
 
 // The classroom the real programs are tried in: Marta's archive (lesson 1, no sounds, so
