@@ -43,8 +43,11 @@ TEST_P(MenuRoad, MenuLessonChangeIndexAndExit) {
   const Road& road = GetParam();
   TemporaryDirectory folder;
   TerminalSession session({.program = programPath(road.program)});
-  ASSERT_TRUE(session.waitForText("Come ti chiami? ", kSpeechTimeout)) << session.screenText();
-  session.type("Marco\r");
+  // The name typed on the title: the speech variant's title ends at a key, the first letter.
+  ASSERT_TRUE(session.waitForText("Quarvento", kSpeechTimeout)) << session.screenText();
+  session.type("Marco");
+  ASSERT_TRUE(session.waitForText("Come ti chiami? Marco", kSpeechTimeout)) << session.screenText();
+  session.type("\r");
   ASSERT_TRUE(session.waitForText(road.createAnswer, kSpeechTimeout)) << session.screenText();
   session.type("sx");
 

@@ -423,14 +423,17 @@ void typeLikeAPerson(TerminalSession& window, std::string_view keys) {
 }
 
 // Killed at random moments around the saving of results: after every restart the table
-// holds exactly the results the history holds, none in one alone.
-TEST(Kills, AResultAndItsHistoryLineAreBothOrNeither) {
-  constexpr int kKills = 24;
+// holds exactly the results the history holds, none in one alone. Two series of kills, each
+// from its own seed, side by side.
+class Kills : public ::testing::TestWithParam<unsigned> {};
+
+TEST_P(Kills, AResultAndItsHistoryLineAreBothOrNeither) {
+  constexpr int kKills = 12;
   QUARVENTO_MOUNT_OR_SKIP(disk, FileSystem::tmpfs, 16);
   InFolder in(disk->path());
   furnishClassroom();
   const ScoreTable first = tableOf(pupilArchive());
-  std::mt19937 random(24);
+  std::mt19937 random(GetParam());
   std::uniform_int_distribution<int> killAfterMs(0, 40);
   int resultsSeen = 0;
   for (int kill = 0; kill < kKills; ++kill) {
@@ -462,6 +465,8 @@ TEST(Kills, AResultAndItsHistoryLineAreBothOrNeither) {
             << ", righe di storia: " << historyOf("Marta.sto").entries.size() << "\n";
   tallyFaults(kKills);
 }
+
+INSTANTIATE_TEST_SUITE_P(Seeds, Kills, ::testing::Values(24u, 25u));
 
 // The register while archives and histories are saved over and over: a file replaced while
 // the register reads it is read whole, old or new, never as damage.
