@@ -8,20 +8,20 @@
 # Much of the suite waits on the real clock (the programs' own pauses replayed, a reader
 # speaking, a lock expiring) and holds bounds on it; the builds and the sanitizers' unit
 # tests only need processor time. So what waits on the clock starts as soon as what it needs
-# is built and runs at normal priority, many at a time; the rest fills the processors at a
-# lower priority, the builds lowest and one after the other, in the order that lets the
-# longest waits start first. Each step's output is printed whole when it ends, then a table
-# of its times and the processor time it used.
+# is built and runs at normal priority; the builds, one after the other in the order that
+# lets the longest waits start first, at a lower one; the sanitizers' unit tests and the
+# fuzz targets lowest, filling what is left, so the last build is not held up by them and
+# the run ends with many of them side by side. Each step's output is printed whole when it
+# ends, then a table of its times and the processor time it used.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 logs=$(mktemp -d)
 trap 'rm -rf "$logs"' EXIT
 cores=$(nproc)
-# The real-time tests (label "realtime") mostly sleep: four a core. The others are about one
-# a core under the sanitizers; unsanitised they are short and some wait too, so two.
+# The real-time tests (label "realtime") mostly sleep: four a core. The others, two a core:
+# many of them wait too (on programs they kill, on mounted folders).
 waiting_jobs=$((4 * cores))
-unit_jobs=$((2 * cores))
-sanitized_jobs=$cores
+jobs=$((2 * cores))
 # A test run again once before it fails the suite: a fault of the programs fails the
 # second time too.
 repeat=(--repeat until-pass:2)
@@ -42,19 +42,19 @@ declare -A needs=(
 )
 declare -A priority=(
   [build]=10 [build-web]=10 [build-thread]=10 [build-sanitize]=10
-  [tests-thread]=5 [tests-sanitize]=5 [fuzz]=5
+  [tests-thread]=15 [tests-sanitize]=15 [fuzz]=15
 )
 declare -A commands=(
   [build]="scripts/build.sh"
   [tests-realtime]="ctest --preset default -L realtime -j $waiting_jobs ${repeat[*]}"
-  [tests]="ctest --preset default -LE realtime -j $unit_jobs ${repeat[*]}"
+  [tests]="ctest --preset default -LE realtime -j $jobs ${repeat[*]}"
   [build-web]="env QUARVENTO_JOBS=${QUARVENTO_JOBS:-$((cores + 2))} scripts/web.sh"
   [tests-web]="tests/web/run.sh build-web/artifacts"
   [build-thread]="built thread"
   [tests-thread-realtime]="ctest --preset thread -L realtime -j $waiting_jobs ${repeat[*]}"
-  [tests-thread]="ctest --preset thread -LE realtime -j $sanitized_jobs ${repeat[*]}"
+  [tests-thread]="ctest --preset thread -LE realtime -j $jobs ${repeat[*]}"
   [build-sanitize]="built sanitize"
-  [tests-sanitize]="ctest --preset sanitize -j $sanitized_jobs ${repeat[*]}"
+  [tests-sanitize]="ctest --preset sanitize -j $jobs ${repeat[*]}"
   [fuzz]="scripts/fuzz.sh ${QUARVENTO_FUZZ_SECONDS:-20}"
   [tally]="tests/reliability/report.sh build/tests/reliability/tally.txt
            build-sanitize/tests/reliability/tally.txt build-thread/tests/reliability/tally.txt
@@ -73,15 +73,16 @@ run_step() {
   local step=$1 status=0
   renice -n $((own_niceness + ${priority[$step]:-0})) -p "$BASHPID" >/dev/null
   ${commands[$step]} >"$logs/$step" 2>&1 </dev/null || status=$?
-  times | tail -n 1 >"$logs/$step.cpu"
+  # Not in a pipeline: its subshell would count no children.
+  times >"$logs/$step.cpu"
   return "$status"
 }
 
-# "0m1.250s 0m0.500s" -> 2
+# The children's line of `times`, "0m1.250s 0m0.500s" -> 2
 cpu_seconds() {
   local user sys
-  read -r user sys <"$1" || return 0
-  awk -v u="$user" -v s="$sys" 'function sec(t, m) { split(t, m, /[ms]/); return m[1] * 60 + m[2] }
+  { read -r _ && read -r user sys; } <"$1" || return 0
+  awk -v u="$user" -v s="$sys" 'function sec(t, m) { gsub(",", ".", t); split(t, m, /[ms]/); return m[1] * 60 + m[2] }
     BEGIN { printf "%d", sec(u) + sec(s) + 0.5 }'
 }
 
