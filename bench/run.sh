@@ -6,7 +6,8 @@
 # Usage: bench/run.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
-cmake --preset default >/dev/null
+# The default build leaves the benchmarks out (the tests never run them).
+cmake --preset default -DQUARVENTO_BENCH=ON >/dev/null
 cmake --build --preset default --target bench_terminal bench_exercise bench_sound bench_rest bench_register bench_yardstick >/dev/null
 export SDL_AUDIODRIVER=dummy
 build/bench/bench_terminal

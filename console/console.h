@@ -67,6 +67,8 @@ class Console {
   // Waits until one of the keys is typed and gives it; every other key is ignored. A letter
   // stands for both its cases and comes back as listed.
   Key awaitChoice(const std::vector<Key>& choices);
+  // Waits for s or n, in either case: true for s.
+  bool awaitYes() { return awaitChoice({'S', 'N'}) == 'S'; }
   // Whether a key has come and waits, without any wait.
   bool keyWaiting();
   // When the last key handed on was typed, in steadySeconds.

@@ -3,7 +3,9 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string>
+#include <type_traits>
 
 namespace quarvento {
 
@@ -23,8 +25,16 @@ struct Cell {
   bool operator==(const Cell&) const = default;
 };
 
+// Compared in one piece, as bytes: the console compares its screen with the one last shown
+// at every wait for a key, and cell by cell that was most of a long run's time under the
+// sanitizers, which check every byte read.
+struct Cells : std::array<std::array<Cell, kMaxColumns>, kRows> {
+  bool operator==(const Cells& other) const { return std::memcmp(data(), other.data(), sizeof(Cells)) == 0; }
+};
+static_assert(std::has_unique_object_representations_v<Cells>, "equal cells must be equal bytes");
+
 struct Screen {
-  std::array<std::array<Cell, kMaxColumns>, kRows> cells{};
+  Cells cells{};
   int width = 80;
   int border = 0;
   int cursorRow = 1;     // 1-based

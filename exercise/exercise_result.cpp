@@ -20,7 +20,7 @@ namespace {
 // The clock of the console contract moves in steps of about 1/18 s.
 constexpr double kClockStepSeconds = 1.0 / 18;
 
-constexpr int kPromptRow = 24;
+constexpr int kResultPromptRow = 24;
 constexpr int kHistoryNoticeRow = 23;
 // A save that lasts longer says so: the pupil sees the program has not frozen.
 constexpr double kSaveNoticeSeconds = 0.5;
@@ -169,7 +169,7 @@ HistoryEntry historyEntry(const ProgramState& state, const PhraseRun& run, float
 // The prompt's row and colours, for the prompt and for what is said in its place.
 void atPrompt(const ProgramState& state) {
   Console& console = state.session.console;
-  console.locate(kPromptRow, 2, false);
+  console.locate(kResultPromptRow, 2, false);
   if (state.session.speech())
     console.setColour(kBlue, kWhite, kBlue);
   else

@@ -8,6 +8,7 @@
 #include "console/colours.h"
 #include "console/cp437.h"
 #include "exercise/exercise_result.h"
+#include "exercise/tunes.h"
 #include "keyboard/key_names.h"
 #include "keyboard/keyboard_picture.h"
 
@@ -33,7 +34,6 @@ constexpr double kSpeechEchoSeconds = 0.12;
 constexpr double kSpeechCharactersPerSecond = 12;
 // Speech variant: the keys that help while typing, and never count as errors.
 constexpr char kRestOfPhraseKey = kTab, kNextKeyKey = kBackspace;
-constexpr std::string_view kErrorTone = "O1L4C";
 constexpr int kSpeechBlankLine = 35;
 
 // Space has index 0; 1..120 are the places of the key table.

@@ -28,12 +28,11 @@ constexpr std::size_t kLettersOfKeyOrder = 21;
 constexpr int kLowerToCapital = 32;
 constexpr std::string_view kEnterCell = "\x01";    // ☺
 constexpr std::string_view kEnterInBox = "<\xD9";  // <┘
-constexpr std::string_view kErrorTone = "O1 L4 C";
 
 constexpr int kTargetRow = 4, kTargetColumn = 20;
 constexpr int kBoxTop = 3, kBoxColumn = 18;
 constexpr int kStripTop = 20, kCellRow = 21, kStripBottom = 22, kStripColumn = 14;
-constexpr int kPromptRow = 24, kPromptColumn = 3;
+constexpr int kContinuePromptRow = 24, kContinuePromptColumn = 3;
 constexpr int kSpeechPromptRow = 4, kSpeechPromptColumn = 10, kSpeechErrorRow = 1;
 
 constexpr std::string_view kContinuePrompt = "  <INVIO> CONTINUA  - <Z>  STOP  ";
@@ -263,11 +262,11 @@ void endSeries(const ProgramState& state, const DrillRun& run) {
   }
   if (!state.session.speech()) {
     if (state.session.dsa) {
-      console.locate(kSeriesLineRow, kPromptColumn);
+      console.locate(kSeriesLineRow, kContinuePromptColumn);
       setTextColour(state);
       console.print(rightKeysOfSeries(run));
     }
-    console.locate(kPromptRow, kPromptColumn);
+    console.locate(kContinuePromptRow, kContinuePromptColumn);
     console.setColour(kWhite, kRed, kBlue);
     console.print(kContinuePrompt);
     console.setColour(kBlue, kWhite, kBlue);
@@ -275,11 +274,11 @@ void endSeries(const ProgramState& state, const DrillRun& run) {
   }
   // The cursor goes to the blank row only with the text: alone there, it is read as "blank".
   console.pauseSeconds(1);
-  console.locate(kPromptRow, 1);
+  console.locate(kContinuePromptRow, 1);
   console.setColour(kBlue, kWhite, kBlue);
   console.print(state.session.dsa ? rightKeysOfSeries(run) : "Esercizio completo, errori " + errorCountText(run.drillErrors));
   console.pauseSeconds(4);
-  console.locate(kPromptRow, 1);
+  console.locate(kContinuePromptRow, 1);
   console.print(kSpeechContinuePrompt);
 }
 

@@ -7,8 +7,6 @@
 namespace quarvento {
 namespace {
 
-constexpr int kUsageError = 2;
-
 std::string programName(Variant variant) {
   return variant == Variant::speech ? "quarventos" : "quarvento";
 }

@@ -11,6 +11,9 @@
 
 namespace quarvento {
 
+// The exit status of a command line the program does not take.
+inline constexpr int kUsageError = 2;
+
 struct CommandLineAnswer {
   std::string text;  // UTF-8
   bool toStandardError = false;

@@ -16,7 +16,6 @@
 namespace quarvento {
 namespace {
 
-constexpr int kUsageError = 2;
 constexpr int kFailure = 1;
 
 struct RegisterRequest {

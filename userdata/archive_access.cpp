@@ -52,8 +52,6 @@ std::optional<std::string> lastPupilOf(Storage& storage, const std::string& arch
   return last->pupilName;
 }
 
-bool answeredYes(Console& console) { return console.awaitChoice({'S', 'N'}) == 'S'; }
-
 }  // namespace
 
 bool isOwnArchive(const ProgramState& state) {
@@ -70,7 +68,7 @@ bool isOwnArchive(const ProgramState& state) {
   console.print("\x8A di " + owner->substr(0, kShownName) + ".");
   console.locate(14, column);
   console.print(state.session.speech() ? "Sei tu? (si / no)" : "Sei tu? (s/n)");
-  bool same = answeredYes(console);
+  bool same = console.awaitYes();
   console.clearScreen();
   if (same) return true;
   tellPupil(state.session,

@@ -34,9 +34,6 @@ std::optional<std::string> readArchiveBytes(ProgramState& state) {
   }
 }
 
-// Waits for s or n in either case; true for s.
-bool answeredYes(Console& console) { return console.awaitChoice({'S', 'N'}) == 'S'; }
-
 bool pupilWantsNewArchive(ProgramState& state) {
   Console& console = state.session.console;
   if (state.session.speech()) {
@@ -59,7 +56,7 @@ bool pupilWantsNewArchive(ProgramState& state) {
     // The cursor waits for the answer inside the frame, under the question.
     console.locate(15, 6);
   }
-  return answeredYes(console);
+  return console.awaitYes();
 }
 
 void announceNewArchive(Console& console) {

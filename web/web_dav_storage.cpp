@@ -18,7 +18,7 @@ constexpr std::string_view kArchiveExtension = ".rec";
 // What dav.js answers, negated, besides the HTTP statuses: handed to it at start-up, by name
 // (jsDavAttach), and none other. A version changed meanwhile is told as the server would.
 constexpr int kNoFolder = 1;
-constexpr int kPageFault = 2;  // a fault of dav.js itself, logged on the browser's console
+constexpr int kDavPageFault = 2;  // a fault of dav.js itself, logged on the browser's console
 constexpr int kConflict = 412;
 
 // clang-format off
@@ -64,9 +64,7 @@ EM_JS(void, jsDavFolderNameCopy, (char* destination), {
 });
 // clang-format on
 
-int sizeOf(std::string_view text) { return static_cast<int>(text.size()); }
-
-enum class Operation { kReading, kWriting, kOpening };
+enum class DavOperation { kReading, kWriting, kOpening };
 
 std::string folderName() {
   std::string name(static_cast<std::size_t>(jsDavFolderNameLength()), '\0');
@@ -75,7 +73,7 @@ std::string folderName() {
 }
 
 // Each answer of the server in the pupil's words, as the terminal's error numbers.
-[[noreturn]] void fail(int answer, Operation operation, std::string_view name) {
+[[noreturn]] void failWithServerAnswer(int answer, DavOperation operation, std::string_view name) {
   std::string file(name);
   int status = -answer;
   std::string code = " (" + std::to_string(status) + ")";
@@ -90,7 +88,7 @@ std::string folderName() {
                              ": chiedi all'insegnante");
     case 404:
     case 409:
-      if (operation == Operation::kReading) throw ConsoleError(error::kFileNotFound, file);
+      if (operation == DavOperation::kReading) throw ConsoleError(error::kFileNotFound, file);
       throw ConsoleError(error::kPathNotFound, file,
                          "la cartella della classe «" + folderName() + "» non c'è sul server della scuola" + code);
     case 405:
@@ -104,7 +102,7 @@ std::string folderName() {
     case 507:
       throw ConsoleError(error::kDiskFull, file,
                          "il disco del server della scuola è pieno" + code + ": avvisa l'insegnante");
-    case kPageFault:
+    case kDavPageFault:
       throw ConsoleError(error::kDeviceIoError, file, "errore interno della pagina (sulla console del browser)");
     case kConflict:
       throw ConsoleError(error::kDeviceIoError, file,
@@ -137,7 +135,7 @@ enum class Kind { kNone = 0, kFile = 1, kFolder = 2 };
 Kind kindInFolder(std::string_view name) {
   std::string fileName = cp437::toUtf8(name);
   int kind = jsDavKind(fileName.data(), sizeOf(fileName));
-  if (kind < 0) fail(kind, Operation::kReading, name);
+  if (kind < 0) failWithServerAnswer(kind, DavOperation::kReading, name);
   return static_cast<Kind>(kind);
 }
 
@@ -149,8 +147,8 @@ const std::string* find(const std::map<std::string, std::string, std::less<>>& k
 }  // namespace
 
 WebDavStorage::WebDavStorage() {
-  int answer = jsDavAttach(kNoFolder, kPageFault, kConflict);
-  if (answer < 0) fail(answer, Operation::kOpening, "");
+  int answer = jsDavAttach(kNoFolder, kDavPageFault, kConflict);
+  if (answer < 0) failWithServerAnswer(answer, DavOperation::kOpening, "");
 }
 
 bool WebDavStorage::refresh(std::string_view name) {
@@ -160,7 +158,7 @@ bool WebDavStorage::refresh(std::string_view name) {
     seen_.erase(std::string(name));
     return false;
   }
-  if (size < 0) fail(size, Operation::kReading, name);
+  if (size < 0) failWithServerAnswer(size, DavOperation::kReading, name);
   std::string bytes(static_cast<std::size_t>(size), '\0');
   jsDavTakeRead(bytes.data());
   seen_[std::string(name)] = std::move(bytes);
@@ -208,10 +206,10 @@ void WebDavStorage::writeWhole(std::string_view name, std::string_view ours) {
       base_[std::string(name)] = std::string(ours);
       return;
     }
-    if (answer != -kConflict) fail(answer, Operation::kWriting, name);
+    if (answer != -kConflict) failWithServerAnswer(answer, DavOperation::kWriting, name);
     refresh(name);
   }
-  fail(-kConflict, Operation::kWriting, name);
+  failWithServerAnswer(-kConflict, DavOperation::kWriting, name);
 }
 
 bool WebDavStorage::isThere(std::string_view name) { return kindInFolder(name) != Kind::kNone; }
@@ -228,7 +226,7 @@ bool WebDavStorage::appendAt(std::string_view name, std::size_t expectedSize, st
     refresh(name);
     return false;
   }
-  if (answer < 0) fail(answer, Operation::kWriting, name);
+  if (answer < 0) failWithServerAnswer(answer, DavOperation::kWriting, name);
   base_[std::string(name)] = whole;
   seen_[std::string(name)] = std::move(whole);
   return true;
@@ -246,7 +244,7 @@ bool WebDavStorage::mayReplace(std::string_view name) { return kindInFolder(name
 std::unique_ptr<StorageLock> WebDavStorage::takeLock(std::string_view lockName) {
   std::string fileName = cp437::toUtf8(lockName);
   int answer = jsDavTryLock(fileName.data(), sizeOf(fileName));
-  if (answer < 0) fail(answer, Operation::kWriting, lockName);
+  if (answer < 0) failWithServerAnswer(answer, DavOperation::kWriting, lockName);
   if (answer == 0) return nullptr;
   return std::make_unique<DavLock>(answer);
 }

@@ -80,8 +80,6 @@ EM_JS(void, jsUnlock, (int lockId), {
 });
 // clang-format on
 
-int sizeOf(std::string_view text) { return static_cast<int>(text.size()); }
-
 enum class Operation { kReading, kWriting };
 
 // The error numbers of the terminal programs, for what the browser said went wrong.

@@ -3,9 +3,14 @@
 // chose (File System Access), through web/site/storage.js. Every write is awaited to the end
 // of its transaction, so a reload finds what was saved and a failure is never a success.
 
+#include <string_view>
+
 #include "console/storage.h"
 
 namespace quarvento {
+
+// A length as the page's JavaScript takes it.
+inline int sizeOf(std::string_view text) { return static_cast<int>(text.size()); }
 
 class WebStorage : public Storage {
  public:

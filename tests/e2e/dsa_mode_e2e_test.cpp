@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "tests/e2e/program_steps.h"
 #include "tests/e2e/terminal_session.h"
 #include "tests/support/headless_program.h"
 
@@ -20,19 +21,11 @@ using testing::readFileBytes;
 using testing::TemporaryDirectory;
 using testing::writeFileBytes;
 
-constexpr int kWidth = 40;
 // No beep or tone, no tunes, no score signals; lesson 1.
 const std::string kSilentArchive = testing::emptyScoreRows(10) + "0\r\n0\r\n1\r\n0\r\n1\r\n1\r\n1\r\n";
 
-void startAtTheMenu(TerminalSession& session) {
-  ASSERT_TRUE(session.waitForText("Come ti chiami?", 20s)) << session.screenText();
-  session.type("Marta\r");
-  ASSERT_TRUE(session.waitForText("Esci al DOS", 20s)) << session.screenText();
-  ASSERT_TRUE(session.waitForQuiet());
-}
-
 // The phrase on row 2, once the exercise has drawn it.
-bool awaitPhrase(TerminalSession& session) {
+bool awaitPhraseDrawn(TerminalSession& session) {
   ConsoleView view = session.console(kWidth);
   return session.waitUntil([&] { return view.line(2).size() > 1 && view.text(7, 4, 1) == "╔"; });
 }
@@ -64,9 +57,9 @@ TEST(DsaModeProgram, ThePhraseIsSpokenWithinASecondOfAppearingAndNothingSoundsWi
     const std::filesystem::path audio = folder.path() / "audio.raw";
     TerminalSession session({.program = programPath("quarvento"),
                              .environment = {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + audio.string()}});
-    startAtTheMenu(session);
+    startAtTheMenu(session, "Marta");
     session.type("F");
-    ASSERT_TRUE(awaitPhrase(session)) << session.screenText();
+    ASSERT_TRUE(awaitPhraseDrawn(session)) << session.screenText();
     auto shown = std::chrono::steady_clock::now();
     bool heard = session.waitUntil([&] { return holdsSound(audio); }, dsa ? 1s : 1500ms);
     auto after = std::chrono::steady_clock::now() - shown;
@@ -93,7 +86,7 @@ TEST(DsaModeProgram, DsaIsKeptAtTheNextStartWithoutItAndTheFirstWordIsMarked) {
     TerminalSession first({.program = programPath("quarvento"),
                            .arguments = {"--dsa"},
                            .environment = {"SDL_AUDIODRIVER=dummy"}});
-    startAtTheMenu(first);
+    startAtTheMenu(first, "Marta");
     first.type("Es");
     EXPECT_EQ(first.waitForExit(), 0);
   }
@@ -102,9 +95,9 @@ TEST(DsaModeProgram, DsaIsKeptAtTheNextStartWithoutItAndTheFirstWordIsMarked) {
   EXPECT_EQ(std::count(archive.begin(), archive.end(), '\n'), 17);
 
   TerminalSession later({.program = programPath("quarvento"), .environment = {"SDL_AUDIODRIVER=dummy"}});
-  startAtTheMenu(later);
+  startAtTheMenu(later, "Marta");
   later.type("F");
-  ASSERT_TRUE(awaitPhrase(later)) << later.screenText();
+  ASSERT_TRUE(awaitPhraseDrawn(later)) << later.screenText();
   ASSERT_TRUE(later.waitForQuiet());
   ConsoleView view = later.console(kWidth);
   std::string phrase = view.line(2).substr(1);
@@ -123,7 +116,7 @@ TEST(DsaModeProgram, TheSpeechVariantTellsRightKeysProgressAndTheirTable) {
   writeFileBytes("Marta.rec", kSilentArchive);
   writeFileBytes("LIV01.FRA", "\"sala\"\r\n");
   TerminalSession session({.program = programPath("quarventos"), .arguments = {"--dsa"}});
-  startAtTheMenu(session);
+  startAtTheMenu(session, "Marta");
   ConsoleView view = session.console(kWidth);
   auto typeSlowly = [&](const std::string& keys) {
     for (char key : keys) {

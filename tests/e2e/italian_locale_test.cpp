@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/e2e/program_steps.h"
 #include "tests/e2e/terminal_session.h"
 #include "tests/support/headless_program.h"
 
@@ -19,7 +20,7 @@ using testing::TemporaryDirectory;
 using testing::writeFileBytes;
 
 // Marco's archive: a result of 87.5 keystrokes a minute, then the settings lines.
-std::string marcosArchive(const std::string& settingsLines) {
+std::string decimalSpeedArchive(const std::string& settingsLines) {
   return "87.5,\"23/12/2026\",3,5\r\n" + testing::emptyScoreRows(9) + settingsLines;
 }
 
@@ -34,16 +35,10 @@ std::vector<std::string> environmentFor(bool italian) {
   return settings;
 }
 
-void typeAndWait(TerminalSession& session, std::string_view keys, std::string_view shown) {
-  session.type(keys);
-  ASSERT_TRUE(session.waitForText(shown)) << session.screenText();
-  ASSERT_TRUE(session.waitForQuiet());
-}
-
 // The archive rewritten by the reconfiguration, with the monitor made monochrome.
 std::string archiveAfterReconfiguring(bool italian) {
   TemporaryDirectory folder;
-  writeFileBytes("Marco.rec", marcosArchive("2\r\n0\r\n5\r\n0\r\n1\r\n1\r\n1\r\n"));
+  writeFileBytes("Marco.rec", decimalSpeedArchive("2\r\n0\r\n5\r\n0\r\n1\r\n1\r\n1\r\n"));
   TerminalSession session({.program = programPath("quarvento"), .environment = environmentFor(italian)});
   EXPECT_TRUE(session.waitForText("Come ti chiami? ", std::chrono::seconds(20))) << session.screenText();
   session.type("Marco\r");
@@ -60,7 +55,7 @@ std::string archiveAfterReconfiguring(bool italian) {
 
 TEST(ItalianLocale, TheArchiveIsWrittenTheSameUnderItAsUnderC) {
   if (!testing::makeItalianLocaleAvailable()) GTEST_SKIP() << "nessuna locale it_IT.UTF-8 (pacchetto locales)";
-  std::string expected = marcosArchive("2\r\n0\r\n5\r\n0\r\n1\r\n0\r\n1\r\n");
+  std::string expected = decimalSpeedArchive("2\r\n0\r\n5\r\n0\r\n1\r\n0\r\n1\r\n");
   EXPECT_EQ(archiveAfterReconfiguring(false), expected);
   EXPECT_EQ(archiveAfterReconfiguring(true), expected);
 }

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "console/colours.h"
+#include "tests/e2e/program_steps.h"
 #include "tests/e2e/terminal_session.h"
 #include "tests/support/headless_program.h"
 
@@ -18,10 +19,8 @@ using testing::TemporaryDirectory;
 
 using namespace colour;
 
-constexpr int kWidth = 40;
-// The speech variant pauses for the synthesiser (greeting, menu title, lesson line); a key
-// that waits cuts every pause short, so the tests type an "x" that the menu then ignores.
-constexpr TerminalSession::Duration kSpeechTimeout{15000};
+// The speech variant's pauses are cut short by a waiting key: the tests type an "x" that the
+// menu then ignores.
 
 std::string archiveLine(const std::filesystem::path& archive, int line) {
   std::string bytes = readFileBytes(archive);
@@ -44,8 +43,11 @@ TEST_P(MenuRoad, MenuLessonChangeIndexAndExit) {
   const Road& road = GetParam();
   TemporaryDirectory folder;
   TerminalSession session({.program = programPath(road.program)});
-  ASSERT_TRUE(session.waitForText("Come ti chiami? ", kSpeechTimeout)) << session.screenText();
-  session.type("Marco\r");
+  // The name typed on the title: the speech variant's title ends at a key, the first letter.
+  ASSERT_TRUE(session.waitForText("Quarvento", kSpeechTimeout)) << session.screenText();
+  session.type("Marco");
+  ASSERT_TRUE(session.waitForText("Come ti chiami? Marco", kSpeechTimeout)) << session.screenText();
+  session.type("\r");
   ASSERT_TRUE(session.waitForText(road.createAnswer, kSpeechTimeout)) << session.screenText();
   session.type("sx");
 

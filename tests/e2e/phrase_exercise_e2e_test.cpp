@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "tests/e2e/program_steps.h"
 #include "tests/e2e/terminal_session.h"
 #include "tests/support/headless_program.h"
 
@@ -18,8 +19,6 @@ namespace {
 using namespace std::chrono_literals;
 using testing::readFileBytes;
 using testing::TemporaryDirectory;
-
-constexpr int kWidth = 40;
 
 std::string todayText() {
   std::time_t now = std::time(nullptr);
@@ -41,25 +40,9 @@ std::string awaitPhrase(TerminalSession& session) {
   return view.line(2).substr(1);
 }
 
-// Key by key at a pace a person types (a pasted phrase is no result).
-void typeLikeAPerson(TerminalSession& session, const std::string& text) {
-  for (char key : text) {
-    session.type(std::string(1, key));
-    session.pump(60ms);
-  }
-}
-
 // Lesson 1 has no "x": it is a wrong key in every phrase.
 void typeWithOneWrongKey(TerminalSession& session, const std::string& phrase) {
   typeLikeAPerson(session, phrase.substr(0, 1) + "x" + phrase.substr(1));
-}
-
-// Starts the program for a pupil whose archive is already in the folder, up to the menu.
-void startAtTheMenu(TerminalSession& session) {
-  ASSERT_TRUE(session.waitForText("Come ti chiami?", 20s)) << session.screenText();
-  session.type("Marta\r");
-  ASSERT_TRUE(session.waitForText("Esci al DOS", 20s)) << session.screenText();
-  ASSERT_TRUE(session.waitForQuiet());
 }
 
 TEST(PhraseExerciseProgram, ANewPupilTypesAPhraseSetsARecordAndGoesOnThenBack) {
@@ -121,7 +104,7 @@ TEST(PhraseExerciseProgram, APupilWithEverySoundOffNeverLoadsTheSoundLibraries) 
   testing::writeFileBytes("Marta.rec", testing::emptyScoreRows(10) + "0\r\n0\r\n1\r\n0\r\n1\r\n1\r\n1\r\n");
   TerminalSession session(
       {.program = programPath("quarvento"), .environment = {"SDL_AUDIODRIVER=dummy"}});
-  startAtTheMenu(session);
+  startAtTheMenu(session, "Marta");
   session.type("F");
   std::string phrase = awaitPhrase(session);
   ASSERT_FALSE(phrase.empty());
@@ -144,7 +127,7 @@ TEST(PhraseExerciseProgram, AGuidedKeySendsOnlyTheCellsItChanges) {
   // Sounds off, the next key blinking (guided typing), lesson 1.
   testing::writeFileBytes("Marta.rec", testing::emptyScoreRows(10) + "0\r\n0\r\n1\r\n0\r\n1\r\n1\r\n1\r\n");
   TerminalSession session({.program = programPath("quarvento")});
-  startAtTheMenu(session);
+  startAtTheMenu(session, "Marta");
   std::vector<double> bytes;
   for (int phrase = 0; phrase < 3; ++phrase) {
     session.type(phrase == 0 ? "F" : "\r");
@@ -180,7 +163,7 @@ TEST(PhraseExerciseProgram, APastedPhraseIsNotValidAndNeverEntersTheTable) {
   testing::writeFileBytes("Marta.rec", archive);
   TerminalSession session(
       {.program = programPath("quarvento"), .environment = {"SDL_AUDIODRIVER=dummy"}});
-  startAtTheMenu(session);
+  startAtTheMenu(session, "Marta");
   session.type("F");
   std::string phrase = awaitPhrase(session);
   ASSERT_GT(phrase.size(), 1u);
@@ -198,24 +181,29 @@ TEST(PhraseExerciseProgram, APastedPhraseIsNotValidAndNeverEntersTheTable) {
   EXPECT_EQ(session.waitForExit(), 0);
 }
 
+// The same in each program, by its name.
+class PhraseExerciseProgram : public ::testing::TestWithParam<std::string_view> {};
+
 // Lesson 28 ends every phrase with Enter: typed, never shown as a glyph after the phrase.
-TEST(PhraseExerciseProgram, LessonTwentyEightShowsThePhraseWithoutItsEnter) {
-  for (std::string_view program : {"quarvento", "quarventos"}) {
-    TemporaryDirectory folder;
-    testing::writeFileBytes("Marta.rec", testing::newArchiveBytes(28));
-    testing::writeFileBytes("LIV28.FRA", "\"Va bene.\"\r\n");
-    TerminalSession session({.program = programPath(program)});
-    startAtTheMenu(session);
-    session.type("F");
-    ConsoleView view = session.console(kWidth);
-    int row = program == "quarvento" ? 2 : 1;
-    std::string shown = program == "quarvento" ? " Va bene." : "Va bene.";
-    ASSERT_TRUE(session.waitUntil([&] { return view.line(row).rfind(shown, 0) == 0; }, 20s))
-        << session.screenText();
-    ASSERT_TRUE(session.waitForQuiet());
-    EXPECT_EQ(view.line(row), shown) << session.screenText();
-  }
+TEST_P(PhraseExerciseProgram, LessonTwentyEightShowsThePhraseWithoutItsEnter) {
+  std::string_view program = GetParam();
+  TemporaryDirectory folder;
+  testing::writeFileBytes("Marta.rec", testing::newArchiveBytes(28));
+  testing::writeFileBytes("LIV28.FRA", "\"Va bene.\"\r\n");
+  TerminalSession session({.program = programPath(program)});
+  startAtTheMenu(session, "Marta");
+  session.type("F");
+  ConsoleView view = session.console(kWidth);
+  int row = program == "quarvento" ? 2 : 1;
+  std::string shown = program == "quarvento" ? " Va bene." : "Va bene.";
+  ASSERT_TRUE(session.waitUntil([&] { return view.line(row).rfind(shown, 0) == 0; }, 20s))
+      << session.screenText();
+  ASSERT_TRUE(session.waitForQuiet());
+  EXPECT_EQ(view.line(row), shown) << session.screenText();
 }
+
+INSTANTIATE_TEST_SUITE_P(BothPrograms, PhraseExerciseProgram, ::testing::Values("quarvento", "quarventos"),
+                         [](const auto& info) { return std::string(info.param); });
 
 }  // namespace
 }  // namespace quarvento::e2e

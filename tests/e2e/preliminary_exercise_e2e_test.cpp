@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "session/key_table.h"
+#include "tests/e2e/program_steps.h"
 #include "tests/e2e/terminal_session.h"
 #include "tests/support/headless_program.h"
 
@@ -16,7 +17,6 @@ namespace {
 using namespace std::chrono_literals;
 using quarvento::testing::TemporaryDirectory;
 
-constexpr int kWidth = 40;
 constexpr int kTrials = 10;
 
 // A pupil's archive holding the lesson, so the program starts without its creation dialog.
@@ -128,9 +128,8 @@ TEST(PreliminaryExerciseEndToEnd, SpeechSeriesWithEnterTypedRight) {
   TemporaryDirectory folder;
   writeArchive("Drill.rec", 28);
   TerminalSession session({.program = programPath("quarventos")});
-  ASSERT_TRUE(session.waitForText("Come ti chiami?", std::chrono::seconds(20))) << session.screenText();
-  session.type("Drill\r");
-  session.type("p");  // cuts the greeting's pauses short, then waits for the menu
+  startAtTheMenu(session, "Drill");
+  session.type("p");
   ASSERT_TRUE(session.waitForText("Esercizi preliminari", 15s)) << session.screenText();
   ASSERT_TRUE(session.waitForQuiet()) << "the menu's picture is wiped before the first trial";
 

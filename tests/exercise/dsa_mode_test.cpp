@@ -10,20 +10,9 @@ namespace quarvento {
 namespace {
 
 using testing::ExerciseProgram;
+using testing::kEndClock;
 using testing::tableOfSpeeds;
-
-constexpr double kEndClock = 1000;
-
-// 30 characters in 15 seconds: 120 a minute, fast enough for a record.
-PhraseRun typedPhrase(int errors) {
-  PhraseRun run;
-  run.length = 30;
-  run.startTime = kEndClock - 15;
-  run.endTime = kEndClock;
-  run.errorCount = errors;
-  run.phrase = "abc";
-  return run;
-}
+using testing::typedPhrase;
 
 std::string wholeScreen(const ExerciseProgram& p) { return cp437::toUtf8(p.screen().toText()); }
 

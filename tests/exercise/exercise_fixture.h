@@ -72,6 +72,23 @@ struct ExerciseProgram : HeadlessProgram {
   TemporaryDirectory directory;
 };
 
+// The clock when a timed phrase ends.
+inline constexpr double kEndClock = 1000;
+
+// A phrase of 30 characters typed in `seconds`, up to kEndClock.
+inline PhraseRun typedIn(double seconds, int errors = 0) {
+  PhraseRun run;
+  run.length = 30;
+  run.startTime = kEndClock - seconds;
+  run.endTime = kEndClock;
+  run.errorCount = errors;
+  run.phrase = "abc";
+  return run;
+}
+
+// 30 characters in 15 seconds: 120 a minute, fast enough for a record.
+inline PhraseRun typedPhrase(int errors = 2) { return typedIn(15, errors); }
+
 // A table whose speeds are given best first; dates tell the rows apart.
 inline ScoreTable tableOfSpeeds(const std::vector<float>& speeds) {
   ScoreTable table{};

@@ -7,22 +7,12 @@ namespace quarvento {
 namespace {
 
 using testing::ExerciseProgram;
+using testing::kEndClock;
+using testing::kEnter;
 using testing::tableOfSpeeds;
+using testing::typedIn;
+using testing::typedPhrase;
 
-const std::string kEnter = "\r";
-constexpr double kEndClock = 1000;
-
-PhraseRun typedIn(double seconds, int errors = 0) {
-  PhraseRun run;
-  run.length = 30;
-  run.startTime = kEndClock - seconds;
-  run.endTime = kEndClock;
-  run.errorCount = errors;
-  return run;
-}
-
-// 30 characters in 15 seconds: 120 a minute.
-PhraseRun typedPhrase(int errors = 2) { return typedIn(15, errors); }
 
 Next showResult(ExerciseProgram& p, const PhraseRun& run) {
   p.device.setClock(kEndClock);

@@ -8,9 +8,9 @@ namespace quarvento {
 namespace {
 
 using testing::ExerciseProgram;
+using testing::kEnter;
 
 using namespace colour;
-const std::string kEnter = "\r";
 
 // Where the picture draws the keys the tests look at (upper-left cells).
 struct At {

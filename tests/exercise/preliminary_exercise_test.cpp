@@ -17,12 +17,13 @@
 #include "posix_storage/posix_storage.h"
 #include "session/key_table.h"
 #include "tests/support/headless_device.h"
+#include "tests/support/headless_program.h"
 
 namespace quarvento {
 namespace {
 
 constexpr std::string_view kLetters = "asdflghioeprtuncmzqvb";
-const std::string kEnterKey = "\r";
+using testing::kEnter;
 // The target shows in its box this long after the box is drawn; a poll waits 20 ms.
 constexpr double kTargetAfter = 1.0;
 
@@ -158,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Each Shift lesson asks the capitals its Shift types: those of the other hand.
         TargetMix{26, lettersWithCapitals("asdfgertczqvb")},
         TargetMix{27, lettersWithCapitals("lhiopunm")},
-        TargetMix{28, with(evenly(kLetters, 0.5), kEnterKey, 0.5)}),
+        TargetMix{28, with(evenly(kLetters, 0.5), kEnter, 0.5)}),
     [](const auto& info) { return "Lesson" + std::to_string(info.param.lesson); });
 
 TEST(DrillTargets, SameSeedSameSeries) {
@@ -249,9 +250,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.name; });
 
 TEST(DrillScreen, EnterTargetShowsInTheBoxAndMakesTheEnterKeyBlink) {
-  Drill drill(28, seedStartingWith(28, kEnterKey));
+  Drill drill(28, seedStartingWith(28, kEnter));
   drill.device.elapse(kTargetAfter + 0.03);  // the key comes at the second poll
-  drill.device.type(kEnterKey);
+  drill.device.type(kEnter);
   drill.runUntilScriptEnds();
 
   ASSERT_TRUE(drill.frameShowing(4, 20, "<┘"));
@@ -372,7 +373,7 @@ TEST(DrillContinuePrompt, EnterStartsAFreshSeries) {
   Drill drill(1);
   drill.device.press('k');  // one error in the first series
   typeSeries(drill.device, {targets.begin(), targets.end() - 1});
-  drill.device.type(kEnterKey);
+  drill.device.type(kEnter);
   drill.device.type(targets.back());
   drill.runUntilScriptEnds();
 
@@ -413,7 +414,7 @@ TEST(DrillFromTheMenu, PInEitherCaseRunsASeriesThenTheMenuComesBack) {
 // ---- the speech variant ----
 
 TEST(SpeechDrill, AnnouncesTargetsAndWrongKeysInWords) {
-  const double seed = seedStartingWith(28, kEnterKey);
+  const double seed = seedStartingWith(28, kEnter);
   std::vector<std::string> targets = targetsDrawn(28, seed, kTrialsPerSeries);
   Drill drill(28, seed, Variant::speech);
   drill.device.elapse(3.5);  // the pupil hesitates past the title and the first announcement
@@ -452,7 +453,7 @@ TEST(SpeechDrill, AnnouncesTargetsAndWrongKeysInWords) {
   EXPECT_NEAR(erased->seconds - error->seconds, 4.0, 1e-9);
 
   auto letter = std::find_if(targets.begin(), targets.end(),
-                             [](const std::string& target) { return target != kEnterKey; });
+                             [](const std::string& target) { return target != kEnter; });
   ASSERT_NE(letter, targets.end());
   auto letterPrompt = drill.frameShowing(4, 10, "Premi il tasto: " + cp437::toUtf8(*letter));
   ASSERT_TRUE(letterPrompt);

@@ -12,8 +12,7 @@ namespace quarvento {
 namespace {
 
 using testing::ExerciseProgram;
-
-const std::string kEnter = "\r";
+using testing::kEnter;
 
 std::string history(const ExerciseProgram& p) {
   return testing::readFileBytes(p.directory.path() / "Marta.sto");

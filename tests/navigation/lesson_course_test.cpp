@@ -20,6 +20,7 @@
 #include "session/key_table.h"
 #include "session/lesson_phrases.h"
 #include "session/program_state.h"
+#include "tests/navigation/lesson_problems.h"
 #include "tests/support/headless_program.h"
 
 namespace quarvento {
@@ -30,7 +31,10 @@ using testing::TemporaryDirectory;
 using testing::writeFileBytes;
 using Phrases = std::vector<std::string>;
 using Course = std::vector<Phrases>;  // lesson n at n - 1, phrases in code page 437
-using Problems = std::vector<std::string>;
+using testing::joined;
+using testing::Problems;
+using testing::shown;
+using testing::shownCharacter;
 
 const std::filesystem::path kTestData = QUARVENTO_LESSON_TEST_DATA;
 constexpr std::string_view kItalianDictionary = "/usr/share/hunspell/it_IT.dic";
@@ -47,11 +51,6 @@ constexpr int kLeastTwoSentencePhrases = 5;
 constexpr std::string_view kAccentedLetters = "\x95\x85\x97\x8A\x8D";  // ò à ù è ì
 
 std::string where(int lesson) { return "lesson " + std::to_string(lesson); }
-std::string shown(std::string_view cp437Text) { return "\"" + cp437::toUtf8(cp437Text) + "\""; }
-std::string shownCharacter(char c) {
-  return "'" + cp437::toUtf8(std::string(1, c)) + "' (code " +
-         std::to_string(static_cast<unsigned char>(c)) + ")";
-}
 
 std::string decimal(double value) {
   char text[32];
@@ -268,12 +267,6 @@ Problems dictionaryProblems(const Course& course, const std::set<std::string>& e
           problems.push_back(where(lesson) + ", phrase " + shown(phrase) + ": " + shown(word) +
                              " is not in the Italian dictionary");
   return problems;
-}
-
-std::string joined(const Problems& problems) {
-  std::string text;
-  for (const std::string& problem : problems) text += problem + "\n";
-  return text;
 }
 
 // The phrases between the quotes of each line, as the delivered files hold them.

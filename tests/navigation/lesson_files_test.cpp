@@ -14,6 +14,7 @@
 #include "data/built_in_lessons.h"
 #include "session/key_table.h"
 #include "session/lesson_phrases.h"
+#include "tests/navigation/lesson_problems.h"
 #include "tests/support/headless_program.h"
 
 namespace quarvento {
@@ -23,7 +24,10 @@ using testing::HeadlessProgram;
 using testing::TemporaryDirectory;
 using testing::writeFileBytes;
 using Phrases = std::vector<std::string>;
-using Problems = std::vector<std::string>;
+using testing::joined;
+using testing::Problems;
+using testing::shown;
+using testing::shownCharacter;
 
 constexpr std::size_t kLongestPhrase = 35;
 constexpr int kFewestPhrases = 20;
@@ -70,13 +74,6 @@ bool holdsNewKey(const std::string& phrase, int lesson) {
     return holdsAny([](char c) { return isRightHandCapital(c) || isShiftOfARightHandMark(c); });
   if (lesson == kEnterLesson) return true;
   return phrase.find(newKey(lesson)) != std::string::npos;
-}
-
-std::string shown(std::string_view cp437Text) { return "\"" + cp437::toUtf8(cp437Text) + "\""; }
-
-std::string shownCharacter(char c) {
-  return "'" + cp437::toUtf8(std::string(1, c)) + "' (code " +
-         std::to_string(static_cast<unsigned char>(c)) + ")";
 }
 
 // Every line a quoted phrase ending in CR LF, the last one too, and nothing after it.
@@ -142,12 +139,6 @@ Problems lessonProblems(int lesson, const std::string& bytes, const Phrases& phr
     problems.push_back(where + ": only " + std::to_string(withNewKey) + " of " +
                        std::to_string(phrases.size()) + " phrases hold the new key");
   return problems;
-}
-
-std::string joined(const Problems& problems) {
-  std::string text;
-  for (const std::string& problem : problems) text += problem + "\n";
-  return text;
 }
 
 Phrases readAsTheProgramDoes(int lesson) {

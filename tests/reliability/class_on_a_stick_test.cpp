@@ -41,7 +41,6 @@ using testing::writeFileBytes;
 
 constexpr int kPupils = 28;
 constexpr int kTeachers = 2;
-constexpr std::string_view kPrompt = "<INVIO>=Continua";
 const std::vector<std::string> kPhrases = {"asdf", "fdsa", "sala", "alfa", "dada"};
 
 // Under a sanitizer every program runs several times slower: the class works for less.
@@ -127,7 +126,7 @@ class Classroom30 {
   void kill(Seat& seat) {
     seat.window->signal(SIGKILL);
     seat.window->waitForExit();
-    if (seat.step == Seat::Step::result && shows(*seat.window, kPrompt)) ++seat.resultsSeen;
+    if (seat.step == Seat::Step::result && shows(*seat.window, kResultPrompt)) ++seat.resultsSeen;
     start(seat);
   }
 
@@ -150,7 +149,7 @@ class Classroom30 {
         return;
       case Seat::Step::phrase: {
         // The phrase as the screen shows it, once the exercise has drawn its keyboard.
-        if (shows(window, kPrompt) || !shows(window, "╚═╝")) return;
+        if (shows(window, kResultPrompt) || !shows(window, "╚═╝")) return;
         std::string line = window.console(40).line(2);
         line.erase(0, line.find_first_not_of(' '));
         if (std::find(kPhrases.begin(), kPhrases.end(), line) == kPhrases.end()) return;
@@ -170,7 +169,7 @@ class Classroom30 {
         }
         return;
       case Seat::Step::result:
-        if (!shows(window, kPrompt)) return;
+        if (!shows(window, kResultPrompt)) return;
         ++seat.resultsSeen;
         window.type("\r");
         seat.step = Seat::Step::phrase;

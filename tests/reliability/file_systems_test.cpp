@@ -44,8 +44,6 @@ using std::chrono::seconds;
 using testing::readFileBytes;
 using testing::writeFileBytes;
 
-constexpr std::string_view kPrompt = "<INVIO>=Continua";
-constexpr std::string_view kAlreadyOpen = "aperto in un'altra";
 constexpr std::string_view kHistoryNotKept = "La storia degli esercizi non si salva.";
 
 // The mounted folder made current for the test, with Marta's archive and lesson 1.
@@ -70,7 +68,7 @@ std::set<std::string> namesIn(const std::filesystem::path& folder) {
   return names;
 }
 
-void typeAndWait(TerminalSession& window, std::string_view keys, std::string_view shown) {
+void typeUntilShown(TerminalSession& window, std::string_view keys, std::string_view shown) {
   window.type(keys);
   ASSERT_TRUE(window.waitForText(shown, seconds(15))) << shown << "\n" << window.screenText();
 }
@@ -80,16 +78,16 @@ void typePhrases(TerminalSession& window, int phrases) {
   window.type("F");
   for (int phrase = 0; phrase < phrases; ++phrase) {
     if (phrase > 0) window.type("\r");
-    ASSERT_TRUE(window.waitUntil([&] { return window.screenText().find(kPrompt) == std::string::npos; }));
+    ASSERT_TRUE(window.waitUntil([&] { return window.screenText().find(kResultPrompt) == std::string::npos; }));
     ASSERT_TRUE(window.waitForText(" asdf", seconds(15))) << window.screenText();
     ASSERT_TRUE(window.waitForQuiet());
-    ASSERT_NO_FATAL_FAILURE(typeAndWait(window, kPhrase, kPrompt));
+    ASSERT_NO_FATAL_FAILURE(typeUntilShown(window, kPhrase, kResultPrompt));
   }
-  ASSERT_NO_FATAL_FAILURE(typeAndWait(window, "f", "Esci al DOS"));
+  ASSERT_NO_FATAL_FAILURE(typeUntilShown(window, "f", "Esci al DOS"));
 }
 
 void endAtMenu(TerminalSession& window) {
-  ASSERT_NO_FATAL_FAILURE(typeAndWait(window, "e", "confermi?"));
+  ASSERT_NO_FATAL_FAILURE(typeUntilShown(window, "e", "confermi?"));
   window.type("s");
   EXPECT_EQ(window.waitForExit(seconds(10)), 0) << window.screenText();
 }
@@ -110,13 +108,13 @@ TEST_P(OnAStick, TwoSpellingsOfOneArchiveAreOneLock) {
   ASSERT_TRUE(reachMenu(marco, "Marco")) << marco.screenText();
   TerminalSession shouting(programOptions());
   ASSERT_TRUE(shouting.waitForText("Come ti chiami? ")) << shouting.screenText();
-  ASSERT_NO_FATAL_FAILURE(typeAndWait(shouting, "MARCO\r", kAlreadyOpen));
-  ASSERT_NO_FATAL_FAILURE(typeAndWait(marco, "c", "Nuova lezione"));
+  ASSERT_NO_FATAL_FAILURE(typeUntilShown(shouting, "MARCO\r", kAlreadyOpen));
+  ASSERT_NO_FATAL_FAILURE(typeUntilShown(marco, "c", "Nuova lezione"));
   marco.type("5\r");
   ASSERT_TRUE(marco.waitUntil([] { return readFileBytes("Marco.rec") == testing::newArchiveBytes(5); }))
       << marco.screenText();
-  ASSERT_NO_FATAL_FAILURE(typeAndWait(shouting, " ", "Come ti chiami? "));
-  ASSERT_NO_FATAL_FAILURE(typeAndWait(shouting, "marco\r", kAlreadyOpen));
+  ASSERT_NO_FATAL_FAILURE(typeUntilShown(shouting, " ", "Come ti chiami? "));
+  ASSERT_NO_FATAL_FAILURE(typeUntilShown(shouting, "marco\r", kAlreadyOpen));
   EXPECT_EQ(readFileBytes("Marco.rec"), testing::newArchiveBytes(5));
   ASSERT_NO_FATAL_FAILURE(endAtMenu(marco));
   tallyFaults(2);
@@ -131,8 +129,8 @@ TEST_P(OnAStick, EverySaveOfAnArchiveWorks) {
   TerminalSession marta(programOptions());
   ASSERT_TRUE(reachMenu(marta)) << marta.screenText();
   ASSERT_NO_FATAL_FAILURE(typePhrases(marta, 3));
-  ASSERT_NO_FATAL_FAILURE(typeAndWait(marta, "c", "Nuova lezione"));
-  ASSERT_NO_FATAL_FAILURE(typeAndWait(marta, "1\r", "Esci al DOS"));
+  ASSERT_NO_FATAL_FAILURE(typeUntilShown(marta, "c", "Nuova lezione"));
+  ASSERT_NO_FATAL_FAILURE(typeUntilShown(marta, "1\r", "Esci al DOS"));
   ASSERT_NO_FATAL_FAILURE(endAtMenu(marta));
   std::string archive = readFileBytes(std::string(kArchive));
   EXPECT_TRUE(isWholeArchive(archive)) << archive;
@@ -152,8 +150,8 @@ TEST_P(OnAStick, ANameTheFolderRefusesIsToldAndAnotherIsAsked) {
   for (std::string_view refused : {"Ma?co", "Ma:co", "Ma*co", "Ma<co", "Ma|co", "Ma\"co"}) {
     TerminalSession window(programOptions());
     ASSERT_TRUE(window.waitForText("Come ti chiami? ")) << window.screenText();
-    ASSERT_NO_FATAL_FAILURE(typeAndWait(window, std::string(refused) + "\r", "La cartella non accetta il nome"));
-    ASSERT_NO_FATAL_FAILURE(typeAndWait(window, " ", "Come ti chiami? "));
+    ASSERT_NO_FATAL_FAILURE(typeUntilShown(window, std::string(refused) + "\r", "La cartella non accetta il nome"));
+    ASSERT_NO_FATAL_FAILURE(typeUntilShown(window, " ", "Come ti chiami? "));
     EXPECT_TRUE(window.running());
     window.signal(SIGTERM);
     EXPECT_EQ(window.waitForExit(), 128 + SIGTERM);
@@ -162,10 +160,10 @@ TEST_P(OnAStick, ANameTheFolderRefusesIsToldAndAnotherIsAsked) {
   }
   TerminalSession window(programOptions());
   ASSERT_TRUE(window.waitForText("Come ti chiami? ")) << window.screenText();
-  ASSERT_NO_FATAL_FAILURE(typeAndWait(window, "Ma?co\r", "La cartella non accetta il nome"));
-  ASSERT_NO_FATAL_FAILURE(typeAndWait(window, " ", "Come ti chiami? "));
-  ASSERT_NO_FATAL_FAILURE(typeAndWait(window, "Marco\r", "Non esiste un archivio"));
-  ASSERT_NO_FATAL_FAILURE(typeAndWait(window, "s", "Esci al DOS"));
+  ASSERT_NO_FATAL_FAILURE(typeUntilShown(window, "Ma?co\r", "La cartella non accetta il nome"));
+  ASSERT_NO_FATAL_FAILURE(typeUntilShown(window, " ", "Come ti chiami? "));
+  ASSERT_NO_FATAL_FAILURE(typeUntilShown(window, "Marco\r", "Non esiste un archivio"));
+  ASSERT_NO_FATAL_FAILURE(typeUntilShown(window, "s", "Esci al DOS"));
   EXPECT_TRUE(isWholeArchive(readFileBytes("Marco.rec")));
   tallyFaults(tried);
 }
@@ -263,17 +261,17 @@ TEST(SizeLimit, AHistoryThatCannotGrowIsToldOnceAndNothingIsHalfWritten) {
   marta->type("F");
   ASSERT_TRUE(marta->waitForText(" asdf", seconds(15))) << marta->screenText();
   ASSERT_TRUE(marta->waitForQuiet());
-  ASSERT_NO_FATAL_FAILURE(typeAndWait(*marta, kPhrase, kPrompt));
+  ASSERT_NO_FATAL_FAILURE(typeUntilShown(*marta, kPhrase, kResultPrompt));
   EXPECT_NE(marta->screenText().find(kHistoryNotKept), std::string::npos) << marta->screenText();
   for (int phrase = 0; phrase < 2; ++phrase) {
     marta->type("\r");
-    ASSERT_TRUE(marta->waitUntil([&] { return marta->screenText().find(kPrompt) == std::string::npos; }));
+    ASSERT_TRUE(marta->waitUntil([&] { return marta->screenText().find(kResultPrompt) == std::string::npos; }));
     ASSERT_TRUE(marta->waitForQuiet());
-    ASSERT_NO_FATAL_FAILURE(typeAndWait(*marta, kPhrase, kPrompt));
+    ASSERT_NO_FATAL_FAILURE(typeUntilShown(*marta, kPhrase, kResultPrompt));
     EXPECT_EQ(marta->screenText().find(kHistoryNotKept), std::string::npos) << "told once\n"
                                                                             << marta->screenText();
   }
-  ASSERT_NO_FATAL_FAILURE(typeAndWait(*marta, "f", "Esci al DOS"));
+  ASSERT_NO_FATAL_FAILURE(typeUntilShown(*marta, "f", "Esci al DOS"));
   ASSERT_NO_FATAL_FAILURE(endAtMenu(*marta));
   EXPECT_EQ(readFileBytes("Marta.sto"), old);
   EXPECT_TRUE(isWholeArchive(readFileBytes(std::string(kArchive))));
@@ -319,10 +317,10 @@ TEST(OversizedHistory, IsTrimmedWithAMessageAndNeverTrapsThePupil) {
   marta.type("F");
   ASSERT_TRUE(marta.waitForText(" asdf", seconds(15))) << marta.screenText();
   ASSERT_TRUE(marta.waitForQuiet());
-  ASSERT_NO_FATAL_FAILURE(typeAndWait(marta, kPhrase, kPrompt));
+  ASSERT_NO_FATAL_FAILURE(typeUntilShown(marta, kPhrase, kResultPrompt));
   EXPECT_NE(marta.screenText().find("Storia accorciata: era troppo lunga."), std::string::npos)
       << marta.screenText();
-  ASSERT_NO_FATAL_FAILURE(typeAndWait(marta, "f", "Esci al DOS"));
+  ASSERT_NO_FATAL_FAILURE(typeUntilShown(marta, "f", "Esci al DOS"));
   std::string kept = readFileBytes("Marta.sto");
   EXPECT_LE(kept.size(), kHistoryKeptBytes + 256);
   EXPECT_EQ(decodeHistory(kept).damagedLines, 0);
@@ -376,8 +374,8 @@ TEST_P(DecomposedNames, AreFoundAndNewNamesAreComposed) {
 
   TerminalSession niccolo(programOptions());
   ASSERT_TRUE(niccolo.waitForText("Come ti chiami? ")) << niccolo.screenText();
-  ASSERT_NO_FATAL_FAILURE(typeAndWait(niccolo, "Niccol\xC3\xB2\r", "Non esiste un archivio"));
-  ASSERT_NO_FATAL_FAILURE(typeAndWait(niccolo, "s", "Esci al DOS"));
+  ASSERT_NO_FATAL_FAILURE(typeUntilShown(niccolo, "Niccol\xC3\xB2\r", "Non esiste un archivio"));
+  ASSERT_NO_FATAL_FAILURE(typeUntilShown(niccolo, "s", "Esci al DOS"));
   EXPECT_TRUE(namesIn(".").contains("Niccol\xC3\xB2.rec")) << "composed, as the program writes names";
   tallyFaults(2);
 }
@@ -425,14 +423,17 @@ void typeLikeAPerson(TerminalSession& window, std::string_view keys) {
 }
 
 // Killed at random moments around the saving of results: after every restart the table
-// holds exactly the results the history holds, none in one alone.
-TEST(Kills, AResultAndItsHistoryLineAreBothOrNeither) {
-  constexpr int kKills = 24;
+// holds exactly the results the history holds, none in one alone. Two series of kills, each
+// from its own seed, side by side.
+class Kills : public ::testing::TestWithParam<unsigned> {};
+
+TEST_P(Kills, AResultAndItsHistoryLineAreBothOrNeither) {
+  constexpr int kKills = 12;
   QUARVENTO_MOUNT_OR_SKIP(disk, FileSystem::tmpfs, 16);
   InFolder in(disk->path());
   furnishClassroom();
   const ScoreTable first = tableOf(pupilArchive());
-  std::mt19937 random(24);
+  std::mt19937 random(GetParam());
   std::uniform_int_distribution<int> killAfterMs(0, 40);
   int resultsSeen = 0;
   for (int kill = 0; kill < kKills; ++kill) {
@@ -447,7 +448,7 @@ TEST(Kills, AResultAndItsHistoryLineAreBothOrNeither) {
       marta.pump(milliseconds(killAfterMs(random)));
       marta.signal(SIGKILL);
       EXPECT_EQ(marta.waitForExit(), 128 + SIGKILL);
-      if (marta.screenText().find(kPrompt) != std::string::npos) ++resultsSeen;
+      if (marta.screenText().find(kResultPrompt) != std::string::npos) ++resultsSeen;
     }
     // The restart puts a result the history alone kept into the table.
     TerminalSession again(programOptions());
@@ -464,6 +465,8 @@ TEST(Kills, AResultAndItsHistoryLineAreBothOrNeither) {
             << ", righe di storia: " << historyOf("Marta.sto").entries.size() << "\n";
   tallyFaults(kKills);
 }
+
+INSTANTIATE_TEST_SUITE_P(Seeds, Kills, ::testing::Values(24u, 25u));
 
 // The register while archives and histories are saved over and over: a file replaced while
 // the register reads it is read whole, old or new, never as damage.
@@ -539,8 +542,8 @@ TEST(SlowDisk, TheLastKeyAndTheResultShowAtOnceAndTheSaveIsSaid) {
   ASSERT_TRUE(marta.waitForText("velocit", milliseconds(900))) << marta.screenText();
   ASSERT_TRUE(marta.waitForText("salvataggio...", milliseconds(1800))) << marta.screenText();
   auto noticed = std::chrono::steady_clock::now();
-  EXPECT_EQ(marta.screenText().find(kPrompt), std::string::npos) << marta.screenText();
-  ASSERT_TRUE(marta.waitForText(kPrompt, seconds(15))) << marta.screenText();
+  EXPECT_EQ(marta.screenText().find(kResultPrompt), std::string::npos) << marta.screenText();
+  ASSERT_TRUE(marta.waitForText(kResultPrompt, seconds(15))) << marta.screenText();
   auto prompted = std::chrono::steady_clock::now();
   EXPECT_GE(prompted - typed, milliseconds(1500)) << "the save waited for the disk";
   EXPECT_LT(noticed - typed, milliseconds(1800));

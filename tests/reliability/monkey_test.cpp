@@ -41,19 +41,6 @@ std::vector<std::vector<Key>> meaningfulKeys() {
   return keys;
 }
 
-// The whole screen, code page 437, rows one after the other (80 cells each, whatever the
-// width); read at every poll, so made in one piece.
-std::string screenText(const ReadingProgram& program) {
-  const Screen& screen = program.console.screen();
-  std::string text(kRows * (kMaxColumns + 1), '\n');
-  std::size_t at = 0;
-  for (const auto& row : screen.cells) {
-    for (const Cell& cell : row) text[at++] = static_cast<char>(cell.code);
-    ++at;
-  }
-  return text;
-}
-
 class Monkey {
  public:
   Monkey(ReadingProgram& program, unsigned seed, long keys)
@@ -79,7 +66,7 @@ class Monkey {
   // far), the end of the new phrases, the key the drill names, or the phrase, which
   // completes any phrase begun.
   void answerTheScreen() {
-    const std::string screen = screenText(program_);
+    const std::string screen = program_.screenCodes();
     const std::size_t named = screen.find(kNamedKey);
     if (screen.find("Nuova lezione") != std::string::npos && percent_(random_) < 20) {
       program_.pupil.type("\rI\r");  // the index
@@ -149,7 +136,7 @@ constexpr std::string_view kScreenMarks[] = {
 };
 
 void noteScreens(const ReadingProgram& program, std::set<std::string_view>& seen) {
-  const std::string screen = screenText(program);
+  const std::string screen = program.screenCodes();
   for (std::string_view mark : kScreenMarks)
     if (screen.find(mark) != std::string::npos) seen.insert(mark);
 }

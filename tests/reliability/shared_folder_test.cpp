@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/e2e/program_steps.h"
 #include "tests/e2e/terminal_session.h"
 #include "tests/reliability/support.h"
 #include "tests/support/headless_program.h"
@@ -15,18 +16,11 @@ namespace {
 
 using e2e::programPath;
 using e2e::TerminalSession;
+using e2e::typeAndWait;
 using std::chrono::seconds;
 using testing::readFileBytes;
 using testing::TemporaryDirectory;
 using testing::writeFileBytes;
-
-constexpr std::string_view kAlreadyOpen = "aperto in un'altra";
-
-void typeAndWait(TerminalSession& window, std::string_view keys, std::string_view shown) {
-  window.type(keys);
-  ASSERT_TRUE(window.waitForText(shown, seconds(10))) << window.screenText();
-  ASSERT_TRUE(window.waitForQuiet());
-}
 
 void reachTheMenu(TerminalSession& window, std::string_view name) {
   ASSERT_TRUE(window.waitForText("Come ti chiami? ")) << window.screenText();

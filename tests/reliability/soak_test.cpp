@@ -25,7 +25,7 @@
 namespace quarvento::reliability {
 namespace {
 
-constexpr int kPhrases = 10'000;
+constexpr int kSoakPhrases = 10'000;
 constexpr int kSeries = 1'000;
 constexpr int kPhrasesPerVisit = 10;  // then one drill series
 constexpr int kWarmUpPhrases = 1'000;
@@ -95,7 +95,7 @@ void answerMenu(ReadingProgram& program, Soak& soak) {
   if (soak.phrasesTyped == kWarmUpPhrases && soak.heapAfterWarmUp == 0)
     soak.heapAfterWarmUp = heapInUse();
   bool phrasesDue =
-      soak.phrasesTyped < kPhrases &&
+      soak.phrasesTyped < kSoakPhrases &&
       (soak.phrasesTyped <= soak.seriesDone * kPhrasesPerVisit || soak.seriesDone >= kSeries);
   if (phrasesDue) {
     // At a pace a person types: a pasted phrase is no result.
@@ -149,7 +149,7 @@ TEST(Soak, TenThousandPhrasesAndAThousandDrillSeriesWithFlatHeapAndStack) {
   EXPECT_THROW(runProgram(program.state), ScriptEnded);
 
   ASSERT_EQ(soak.failure, "");
-  EXPECT_EQ(soak.phrasesTyped, kPhrases);
+  EXPECT_EQ(soak.phrasesTyped, kSoakPhrases);
   EXPECT_EQ(soak.seriesDone, kSeries);
   EXPECT_TRUE(isWholeArchive(testing::readFileBytes(kArchive)));
   EXPECT_GT(program.state.pupil.scoreTable[9].speed, 0) << "ten results entered in the table";
@@ -167,7 +167,7 @@ TEST(Soak, TenThousandPhrasesAndAThousandDrillSeriesWithFlatHeapAndStack) {
             << " serie; memoria dopo il riscaldamento " << heapGrowth
             << " byte in più; pila al menu "
             << spread(soak.deepestMenuPoll, soak.shallowestMenuPoll) << " byte di scarto\n";
-  tallyInputs(kPhrases * static_cast<long>(kPhrase.size() + 1) + kSeries * (kTrialsPerSeries + 2L));
+  tallyInputs(kSoakPhrases * static_cast<long>(kPhrase.size() + 1) + kSeries * (kTrialsPerSeries + 2L));
 }
 
 }  // namespace

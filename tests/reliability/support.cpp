@@ -102,6 +102,16 @@ bool reachMenuAfterName(e2e::TerminalSession& session) {
   return session.waitForText("Esci al DOS", 15s) && session.waitForQuiet();
 }
 
+std::string ReadingProgram::screenCodes() const {
+  std::string text(kRows * (kMaxColumns + 1), '\n');
+  std::size_t at = 0;
+  for (const auto& row : console.screen().cells) {
+    for (const Cell& cell : row) text[at++] = static_cast<char>(cell.code);
+    ++at;
+  }
+  return text;
+}
+
 bool isWholeArchive(const std::string& bytes) {
   testing::TemporaryDirectory scratch;
   testing::writeFileBytes("letto.rec", bytes);

@@ -106,6 +106,9 @@ struct ReadingProgram {
   Console console{pupil, pupil, directory};
   ProgramState state;
   std::string row(int number) const { return console.screen().rowText(number); }
+  // The whole screen, code page 437, rows one after the other, each of 80 cells (whatever
+  // the width) and a line end; read at every key, so built here, optimised.
+  std::string screenCodes() const;
 };
 
 // The classroom the real programs are tried in: Marta's archive (lesson 1, no sounds, so
@@ -115,6 +118,9 @@ inline constexpr std::string_view kPupil = "Marta";
 inline constexpr std::string_view kArchive = "Marta.rec";
 inline constexpr std::string_view kLessonFile = "LIV01.FRA";
 inline constexpr std::string_view kPhrase = "asdf";
+// What the result's prompt and a second window of one archive show.
+inline constexpr std::string_view kResultPrompt = "<INVIO>=Continua";
+inline constexpr std::string_view kAlreadyOpen = "aperto in un'altra";
 std::string pupilArchive();
 std::string lessonFileOf(int phrases);
 void furnishClassroom();

@@ -106,7 +106,9 @@ void typeAndHearNamed(ScreenReaderSession& reader, std::string_view key, std::st
   reader.listen(300ms);
   Utterances heard = reader.heardSince(mark);
   std::size_t echoes = key == " " ? 0 : 1;
-  if (echoes) EXPECT_TRUE(echoOf(heard.front(), key)) << "key " << key << "\n" << reader.transcript();
+  if (echoes) {
+    EXPECT_TRUE(echoOf(heard.front(), key)) << "key " << key << "\n" << reader.transcript();
+  }
   EXPECT_EQ(trimmed(heard.at(echoes)), name) << "key " << key << "\n" << reader.transcript();
   if (!last) {
     EXPECT_EQ(heard.size(), echoes + 1) << "key " << key << "\n" << reader.transcript();
@@ -123,15 +125,16 @@ std::vector<std::string> utf8Characters(std::string_view text) {
   return characters;
 }
 
-// A pupil whose archive exists: the start goes straight to the greeting and the menu.
+// A pupil whose archive exists, at the menu. The title, the greeting and the menu pause for
+// the reader; a key ends each pause and is taken as typed (heard whole by a new pupil, who
+// waits): the name goes in while the title is read, then an "x" the menu ignores.
 void startAtMenu(ScreenReaderSession& reader) {
-  ASSERT_TRUE(reader.hear("Come ti chiami?")) << reader.transcript();
-  reader.type("Marco\r");
-  std::optional<std::string> missing = reader.hearInOrder({"Marco attenzione!", "lezione numero", "E. Esci al DOS"});
-  ASSERT_FALSE(missing) << *missing << "\n" << reader.transcript();
+  ASSERT_TRUE(reader.hear("programma Quarvento")) << reader.transcript();
+  reader.type("Marco\rx");
+  ASSERT_TRUE(reader.hear("E. Esci al DOS")) << reader.transcript();
 }
 
-TEST(ScreenReader, ANewPupilStartsHearsTheMenuChangesLessonAndLeaves) {
+TEST(ScreenReader, ANewPupilHearsTheTitleTheNewArchiveTheGreetingAndTheMenu) {
   SKIP_WITHOUT_FENRIR();
   TemporaryDirectory folder;
   ScreenReaderSession reader(folder.path());
@@ -148,8 +151,18 @@ TEST(ScreenReader, ANewPupilStartsHearsTheMenuChangesLessonAndLeaves) {
        "P Preliminare T Tabella record", "F Frasi M Modifica frasi",
        "C Cambio lezione R Riconfigura", "E. Esci al DOS"});
   ASSERT_FALSE(missing) << *missing << "\n" << reader.transcript();
+  expectNoNoise(reader.heardSince(0), reader.transcript());
+  keepTranscript(reader, "start");
+}
 
-  // The lesson change: its box stands on blank rows, so only its own words are read.
+// The lesson change and the exit: each box stands on blank rows, so only its own words are
+// read, not the menu under it.
+TEST(ScreenReader, TheLessonChangeAndTheExitAreReadWithoutTheMenuUnderThem) {
+  SKIP_WITHOUT_FENRIR();
+  TemporaryDirectory folder;
+  writeFileBytes("Marco.rec", testing::newArchiveBytes(1));
+  ScreenReaderSession reader(folder.path());
+  startAtMenu(reader);
   std::size_t mark = reader.heardCount();
   reader.type("c");
   std::optional<std::string> question = reader.hear("Nuova lezione");
@@ -163,7 +176,7 @@ TEST(ScreenReader, ANewPupilStartsHearsTheMenuChangesLessonAndLeaves) {
   EXPECT_NE(question->find("I : indice delle lezioni"), std::string::npos) << *question;
   typeAndHearAlone(reader, "2");
   reader.type("\r");
-  missing = reader.hearInOrder(
+  std::optional<std::string> missing = reader.hearInOrder(
       {"lezione numero 2", "si introduce il tasto: g", "tasti noti:a s d f l"});
   ASSERT_FALSE(missing) << *missing << "\n" << reader.transcript();
 
@@ -177,7 +190,7 @@ TEST(ScreenReader, ANewPupilStartsHearsTheMenuChangesLessonAndLeaves) {
     EXPECT_EQ(said.find("lezione"), std::string::npos) << said;
   }
   expectNoNoise(reader.heardSince(0), reader.transcript());
-  keepTranscript(reader, "start");
+  keepTranscript(reader, "lesson");
   reader.type("s");
   EXPECT_TRUE(reader.terminal().waitForExit(20s)) << reader.transcript();
 }
@@ -223,7 +236,7 @@ TEST(ScreenReader, TheDrillNamesEachKeyAndTellsTheWrongOne) {
   EXPECT_TRUE(reader.hear("E. Esci al DOS")) << reader.transcript();
 }
 
-TEST(ScreenReader, APhraseWithAWrongKeyItsResultAndTheBestScores) {
+TEST(ScreenReader, APhraseWithAWrongKeyAndItsResult) {
   SKIP_WITHOUT_FENRIR();
   TemporaryDirectory folder;
   writeFileBytes("Marco.rec", testing::newArchiveBytes(2));
@@ -266,15 +279,29 @@ TEST(ScreenReader, APhraseWithAWrongKeyItsResultAndTheBestScores) {
   ASSERT_FALSE(missing) << *missing << "\n" << reader.transcript();
   reader.type("f");
   ASSERT_TRUE(reader.hear("E. Esci al DOS, H tutte le scelte")) << reader.transcript();
-
-  // The best scores: the one result, in words, on a line of its own.
-  mark = reader.heardCount();
-  reader.type("t");
-  missing = reader.hearInOrder({"MIGLIORI PUNTEGGI DI Marco", "1: ", "battute al minuto", "lezione 2",
-                                "PREMI UN TASTO PER CONTINUARE"});
-  ASSERT_FALSE(missing) << *missing << "\n" << reader.transcript();
   expectNoNoise(reader.heardSince(0), reader.transcript());
   keepTranscript(reader, "phrase");
+}
+
+// The best scores: the one result, in words, on a line of its own.
+TEST(ScreenReader, TheBestScoresAreReadAResultALineInWords) {
+  SKIP_WITHOUT_FENRIR();
+  TemporaryDirectory folder;
+  std::string archive = testing::newArchiveBytes(2);
+  archive.replace(0, archive.find('\n') + 1, "64,\"23/12/2026\",1,2\r\n");
+  writeFileBytes("Marco.rec", archive);
+  ScreenReaderSession reader(folder.path());
+  startAtMenu(reader);
+  std::size_t mark = reader.heardCount();
+  reader.type("t");
+  std::optional<std::string> missing = reader.hearInOrder(
+      {"MIGLIORI PUNTEGGI DI Marco", "1: 64 battute al minuto, 1 errore, lezione 2, il 23 dicembre 2026",
+       "PREMI UN TASTO PER CONTINUARE"});
+  ASSERT_FALSE(missing) << *missing << "\n" << reader.transcript();
+  for (const std::string& said : reader.heardSince(mark))
+    EXPECT_EQ(said.find("2: "), std::string::npos) << "an empty row read\n" << reader.transcript();
+  expectNoNoise(reader.heardSince(0), reader.transcript());
+  keepTranscript(reader, "scores");
   reader.type(" ");
   EXPECT_TRUE(reader.hear("E. Esci al DOS")) << reader.transcript();
 }
@@ -335,8 +362,8 @@ TEST(ScreenReader, EveryMarkNamedTabReadsTheRestAndAWrongKeyIsToldAtOnce) {
 }
 
 // No silence: a lesson that does not exist is told with the lessons there are; the index is
-// heard from 1 to 28, in order, a page at a time; the editor's save is told.
-TEST(ScreenReader, ARefusedLessonTheIndexInOrderAndTheEditorsSaveAreTold) {
+// heard from 1 to 28, in order, a page at a time.
+TEST(ScreenReader, ARefusedLessonIsToldAndTheIndexIsHeardInOrder) {
   SKIP_WITHOUT_FENRIR();
   TemporaryDirectory folder;
   writeFileBytes("Marco.rec", testing::newArchiveBytes(1));
@@ -370,7 +397,18 @@ TEST(ScreenReader, ARefusedLessonTheIndexInOrderAndTheEditorsSaveAreTold) {
   EXPECT_NE(index.find("lezione 28: invio"), std::string::npos) << index;
   reader.type(" ");
   ASSERT_TRUE(reader.hear("D. Ripasso mirato")) << reader.transcript();  // after a lesson answer
+  expectNoNoise(reader.heardSince(0), reader.transcript());
+  keepTranscript(reader, "index");
+}
 
+// No silence in the editor: its save is told; back from it the menu is short, and H says
+// the whole of it.
+TEST(ScreenReader, TheEditorsSaveIsToldAndHSaysTheWholeMenu) {
+  SKIP_WITHOUT_FENRIR();
+  TemporaryDirectory folder;
+  writeFileBytes("Marco.rec", testing::newArchiveBytes(1));
+  ScreenReaderSession reader(folder.path());
+  startAtMenu(reader);
   reader.type("m");
   ASSERT_TRUE(reader.hear("LEZIONE NUMERO")) << reader.transcript();
   reader.type("1\r");
@@ -389,7 +427,7 @@ TEST(ScreenReader, ARefusedLessonTheIndexInOrderAndTheEditorsSaveAreTold) {
   reader.type("h");
   ASSERT_TRUE(reader.hear("C Cambio lezione R Riconfigura")) << reader.transcript();
   expectNoNoise(reader.heardSince(0), reader.transcript());
-  keepTranscript(reader, "index");
+  keepTranscript(reader, "editor");
 }
 
 TEST(ScreenReader, TheSettingsAreReadScreenByScreen) {

@@ -9,10 +9,12 @@
 #include <thread>
 #include <vector>
 
+#include "tests/sound/sample_rate.h"
+
 namespace quarvento {
 namespace {
 
-constexpr int kRate = 44100;
+using testing::kRate;
 
 std::size_t framesOf(double ms) { return static_cast<std::size_t>(std::llround(ms * kRate / 1000)); }
 

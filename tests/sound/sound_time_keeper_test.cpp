@@ -5,10 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/sound/sample_rate.h"
+
 namespace quarvento {
 namespace {
 
-constexpr int kRate = 44100;
+using testing::kRate;
 // Each silent pull rounds down to a whole frame.
 constexpr double kFrames = 3.0 / kRate;
 

@@ -13,6 +13,9 @@
 
 namespace quarvento::testing {
 
+// Enter as the keyboard sends it, for HeadlessDevice::type.
+inline const std::string kEnter = "\r";
+
 // Its files are those of the current directory, or those of `files` when given.
 struct HeadlessProgram {
   explicit HeadlessProgram(Variant variant = Variant::standard, Storage* files = nullptr)

@@ -14,10 +14,10 @@ namespace quarvento {
 namespace {
 
 using testing::HeadlessProgram;
+using testing::kEnter;
 using testing::readFileBytes;
 using testing::TemporaryDirectory;
 
-const std::string kEnter = "\r";
 const std::string kKeyLine = "    SPAZIO : cambia     INVIO : conferma";
 
 Settings newArchiveSettings() {
