@@ -2,7 +2,8 @@
 // a pupil sees them (rows and columns counted from 1, as the console counts them).
 
 export class ScreenText {
-  // `at`: when the page's rows were read, on the page's clock (performance.now()).
+  // `at`: since when the page's rows have been as read, on the page's clock
+  // (performance.now()); when they changed before the suite first looked, when read.
   constructor(rows, at = null) {
     this.rows = rows;
     this.at = at;
@@ -32,16 +33,23 @@ export class ScreenText {
 // In the page: the rows' texts, at once when `before` is null, else once they differ from
 // `before` or after `waitMs`.
 function rowsOfThePage(before, waitMs) {
+  const box = document.getElementById('rows');
+  // When the rows last changed: a reading held up on a busy machine still tells when the
+  // screen became what it reads.
+  if (box && !window.screenRowsChanged) {
+    const changes = (window.screenRowsChanged = { at: null });
+    new MutationObserver(() => { changes.at = performance.now(); })
+      .observe(box, { childList: true, characterData: true, subtree: true });
+  }
   const read = () => {
     const rows = [];
     for (let row = 1; row <= 25; ++row) {
       rows.push(document.querySelector(`#rows [data-row="${row}"]`)?.textContent ?? '');
     }
-    return { rows, at: performance.now() };
+    return { rows, at: window.screenRowsChanged?.at ?? performance.now() };
   };
   const changed = ({ rows }) => rows.some((row, index) => row !== before[index]);
   const now = read();
-  const box = document.getElementById('rows');
   if (!before || !box || changed(now)) return now;
   return new Promise((done) => {
     const finish = (screen = read()) => {

@@ -15,7 +15,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 
-import { closeSharedChromium, findChromium, openContext, reportOutcomes } from './browser.mjs';
+import { findChromium, launchChromium, reportOutcomes } from './browser.mjs';
 import { ItalianKeyboard } from './italian_keys.mjs';
 import { kScreenRecheckMs, nextScreen, readScreen } from './screen.mjs';
 import { serveSite } from './serve.mjs';
@@ -63,7 +63,8 @@ function near(value, expected, tolerance) {
 // that never starts (as a device that hangs), or one that takes another rate than asked.
 const kAudio = { working: 'working', missing: 'missing', hanging: 'hanging', at48000: 'at48000' };
 
-// One page of the program in a context of its own, as empty as a fresh profile.
+// One page of the program in a browser of its own: pages playing at once in one browser share
+// its audio service, and beside the other suites their queues ran out early.
 class SoundPage {
   constructor(origin, { audio }) {
     this.url = `${origin}/${kPage}`;
@@ -72,7 +73,7 @@ class SoundPage {
   }
 
   async open() {
-    this.chromium = await openContext();
+    this.chromium = await launchChromium({ profilePrefix: 'quarvento-sound-' });
     this.page = this.chromium.page;
     this.page.on('pageerror', (error) => this.pageErrors.push(String(error?.message ?? error)));
     // The time of every key as the page gets it, on the clock the pulls are timed with
@@ -524,7 +525,7 @@ async function pageCallsNeitherWaitNorThrow(page) {
   expect(await page.page.evaluate(() => Quarvento.page.state) === 'running', 'il programma non va più dopo l\'eccezione');
 }
 
-// Each in a context of its own; `seconds`, about what it takes, starts the longest first.
+// Each in a browser of its own; `seconds`, about what it takes, starts the longest first.
 const kSequences = [
   {
     name: 'con il suono',
@@ -608,7 +609,7 @@ async function runSequence(sequence, origin, artifacts) {
   return { sequence, outcomes, figures };
 }
 
-// Pages at once: on a machine of two cores more would hold up the audio they time.
+// Browsers at once: on a machine of two cores more would hold up the audio they time.
 function browsersAtOnce() {
   const cores = os.availableParallelism?.() ?? os.cpus().length;
   return Math.max(2, Math.min(3, cores - 1));
@@ -656,7 +657,6 @@ async function main() {
     return reportOutcomes(runs.map(({ sequence, outcomes }) => ({ prefix: `web sound, ${sequence.name}: `, outcomes })),
       started);
   } finally {
-    await closeSharedChromium();
     server.closeAllConnections();
     server.close();
   }
