@@ -5,40 +5,54 @@
 # the fuzz targets; and the browser edition built, both its pages walked in chromium and
 # its storage and sound tried there (tests/web/run.sh).
 #
-# Most of the suites wait on the real clock (the programs' own pauses, a reader speaking,
-# a lock expiring), so each starts as soon as what it needs is built and runs beside the
-# next build. The builds follow one another at a lower priority, leaving the processors to
-# the tests first. Each step's output is printed whole when it ends, then a table of times.
+# Much of the suite waits on the real clock (the programs' own pauses replayed, a reader
+# speaking, a lock expiring) and holds bounds on it; the builds and the sanitizers' unit
+# tests only need processor time. So what waits on the clock starts as soon as what it needs
+# is built and runs at normal priority; the builds, one after the other in the order that
+# lets the longest waits start first, at a lower one; the sanitizers' unit tests and the
+# fuzz targets lowest, filling what is left, so the last build is not held up by them and
+# the run ends with many of them side by side. Each step's output is printed whole when it
+# ends, then a table of its times and the processor time it used.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 logs=$(mktemp -d)
 trap 'rm -rf "$logs"' EXIT
-# Two tests a core: most of the long ones wait on the real clock, replaying the programs'
-# pauses. The sanitizer build leaves those (label "realtime") to the other two builds.
-jobs=$((2 * $(nproc)))
+cores=$(nproc)
+# The real-time tests (label "realtime") mostly sleep: four a core. The others, two a core:
+# many of them wait too (on programs they kill, on mounted folders).
+waiting_jobs=$((4 * cores))
+jobs=$((2 * cores))
 # A test run again once before it fails the suite: a fault of the programs fails the
 # second time too.
 repeat=(--repeat until-pass:2)
-built() { nice -n 10 cmake --preset "$1" >/dev/null && nice -n 10 cmake --build --preset "$1"; }
+built() { cmake --preset "$1" >/dev/null && cmake --build --preset "$1"; }
 
-# name, the steps it waits for (the builds also wait for the build before them, one build
-# at a time), and its command.
-steps=(build tests build-thread tests-thread build-web tests-web build-sanitize tests-sanitize
-       fuzz tally)
+# name, the steps it waits for, its priority (nice) and its command. The builds also wait
+# for the build before them: default (everything else needs its tools and programs), web
+# (the browser suites are the longest wait), thread (its real-time tests), sanitize (only
+# processor time after it).
+steps=(build tests-realtime tests build-web tests-web build-thread tests-thread-realtime
+       tests-thread build-sanitize tests-sanitize fuzz tally)
 declare -A needs=(
-  [build]="" [tests]="build"
-  [build-thread]="build" [tests-thread]="build-thread"
-  [build-web]="build-thread" [tests-web]="build build-web"
-  [build-sanitize]="build-web" [tests-sanitize]="build-sanitize" [fuzz]="build-sanitize"
-  [tally]="tests tests-sanitize tests-thread fuzz"
+  [build]="" [tests-realtime]="build" [tests]="build"
+  [build-web]="build" [tests-web]="build build-web"
+  [build-thread]="build-web" [tests-thread-realtime]="build-thread" [tests-thread]="build-thread"
+  [build-sanitize]="build-thread" [tests-sanitize]="build-sanitize" [fuzz]="build-sanitize"
+  [tally]="tests tests-realtime tests-thread tests-thread-realtime tests-sanitize fuzz"
+)
+declare -A priority=(
+  [build]=10 [build-web]=10 [build-thread]=10 [build-sanitize]=10
+  [tests-thread]=15 [tests-sanitize]=15 [fuzz]=15
 )
 declare -A commands=(
   [build]="scripts/build.sh"
-  [tests]="ctest --preset default -j $jobs ${repeat[*]}"
-  [build-thread]="built thread"
-  [tests-thread]="ctest --preset thread -j $jobs ${repeat[*]}"
-  [build-web]="nice -n 10 scripts/web.sh"
+  [tests-realtime]="ctest --preset default -L realtime -j $waiting_jobs ${repeat[*]}"
+  [tests]="ctest --preset default -LE realtime -j $jobs ${repeat[*]}"
+  [build-web]="env QUARVENTO_JOBS=${QUARVENTO_JOBS:-$((cores + 2))} scripts/web.sh"
   [tests-web]="tests/web/run.sh build-web/artifacts"
+  [build-thread]="built thread"
+  [tests-thread-realtime]="ctest --preset thread -L realtime -j $waiting_jobs ${repeat[*]}"
+  [tests-thread]="ctest --preset thread -LE realtime -j $jobs ${repeat[*]}"
   [build-sanitize]="built sanitize"
   [tests-sanitize]="ctest --preset sanitize -j $jobs ${repeat[*]}"
   [fuzz]="scripts/fuzz.sh ${QUARVENTO_FUZZ_SECONDS:-20}"
@@ -50,7 +64,27 @@ declare -A commands=(
 declare -A state started ended
 declare -A step_of
 begin=$SECONDS
+own_niceness=$(nice)
 for step in "${steps[@]}"; do state[$step]=waiting; done
+
+# A step in a subshell of its own, at its priority; its processor time (its children's, as
+# `times` reports them) is kept beside its log.
+run_step() {
+  local step=$1 status=0
+  renice -n $((own_niceness + ${priority[$step]:-0})) -p "$BASHPID" >/dev/null
+  ${commands[$step]} >"$logs/$step" 2>&1 </dev/null || status=$?
+  # Not in a pipeline: its subshell would count no children.
+  times >"$logs/$step.cpu"
+  return "$status"
+}
+
+# The children's line of `times`, "0m1.250s 0m0.500s" -> 2
+cpu_seconds() {
+  local user sys
+  { read -r _ && read -r user sys; } <"$1" || return 0
+  awk -v u="$user" -v s="$sys" 'function sec(t, m) { gsub(",", ".", t); split(t, m, /[ms]/); return m[1] * 60 + m[2] }
+    BEGIN { printf "%d", sec(u) + sec(s) + 0.5 }'
+}
 
 launch_ready() {
   local step need ready
@@ -68,7 +102,7 @@ launch_ready() {
     echo "-- $step: avviato a $((SECONDS - begin)) s"
     started[$step]=$SECONDS
     state[$step]=running
-    ${commands[$step]} >"$logs/$step" 2>&1 </dev/null &
+    run_step "$step" &
     step_of[$!]=$step
   done
 }
@@ -86,14 +120,15 @@ while ((${#step_of[@]})); do
   launch_ready
 done
 
-echo "tempi (s dall'avvio):"
+echo "tempi (s dall'avvio; tempo di processore in s, su $cores processori):"
 failed=()
 for step in "${steps[@]}"; do
   if [[ -n ${started[$step]:-} ]]; then
-    printf '  %-15s %5d -> %5d  %5d s  %s\n' "$step" $((started[$step] - begin)) \
-      $((ended[$step] - begin)) $((ended[$step] - started[$step])) "${state[$step]}"
+    printf '  %-22s %5d -> %5d  %5d s  cpu %5s s  %s\n' "$step" $((started[$step] - begin)) \
+      $((ended[$step] - begin)) $((ended[$step] - started[$step])) \
+      "$(cpu_seconds "$logs/$step.cpu")" "${state[$step]}"
   else
-    printf '  %-15s %s\n' "$step" "${state[$step]}"
+    printf '  %-22s %s\n' "$step" "${state[$step]}"
   fi
   [[ ${state[$step]} == passed ]] || failed+=("$step")
 done

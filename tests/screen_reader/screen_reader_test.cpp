@@ -125,16 +125,17 @@ std::vector<std::string> utf8Characters(std::string_view text) {
   return characters;
 }
 
-// A pupil whose archive exists, at the menu. The title, the greeting and the menu pause for
-// the reader; a key ends each pause and is taken as typed (heard whole by a new pupil, who
-// waits): the name goes in while the title is read, then an "x" the menu ignores.
+// A pupil whose archive exists: the start goes straight to the greeting and the menu. The
+// name is typed on the title, which a key ends at once; the greeting and the menu are waited
+// out, as a key ending their pauses makes the reader spell the menu drawn at once.
 void startAtMenu(ScreenReaderSession& reader) {
   ASSERT_TRUE(reader.hear("programma Quarvento")) << reader.transcript();
-  reader.type("Marco\rx");
-  ASSERT_TRUE(reader.hear("E. Esci al DOS")) << reader.transcript();
+  reader.type("Marco\r");
+  std::optional<std::string> missing = reader.hearInOrder({"Marco attenzione!", "lezione numero", "E. Esci al DOS"});
+  ASSERT_FALSE(missing) << *missing << "\n" << reader.transcript();
 }
 
-TEST(ScreenReader, ANewPupilHearsTheTitleTheNewArchiveTheGreetingAndTheMenu) {
+TEST(ScreenReader, ANewPupilStartsHearsTheMenuChangesLessonAndLeaves) {
   SKIP_WITHOUT_FENRIR();
   TemporaryDirectory folder;
   ScreenReaderSession reader(folder.path());
@@ -151,18 +152,8 @@ TEST(ScreenReader, ANewPupilHearsTheTitleTheNewArchiveTheGreetingAndTheMenu) {
        "P Preliminare T Tabella record", "F Frasi M Modifica frasi",
        "C Cambio lezione R Riconfigura", "E. Esci al DOS"});
   ASSERT_FALSE(missing) << *missing << "\n" << reader.transcript();
-  expectNoNoise(reader.heardSince(0), reader.transcript());
-  keepTranscript(reader, "start");
-}
 
-// The lesson change and the exit: each box stands on blank rows, so only its own words are
-// read, not the menu under it.
-TEST(ScreenReader, TheLessonChangeAndTheExitAreReadWithoutTheMenuUnderThem) {
-  SKIP_WITHOUT_FENRIR();
-  TemporaryDirectory folder;
-  writeFileBytes("Marco.rec", testing::newArchiveBytes(1));
-  ScreenReaderSession reader(folder.path());
-  startAtMenu(reader);
+  // The lesson change: its box stands on blank rows, so only its own words are read.
   std::size_t mark = reader.heardCount();
   reader.type("c");
   std::optional<std::string> question = reader.hear("Nuova lezione");
@@ -176,7 +167,7 @@ TEST(ScreenReader, TheLessonChangeAndTheExitAreReadWithoutTheMenuUnderThem) {
   EXPECT_NE(question->find("I : indice delle lezioni"), std::string::npos) << *question;
   typeAndHearAlone(reader, "2");
   reader.type("\r");
-  std::optional<std::string> missing = reader.hearInOrder(
+  missing = reader.hearInOrder(
       {"lezione numero 2", "si introduce il tasto: g", "tasti noti:a s d f l"});
   ASSERT_FALSE(missing) << *missing << "\n" << reader.transcript();
 
@@ -190,7 +181,7 @@ TEST(ScreenReader, TheLessonChangeAndTheExitAreReadWithoutTheMenuUnderThem) {
     EXPECT_EQ(said.find("lezione"), std::string::npos) << said;
   }
   expectNoNoise(reader.heardSince(0), reader.transcript());
-  keepTranscript(reader, "lesson");
+  keepTranscript(reader, "start");
   reader.type("s");
   EXPECT_TRUE(reader.terminal().waitForExit(20s)) << reader.transcript();
 }
@@ -362,8 +353,8 @@ TEST(ScreenReader, EveryMarkNamedTabReadsTheRestAndAWrongKeyIsToldAtOnce) {
 }
 
 // No silence: a lesson that does not exist is told with the lessons there are; the index is
-// heard from 1 to 28, in order, a page at a time.
-TEST(ScreenReader, ARefusedLessonIsToldAndTheIndexIsHeardInOrder) {
+// heard from 1 to 28, in order, a page at a time; the editor's save is told.
+TEST(ScreenReader, ARefusedLessonTheIndexInOrderAndTheEditorsSaveAreTold) {
   SKIP_WITHOUT_FENRIR();
   TemporaryDirectory folder;
   writeFileBytes("Marco.rec", testing::newArchiveBytes(1));
@@ -397,18 +388,7 @@ TEST(ScreenReader, ARefusedLessonIsToldAndTheIndexIsHeardInOrder) {
   EXPECT_NE(index.find("lezione 28: invio"), std::string::npos) << index;
   reader.type(" ");
   ASSERT_TRUE(reader.hear("D. Ripasso mirato")) << reader.transcript();  // after a lesson answer
-  expectNoNoise(reader.heardSince(0), reader.transcript());
-  keepTranscript(reader, "index");
-}
 
-// No silence in the editor: its save is told; back from it the menu is short, and H says
-// the whole of it.
-TEST(ScreenReader, TheEditorsSaveIsToldAndHSaysTheWholeMenu) {
-  SKIP_WITHOUT_FENRIR();
-  TemporaryDirectory folder;
-  writeFileBytes("Marco.rec", testing::newArchiveBytes(1));
-  ScreenReaderSession reader(folder.path());
-  startAtMenu(reader);
   reader.type("m");
   ASSERT_TRUE(reader.hear("LEZIONE NUMERO")) << reader.transcript();
   reader.type("1\r");
@@ -427,7 +407,7 @@ TEST(ScreenReader, TheEditorsSaveIsToldAndHSaysTheWholeMenu) {
   reader.type("h");
   ASSERT_TRUE(reader.hear("C Cambio lezione R Riconfigura")) << reader.transcript();
   expectNoNoise(reader.heardSince(0), reader.transcript());
-  keepTranscript(reader, "editor");
+  keepTranscript(reader, "index");
 }
 
 TEST(ScreenReader, TheSettingsAreReadScreenByScreen) {

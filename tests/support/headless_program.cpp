@@ -1,7 +1,10 @@
 #include "tests/support/headless_program.h"
 
+#include <fcntl.h>
 #include <locale.h>
 #include <stdlib.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -76,28 +79,36 @@ bool italianLocaleLoads() {
   return true;
 }
 
-std::filesystem::path generatedLocales;
-
-void removeGeneratedLocales() {
-  std::error_code ignored;
-  std::filesystem::remove_all(generatedLocales, ignored);
+// Made once for every test program of a build, which are many processes at a time: the
+// first makes it while the others wait for the folder's lock, then all use it. Whether it is
+// there is asked of the folder, not of the C library, which would remember a locale missing.
+bool makeBuildsItalianLocale() {
+  const std::filesystem::path folder = QUARVENTO_TEST_LOCALES;
+  const std::filesystem::path made = folder / kItalianLocale;
+  std::error_code failed;
+  if (!std::filesystem::is_directory(made, failed)) {
+    std::filesystem::create_directories(folder, failed);
+    int lock = ::open((folder / ".lck").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (lock < 0) return false;
+    ::flock(lock, LOCK_EX);
+    std::string pattern = (folder / ".nuova-XXXXXX").string();
+    if (!std::filesystem::is_directory(made, failed) && ::mkdtemp(pattern.data()) != nullptr) {
+      std::string command = "localedef -i it_IT -f UTF-8 '" + pattern + "/" + kItalianLocale + "' >/dev/null 2>&1";
+      (void)std::system(command.c_str());  // its warnings aside, what counts is whether it loads
+      // Renamed into place whole, so that no program ever reads half of it.
+      std::filesystem::rename(std::filesystem::path(pattern) / kItalianLocale, made, failed);
+      std::filesystem::remove_all(pattern, failed);
+    }
+    ::close(lock);  // and with it the lock
+  }
+  ::setenv("LOCPATH", folder.c_str(), 1);
+  return italianLocaleLoads();
 }
 
 }  // namespace
 
 bool makeItalianLocaleAvailable() {
-  static const bool available = [] {
-    if (italianLocaleLoads()) return true;
-    std::string pattern = (std::filesystem::temp_directory_path() / "quarvento-locale-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) return false;
-    generatedLocales = pattern;
-    std::atexit(removeGeneratedLocales);
-    std::string command = "localedef -i it_IT -f UTF-8 '" + (generatedLocales / kItalianLocale).string() +
-                          "' >/dev/null 2>&1";
-    (void)std::system(command.c_str());  // its warnings aside, what counts is whether it loads
-    ::setenv("LOCPATH", generatedLocales.c_str(), 1);
-    return italianLocaleLoads();
-  }();
+  static const bool available = italianLocaleLoads() || makeBuildsItalianLocale();
   return available;
 }
 

@@ -59,9 +59,9 @@ bool holdsNoFiles(const std::filesystem::path& folder);
 void writeFileBytes(const std::filesystem::path& path, const std::string& bytes);
 
 // Makes the Italian locale it_IT.UTF-8 usable by this process and the programs it starts:
-// the system's when installed, else one made once with localedef (package locales) in a
-// folder of its own, named by LOCPATH in this process's environment. False when neither
-// can be had.
+// the system's when installed, else one made with localedef (package locales) once for the
+// build, in its folder tests/locales, named by LOCPATH in this process's environment. False
+// when neither can be had.
 bool makeItalianLocaleAvailable();
 inline constexpr const char* kItalianLocale = "it_IT.UTF-8";
 

@@ -7,6 +7,9 @@
 # mode kept and carried by export and import), and the speech page under Orca in
 # Chromium and Firefox on desktops of their own. Each prints its own closing line, "... out
 # of N" as ctest does; the script fails when any of them fails.
+# Two suites a processor run at once (all of them on most machines), the longest first:
+# on two processors the three long ones wait side by side while the short ones follow one
+# another beside them, and the sound and Orca get the processor time their bounds need.
 # The site must be built first (scripts/web.sh); the storage suite builds its own probe page.
 # Usage: tests/web/run.sh [artifacts folder, default build-web/artifacts]
 set -euo pipefail
@@ -16,7 +19,10 @@ site=build-web/site
 rm -rf "$artifacts"
 mkdir -p "$artifacts"
 
-suites=(walk storage sound dav orca school dsa)
+# Longest first (alone on two processors: Orca 170 s, dav 140, school 135, walk 40, sound 33,
+# storage 30, DSA 11).
+suites=(orca dav school walk sound storage dsa)
+at_once=$((2 * $(nproc)))
 declare -A commands=(
   [walk]="node tests/web/walk.mjs $site $artifacts"
   [orca]="node tests/web/orca.mjs $site $artifacts"
@@ -28,17 +34,24 @@ declare -A commands=(
 )
 logs=$(mktemp -d)
 trap 'rm -rf "$logs"' EXIT
-declare -A pids
-for suite in "${suites[@]}"; do
-  ${commands[$suite]} >"$logs/$suite" 2>&1 &
-  pids[$suite]=$!
-done
+declare -A pid_of=()
 failed=()
-for suite in "${suites[@]}"; do
-  wait "${pids[$suite]}" || failed+=("$suite")
+# The suite that ended, its log printed whole and kept.
+collect() {
+  local finished status=0 suite
+  wait -n -p finished "${!pid_of[@]}" || status=$?
+  suite=${pid_of[$finished]}
+  unset "pid_of[$finished]"
+  ((status == 0)) || failed+=("$suite")
   cat "$logs/$suite"
   cp "$logs/$suite" "$artifacts/$suite.log"
+}
+for suite in "${suites[@]}"; do
+  while ((${#pid_of[@]} >= at_once)); do collect; done
+  ${commands[$suite]} >"$logs/$suite" 2>&1 </dev/null &
+  pid_of[$!]=$suite
 done
+while ((${#pid_of[@]})); do collect; done
 if ((${#failed[@]})); then
   echo "prove nel browser fallite: ${failed[*]} (registri in $artifacts)" >&2
   exit 1
