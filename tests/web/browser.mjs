@@ -1,5 +1,6 @@
 // Debian's chromium for the browser suites: the one on PATH (or $CHROMIUM), never a
-// downloaded one, headless, each launch with a fresh profile so its storage starts empty.
+// downloaded one, headless, each launch with a fresh profile so its storage starts empty, or
+// a context of one chromium shared by the suite, as empty.
 // And the suites' report, in ctest's words, so that the test command counts their tests.
 import { existsSync, mkdtempSync, rmSync } from 'node:fs';
 import os from 'node:os';
@@ -66,6 +67,33 @@ export async function launchChromium({ profilePrefix, extraArguments = [], optio
     rmSync(profile, { recursive: true, force: true });
   };
   return { browser, page, profile, close };
+}
+
+// One chromium for each suite's tabs that need no browser process of their own: each opening
+// is a context of it, with its own storage, cache, service workers and logins, as empty as a
+// fresh profile's. A context costs half what a browser's start does (0.8 against 1.6 s of
+// processor time), and the browser's own processes run once for the suite. Its tabs check
+// what the program shows and writes, not how fast it runs: the program's WebAssembly stays
+// in its first compilation, which saves 0.6 s of processor time a page load (the suites
+// that time the program, and the benchmarks, launch a browser of their own).
+let shared = null;
+const kSharedArguments = ['--js-flags=--no-wasm-tier-up'];
+
+// Resolves to { browser, page, contextId, close }, as launchChromium's, `browser` being the
+// context (its newPage() opens another tab of it); close() ends the context.
+export async function openContext({ italianKeyboard = true } = {}) {
+  shared ??= launchChromium({ profilePrefix: 'quarvento-shared-', italianKeyboard: false, extraArguments: kSharedArguments });
+  const context = await (await shared).browser.createBrowserContext();
+  const page = await context.newPage();
+  if (italianKeyboard) await onItalianKeyboard(context, page);
+  return { browser: context, page, contextId: context.id, close: () => context.close().catch(() => {}) };
+}
+
+// Ends the suite's shared chromium, when one was started.
+export async function closeSharedChromium() {
+  const started = shared;
+  shared = null;
+  if (started) await (await started.catch(() => null))?.close();
 }
 
 // Prints one line a test as ctest does, with the failures' messages indented under them,

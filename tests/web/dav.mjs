@@ -17,10 +17,10 @@ import os from 'node:os';
 import path from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 
-import { launchChromium, reportOutcomes } from './browser.mjs';
+import { closeSharedChromium, launchChromium, openContext, reportOutcomes } from './browser.mjs';
 import { readServerFile, startApache, startRclone, writeServerFile } from './dav_servers.mjs';
 import { ItalianKeyboard } from './italian_keys.mjs';
-import { readScreen, ScreenText } from './screen.mjs';
+import { kScreenRecheckMs, nextScreen, readScreen, ScreenText } from './screen.mjs';
 
 const kTimeout = 20000;
 // A killed tab's lock lasts its 120 s; the third browser must be in within 150 s.
@@ -54,13 +54,13 @@ class ScreenDriver {
   // `width`: the console's, 40 or 80 (the terminal shows a 40-column screen centred).
   async waitFor(what, condition, { timeout = kTimeout, forbidden, width = 40 } = {}) {
     const end = Date.now() + timeout;
+    let screen;
     for (;;) {
       await this.checkHealth?.();
-      const screen = await this.screen(width);
+      screen = await this.nextScreen(screen, Math.min(kScreenRecheckMs, end - Date.now()), width);
       if (forbidden && forbidden(screen)) fail(`invece di ${what}:`, screen);
       if (condition(screen)) return screen;
       if (Date.now() > end) fail(`non si vede ${what} dopo ${timeout / 1000} s:`, screen);
-      await sleep(25);
     }
   }
 
@@ -69,12 +69,11 @@ class ScreenDriver {
   }
 
   async waitForQuiet(quiet = 150) {
-    let last = String(await this.screen());
+    let screen = await this.screen();
     let since = Date.now();
     while (Date.now() - since < quiet) {
-      await sleep(25);
-      const now = String(await this.screen());
-      if (now !== last) [last, since] = [now, Date.now()];
+      const now = await this.nextScreen(screen, quiet - (Date.now() - since));
+      if (String(now) !== String(screen)) [screen, since] = [now, Date.now()];
     }
   }
 
@@ -128,12 +127,15 @@ class ScreenDriver {
   }
 }
 
-// One browser with a fresh profile on one of the site's pages.
+// One browser on one of the site's pages, as empty as a fresh profile: a context of the
+// suite's chromium, or with `ownBrowser` a chromium of its own (one that is to be killed).
 class Browser extends ScreenDriver {
   // beforeLoad: a function run in the page before its own scripts.
-  constructor(server, page = 'index.html', { login = server.login, folder = server.classPath, dsa = false, beforeLoad = null } = {}) {
+  constructor(server, page = 'index.html', { login = server.login, folder = server.classPath, dsa = false, beforeLoad = null,
+    ownBrowser = false } = {}) {
     super();
     this.beforeLoad = beforeLoad;
+    this.ownBrowser = ownBrowser;
     const query = [...(folder === null ? [] : [`cartella=${folder}`]), ...(dsa ? ['dsa=1'] : [])];
     this.url = `${server.origin}${server.sitePath}${page}` + (query.length ? `?${query.join('&')}` : '');
     this.login = login;
@@ -142,7 +144,7 @@ class Browser extends ScreenDriver {
   }
 
   async open() {
-    this.chromium = await launchChromium({ profilePrefix: 'quarvento-dav-' });
+    this.chromium = this.ownBrowser ? await launchChromium({ profilePrefix: 'quarvento-dav-' }) : await openContext();
     this.page = this.chromium.page;
     this.page.on('pageerror', (error) => this.errors.push(String(error?.message ?? error)));
     if (this.login) await this.page.authenticate(this.login);
@@ -157,6 +159,7 @@ class Browser extends ScreenDriver {
   }
 
   screen() { return readScreen(this.page); }
+  nextScreen(previous, ms) { return nextScreen(this.page, previous, ms); }
   key(character) { return this.keyboard.typeCharacter(character); }
   pageState() { return this.page.evaluate(() => window.Quarvento?.page?.state); }
   message() { return this.page.evaluate(() => document.getElementById('dav-message')?.textContent ?? ''); }
@@ -200,7 +203,7 @@ class Browser extends ScreenDriver {
     await poll('la fine del programma', async () => (await this.pageState()) === 'ended');
   }
 
-  // As a crashed browser: no page is told, nothing is given back.
+  // As a crashed browser: no page is told, nothing is given back (an own browser only).
   kill() {
     this.chromium.browser.process()?.kill('SIGKILL');
   }
@@ -237,6 +240,12 @@ class Terminal extends ScreenDriver {
     const rows = this.tmux('capture-pane', '-p', '-t', '0').split('\n').slice(0, 25)
       .map((row) => [...row.padEnd(80)].slice(margin, margin + width).join(''));
     return new ScreenText(rows);
+  }
+
+  // tmux tells no change: its pane is read again after a moment.
+  async nextScreen(previous, ms, width) {
+    if (previous && ms > 0) await sleep(Math.min(25, ms));
+    return this.screen(width);
   }
 
   async key(character) {
@@ -317,7 +326,7 @@ class ServerWalk {
 
   // A new pupil's phrase: Nicolò.rec on the server's disk, 17 lines, and its history line.
   async firstResult() {
-    const first = await this.browser();
+    const first = await this.browser(undefined, { ownBrowser: true });
     this.first = first;
     await first.newPupil('Nicolò');
     const before = await first.counts();
@@ -492,7 +501,8 @@ class ServerWalk {
     const downloads = mkdtempSync(path.join(os.tmpdir(), 'quarvento-downloads-'));
     try {
       const cdp = await teacher.page.createCDPSession();
-      await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
+      await cdp.send('Browser.setDownloadBehavior',
+        { behavior: 'allow', downloadPath: downloads, browserContextId: teacher.chromium.contextId });
       await teacher.page.click('#registro-csv');
       // The browser may show the file under its name before it has written it.
       const downloaded = (ending) => readdirSync(downloads)
@@ -706,6 +716,7 @@ async function main() {
       { prefix: 'webdav apache: ', outcomes: told },
     ], started);
   } finally {
+    await closeSharedChromium();
     for (const server of servers) {
       await server.close().catch(() => {});
     }

@@ -179,19 +179,28 @@ export class Desktop {
     }
   }
 
-  // Every process whose environment names this desktop's folder.
+  // Every process whose environment names this desktop's folder, and their descendants:
+  // Chromium's helpers write their titles over the memory /proc shows as their environment.
   ownProcesses() {
-    const found = [];
+    const marked = new Set();
+    const parents = new Map();
     for (const entry of readdirSync('/proc')) {
       if (!/^\d+$/u.test(entry) || Number(entry) === process.pid) continue;
       try {
+        const stat = readFileSync(`/proc/${entry}/stat`, 'latin1');
+        parents.set(Number(entry), Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]));
         const environment = readFileSync(`/proc/${entry}/environ`, 'latin1').split('\0');
-        if (environment.includes(`${kMarker}=${this.folder}`)) found.push(Number(entry));
+        if (environment.includes(`${kMarker}=${this.folder}`)) marked.add(Number(entry));
       } catch {
         // gone already, or not ours to read
       }
     }
-    return found;
+    const ours = (pid) => {
+      for (let at = pid, steps = 0; at > 1 && steps < 64; at = parents.get(at) ?? 0, ++steps)
+        if (marked.has(at)) return true;
+      return false;
+    };
+    return [...parents.keys()].filter(ours);
   }
 
   async stop() {
@@ -209,6 +218,7 @@ export class Desktop {
     }
     // QUARVENTO_DESKTOP_KEEP keeps the folder, with every log, to look into.
     if (process.env.QUARVENTO_DESKTOP_KEEP) console.log(`desktop ${this.name}: ${this.folder}`);
-    else rmSync(this.folder, { recursive: true, force: true });
+    // A browser's last writes to its profile can land while the folder is being removed.
+    else rmSync(this.folder, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
   }
 }

@@ -1,12 +1,12 @@
-// The DSA mode in the browser edition, in Debian's headless chromium with fresh profiles:
-// index.html?dsa=1 for a new pupil, the phrase rows in OpenDyslexic loaded from the site
-// (no other address asked), larger and spaced, the word being typed highlighted and the
-// wrong-key sign; the voice through the browser's speech synthesis (its calls recorded in
-// the page before the program starts) for the phrase, each word and Tab; the mode and the
-// pale blue background chosen in R kept at a later visit without ?dsa=1; the archive
-// exported and imported into another browser with its name.dsa, where, with no Italian
-// voice, the words are shown on the page; and the same with no speech synthesis at all, in
-// the USB stick's page opened as a file, whose font travels inside it.
+// The DSA mode in the browser edition, in Debian's headless chromium, each pupil in a context as
+// empty as a fresh profile: index.html?dsa=1 for a new pupil, the phrase rows in OpenDyslexic
+// loaded from the site (no other address asked), larger and spaced, the word being typed
+// highlighted and the wrong-key sign; the voice through the browser's speech synthesis (its calls
+// recorded in the page before the program starts) for the phrase, each word and Tab; the mode and
+// the pale blue background chosen in R kept at a later visit without ?dsa=1; the archive exported
+// and imported into another browser with its name.dsa, where, with no Italian voice, the words are
+// shown on the page; and the same with no speech synthesis at all, in the USB stick's page opened
+// as a file, whose font travels inside it.
 //
 // Usage: node tests/web/dsa.mjs [site folder] [artifacts folder]
 import { spawnSync } from 'node:child_process';
@@ -15,9 +15,9 @@ import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { setTimeout as sleep } from 'node:timers/promises';
 
-import { launchChromium, reportOutcomes } from './browser.mjs';
+import { closeSharedChromium, openContext, reportOutcomes } from './browser.mjs';
 import { ItalianKeyboard } from './italian_keys.mjs';
-import { readScreen } from './screen.mjs';
+import { kScreenRecheckMs, nextScreen, readScreen, screenQuiet } from './screen.mjs';
 import { serveSite } from './serve.mjs';
 
 const kTimeout = 20000;
@@ -62,7 +62,7 @@ class Pupil {
   }
 
   async open() {
-    this.chromium = await launchChromium({ profilePrefix: 'quarvento-dsa-' });
+    this.chromium = await openContext();
     this.page = this.chromium.page;
     this.page.on('pageerror', (error) => this.errors.push(String(error?.message ?? error)));
     this.page.on('request', (request) => this.requests.push(request.url()));
@@ -96,21 +96,24 @@ class Pupil {
     }
   }
 
-  async waitForText(text) {
-    return this.poll(JSON.stringify(text), async () => {
-      const screen = await this.screen();
-      return screen.includes(text) && screen;
-    });
+  // Polls the screen until `condition` holds.
+  async waitForScreen(what, condition, timeout = kTimeout) {
+    const end = Date.now() + timeout;
+    let screen;
+    for (;;) {
+      if (this.errors.length) fail(`errore nella pagina: ${this.errors.join('; ')}`);
+      screen = await nextScreen(this.page, screen, Math.min(kScreenRecheckMs, end - Date.now()));
+      if (condition(screen)) return screen;
+      if (Date.now() > end) fail(`non si vede ${what} dopo ${timeout / 1000} s`, screen);
+    }
+  }
+
+  waitForText(text) {
+    return this.waitForScreen(JSON.stringify(text), (screen) => screen.includes(text));
   }
 
   async waitForQuiet(quiet = 150) {
-    let last = String(await this.screen());
-    let since = Date.now();
-    while (Date.now() - since < quiet) {
-      await sleep(25);
-      const now = String(await this.screen());
-      if (now !== last) [last, since] = [now, Date.now()];
-    }
+    await screenQuiet(this.page, quiet, Infinity);
   }
 
   // To the menu: "new" answers the new-archive question, "known" expects none. Lesson 1's
@@ -173,7 +176,7 @@ class Pupil {
       await this.key(character);
       typedBefore += character;
       const copy = ' ' + typedBefore;
-      await this.poll(`l'eco di ${JSON.stringify(character)}`, async () => (await this.screen()).line(3) === copy.trimEnd());
+      await this.waitForScreen(`l'eco di ${JSON.stringify(character)}`, (screen) => screen.line(3) === copy.trimEnd());
       await sleep(40);
     }
     return typedBefore;
@@ -416,6 +419,7 @@ async function main() {
           () => noSynthesisFromTheStick(pupil, path.resolve(site, 'quarvento-chiavetta.html')))),
     ]);
   } finally {
+    await closeSharedChromium();
     server.closeAllConnections();
     server.close();
   }

@@ -173,9 +173,11 @@ class OrcaWalk {
 
   // ---- the steps, in order ----
 
-  // The page is announced; the title screen is told in the order of its rows.
+  // The page is announced; the title screen is told in the order of its rows. The wait
+  // includes the browser's first start on a new profile, which beside the builds of a
+  // two-core machine took Firefox over a minute.
   async title() {
-    const asked = await this.hear(/^Come ti chiami\?$/u, { ms: 60000 });
+    const asked = await this.hear(/^Come ti chiami\?$/u, { ms: 150000 });
     const before = this.heard(0, asked).map((utterance) => words(utterance.text)).join(' \n');
     const rows = ['Marvisco', 'programma Quarvento', 'Versione per sintesi vocale'];
     const places = rows.map((row) => before.indexOf(row));

@@ -16,9 +16,9 @@ import { brotliDecompressSync, gunzipSync } from 'node:zlib';
 
 import { KnownDevices } from 'puppeteer-core';
 
-import { launchChromium, reportOutcomes } from './browser.mjs';
+import { closeSharedChromium, launchChromium, openContext, reportOutcomes } from './browser.mjs';
 import { ItalianKeyboard } from './italian_keys.mjs';
-import { readScreen } from './screen.mjs';
+import { kScreenRecheckMs, nextScreen, readScreen } from './screen.mjs';
 import { serveSite } from './serve.mjs';
 
 const [site = 'build-web/site', artifacts = 'build-web/artifacts'] = process.argv.slice(2);
@@ -39,11 +39,13 @@ function expect(condition, message) {
   if (!condition) throw new Failure(message);
 }
 
-// One tab of a browser of its own, on a fresh profile.
+// One tab in a context of the suite's browser, as empty as a fresh profile; with
+// `ownBrowser`, of a browser of its own (whose processes are measured).
 class Tab {
-  static async open({ italianKeyboard = true, beforeLoad } = {}) {
+  static async open({ italianKeyboard = true, beforeLoad, ownBrowser = false } = {}) {
     const tab = new Tab();
-    tab.chromium = await launchChromium({ profilePrefix: 'quarvento-school-', italianKeyboard });
+    tab.chromium = ownBrowser ? await launchChromium({ profilePrefix: 'quarvento-school-', italianKeyboard })
+      : await openContext({ italianKeyboard });
     tab.page = tab.chromium.page;
     tab.errors = [];
     tab.page.on('pageerror', (error) => tab.errors.push(String(error?.message ?? error)));
@@ -62,12 +64,12 @@ class Tab {
 
   async waitFor(what, condition, timeout = kTimeout) {
     const end = Date.now() + timeout;
+    let screen;
     for (;;) {
       expect(!this.errors.length, `errore nella pagina: ${this.errors.join('; ')}`);
-      const screen = await this.screen();
+      screen = await nextScreen(this.page, screen, Math.min(kScreenRecheckMs, end - Date.now()));
       if (await condition(screen)) return screen;
       if (Date.now() > end) throw new Failure(`non si vede ${what} dopo ${timeout / 1000} s:\n${screen}`);
-      await sleep(25);
     }
   }
 
@@ -460,8 +462,8 @@ async function atRest(origin) {
   const rows = Array.from({ length: 25 }, (_, row) => `<div>riga ${row + 1} ${'testo '.repeat(5)}</div>`).join('\n');
   writeFileSync(path.join(staticFolder, 'index.html'), `<!DOCTYPE html><html lang="it"><meta charset="utf-8"><title>25 righe</title><body style="font-family: monospace">${rows}</body></html>`);
   const { server, origin: staticOrigin } = await serveSite(staticFolder);
-  const quarvento = await Tab.open();
-  const still = await Tab.open();
+  const quarvento = await Tab.open({ ownBrowser: true });
+  const still = await Tab.open({ ownBrowser: true });
   const figures = [];
   // Other suites share the machine, so a figure can only be too high: the best of three counts.
   const measure = async (where, times) => {
@@ -562,6 +564,7 @@ async function main() {
     await run('i testi vecchi non ci sono più', async () => oldTextsGone());
     await waiting;
   } finally {
+    await closeSharedChromium();
     server.closeAllConnections();
     server.close();
   }

@@ -2,8 +2,11 @@
 // a pupil sees them (rows and columns counted from 1, as the console counts them).
 
 export class ScreenText {
-  constructor(rows) {
+  // `at`: since when the page's rows have been as read, on the page's clock
+  // (performance.now()); when they changed before the suite first looked, when read.
+  constructor(rows, at = null) {
     this.rows = rows;
+    this.at = at;
   }
 
   // `cells` characters of a row from `column` (the rest of the row when 0).
@@ -27,13 +30,75 @@ export class ScreenText {
   }
 }
 
-export async function readScreen(page) {
-  const rows = await page.evaluate(() => {
-    const texts = [];
+// In the page: the rows' texts, at once when `before` is null, else once they differ from
+// `before` or after `waitMs`.
+function rowsOfThePage(before, waitMs) {
+  const box = document.getElementById('rows');
+  // When the rows last changed: a reading held up on a busy machine still tells when the
+  // screen became what it reads.
+  if (box && !window.screenRowsChanged) {
+    const changes = (window.screenRowsChanged = { at: null });
+    new MutationObserver(() => { changes.at = performance.now(); })
+      .observe(box, { childList: true, characterData: true, subtree: true });
+  }
+  const read = () => {
+    const rows = [];
     for (let row = 1; row <= 25; ++row) {
-      texts.push(document.querySelector(`#rows [data-row="${row}"]`)?.textContent ?? '');
+      rows.push(document.querySelector(`#rows [data-row="${row}"]`)?.textContent ?? '');
     }
-    return texts;
+    return { rows, at: window.screenRowsChanged?.at ?? performance.now() };
+  };
+  const changed = ({ rows }) => rows.some((row, index) => row !== before[index]);
+  const now = read();
+  if (!before || !box || changed(now)) return now;
+  return new Promise((done) => {
+    const finish = (screen = read()) => {
+      observer.disconnect();
+      clearTimeout(timer);
+      done(screen);
+    };
+    const observer = new MutationObserver(() => {
+      const screen = read();
+      if (changed(screen)) finish(screen);
+    });
+    observer.observe(box, { childList: true, characterData: true, subtree: true });
+    const timer = setTimeout(() => finish(), waitMs);
   });
-  return new ScreenText(rows);
+}
+
+export async function readScreen(page) {
+  const { rows, at } = await page.evaluate(rowsOfThePage, null, 0);
+  return new ScreenText(rows, at);
+}
+
+// How long a wait on the screen goes without reading it while nothing changes: what else the
+// wait checks (the page's errors, its own deadline) is seen at least this often.
+export const kScreenRecheckMs = 250;
+
+// The screen once its rows differ from `previous` (a ScreenText; none: at once), or as it is
+// after `ms`. Waits on the screen read it when the page changes it, not every few
+// milliseconds: a read is a round trip through the browser, and forty a second cost a
+// seventh of a core.
+export async function nextScreen(page, previous, ms = kScreenRecheckMs) {
+  if (!previous || ms <= 0) return readScreen(page);
+  const read = await page.evaluate(rowsOfThePage, previous.rows, ms).catch(() => null);
+  // A navigation ends the page's wait with its document: the new one is read as it comes.
+  return read ? new ScreenText(read.rows, read.at) : readScreen(page);
+}
+
+// Whether the screen stays unchanged for `quietMs` within `timeoutMs`.
+export async function screenQuiet(page, quietMs, timeoutMs) {
+  const end = Date.now() + timeoutMs;
+  let screen = await readScreen(page);
+  let since = Date.now();
+  for (;;) {
+    const left = quietMs - (Date.now() - since);
+    if (left <= 0) return true;
+    if (Date.now() > end) return false;
+    const now = await nextScreen(page, screen, left);
+    if (now.rows.some((row, index) => row !== screen.rows[index])) {
+      screen = now;
+      since = Date.now();
+    }
+  }
 }

@@ -17,7 +17,7 @@ import { setTimeout as sleep } from 'node:timers/promises';
 
 import { findChromium, launchChromium, reportOutcomes } from './browser.mjs';
 import { ItalianKeyboard } from './italian_keys.mjs';
-import { readScreen } from './screen.mjs';
+import { kScreenRecheckMs, nextScreen, readScreen } from './screen.mjs';
 import { serveSite } from './serve.mjs';
 import { expectedLayout, frequencyOf, joinPulls, leavesPageAt, soundings } from './sound_analysis.mjs';
 
@@ -26,10 +26,15 @@ const kSampleRate = 44100;
 const kVoice = { music: 0, keyTone: 1, beep: 2 };
 // A loaded machine holds up the page's thread and its audio now and then (pulls 80 ms
 // apart on two busy cores): one sound may come late, most may not. The sound's own figures
-// are far below these (about 15 ms).
+// are far below these (about 15 ms). A key's sound queued behind another sound would leave
+// half a second late (the wrong key's tone lasts 500 ms), later than even the one late sound.
 const kKeySoundWithinMs = 150;
+const kOneKeySoundLateWithinMs = 300;
 const kKeySoundMedianWithinMs = 45;
 const kClockToleranceSeconds = 0.03;
+// The browser's audio service starts with the first key; on a busy machine that took over
+// 10 s. What the tests time starts once it runs.
+const kAudioStartsWithinMs = 30000;
 const kAudioLateBySeconds = 0.15;
 
 // The sounds of the phrase exercise: the wrong key's tone (O1L4C), the beep of every right
@@ -58,7 +63,8 @@ function near(value, expected, tolerance) {
 // that never starts (as a device that hangs), or one that takes another rate than asked.
 const kAudio = { working: 'working', missing: 'missing', hanging: 'hanging', at48000: 'at48000' };
 
-// One page of the program in a browser of its own.
+// One page of the program in a browser of its own: pages playing at once in one browser share
+// its audio service, and beside the other suites their queues ran out early.
 class SoundPage {
   constructor(origin, { audio }) {
     this.url = `${origin}/${kPage}`;
@@ -137,6 +143,20 @@ class SoundPage {
     return this.page.evaluate((on) => ({ at: performance.now(), seconds: Quarvento.sound.program.queuedSeconds(on) }), voice);
   }
 
+  // Reads the queue until it is empty: the last reading that still held sound (`heldAt`,
+  // null when the first held none) and the first that held none (`emptyAt`), on the page's
+  // clock. The queue ran out between the two; how far apart they are is the machine's (a
+  // reading held up on a busy machine), not the program's.
+  async queueRunOut(timeout, voice = kVoice.music) {
+    let heldAt = null;
+    return this.until('la coda vuota', async () => {
+      const { at, seconds } = await this.queued(voice);
+      if (seconds === 0) return { heldAt, emptyAt: at };
+      heldAt = at;
+      return null;
+    }, timeout);
+  }
+
   startRecording() {
     return this.page.evaluate(() => Quarvento.sound.startRecording());
   }
@@ -167,11 +187,21 @@ class SoundPage {
     return readScreen(this.page);
   }
 
-  async waitForText(text, timeout = 15000) {
-    return this.until(JSON.stringify(text), async () => {
-      const screen = await this.screen();
-      return screen.includes(text) ? screen : null;
-    }, timeout);
+  // Reads the screen as it changes until `accept` answers something.
+  async untilScreen(what, accept, timeout) {
+    const end = Date.now() + timeout;
+    let screen;
+    for (;;) {
+      expect(!this.pageErrors.length, `errore nella pagina: ${this.pageErrors.join('; ')}`);
+      screen = await nextScreen(this.page, screen, Math.min(kScreenRecheckMs, end - Date.now()));
+      const value = accept(screen);
+      if (value) return value;
+      if (Date.now() >= end) throw new Failure(`non si vede ${what} dopo ${timeout / 1000} s:\n${screen}`);
+    }
+  }
+
+  waitForText(text, timeout = 15000) {
+    return this.untilScreen(JSON.stringify(text), (screen) => screen.includes(text) && screen, timeout);
   }
 
   // The page's processor time (script, layout, tasks) over `seconds`, as a share of one core.
@@ -200,13 +230,18 @@ async function checkTimeRunsDown(page, { lateBy = kClockToleranceSeconds } = {})
     expect(seconds >= expected - kClockToleranceSeconds && seconds <= expected + lateBy,
       `dopo ${((at - start.at) / 1000).toFixed(3)} s restano ${seconds.toFixed(3)} s invece di ${expected.toFixed(3)}`);
   }
-  const empty = await page.until('la coda vuota', async () => {
-    const { at, seconds } = await page.queued();
-    return seconds === 0 ? at : null;
-  }, 5000);
-  page.soundEndedAt = empty;
-  const lasted = (empty - start.at) / 1000;
-  expect(lasted >= 3 - kClockToleranceSeconds && lasted <= 3 + Math.max(lateBy, 0.1), `la coda si è vuotata dopo ${lasted.toFixed(3)} s invece di 3`);
+  const ranOut = await page.queueRunOut(5000);
+  page.soundRanOut = ranOut;
+  expectRanOut(ranOut, start.at, 3, Math.max(lateBy, 0.1), 'la coda');
+}
+
+// The queue ran out `seconds` after `from`, neither sooner (`kClockToleranceSeconds`) nor
+// later (`late`): it was not empty before the one and held nothing after the other.
+function expectRanOut({ heldAt, emptyAt }, from, seconds, late, what) {
+  const held = heldAt === null ? null : (heldAt - from) / 1000;
+  const empty = (emptyAt - from) / 1000;
+  expect(empty >= seconds - kClockToleranceSeconds && (held === null || held <= seconds + late),
+    `${what} si è vuotata tra ${held === null ? 'l\'inizio' : held.toFixed(3)} e ${empty.toFixed(3)} s invece che dopo ${seconds}`);
 }
 
 // ---- the tests ----
@@ -220,7 +255,7 @@ async function lockedPageKeepsTime(page) {
 // Two strings of the tests' vectors, one queued behind the other, as the speakers get them.
 async function notesSoundAsWritten(page, figures) {
   await page.keyboard.typeCharacter('x'); // browsers let a page sound after a key
-  await page.until('l\'audio avviato', async () => await page.soundState() === 'running');
+  await page.until('l\'audio avviato', async () => await page.soundState() === 'running', kAudioStartsWithinMs);
   await page.startRecording();
   const first = await page.play('O4 L8 Af P2');
   await page.play('O3 L4 G. P2');
@@ -230,15 +265,10 @@ async function notesSoundAsWritten(page, figures) {
     { hz: 0, soundMs: 0, silenceMs: 1000 }], kSampleRate);
   expect(near(first.queued, 1.5, kClockToleranceSeconds), `la prima stringa dura ${first.queued} s invece di 1,5`);
   figures.push(['page processor time while playing, share of a core', await page.processorShare(1), '']);
-  const emptyAt = await page.until('la coda vuota', async () => {
-    const { at, seconds } = await page.queued();
-    return seconds === 0 ? at : null;
-  }, 8000);
+  const ranOut = await page.queueRunOut(8000);
   await sleep(100);
   const pulls = await page.stopRecording();
-  const lasted = (emptyAt - first.at) / 1000;
-  const expectedSeconds = totalFrames / kSampleRate;
-  expect(lasted >= expectedSeconds - kClockToleranceSeconds && lasted <= expectedSeconds + kAudioLateBySeconds, `le due stringhe sono durate ${lasted.toFixed(3)} s invece di 3,25`);
+  expectRanOut(ranOut, first.at, totalFrames / kSampleRate, kAudioLateBySeconds, 'la coda delle due stringhe');
 
   const samples = joinPulls(pulls);
   const sounds = soundings(samples);
@@ -257,7 +287,7 @@ async function notesSoundAsWritten(page, figures) {
   const startedAfterMs = leavesPageAt(pulls, sounds[0].begin, kSampleRate) - first.at;
   figures.push(['a string queued to its first note leaving the page, audio running', startedAfterMs, 'ms']);
   expect(startedAfterMs < kKeySoundWithinMs, `il primo suono è uscito ${startedAfterMs.toFixed(1)} ms dopo la coda`);
-  page.soundEndedAt = emptyAt;
+  page.soundRanOut = ranOut;
   figures.push(['audio pulls a second while playing', pulls.length / ((pulls.at(-1).pulledAt - pulls[0].pulledAt) / 1000), '']);
 }
 
@@ -267,13 +297,20 @@ async function runningAudioKeepsTime(page) {
 }
 
 async function audioRestsAndWakes(page, figures) {
+  // Both ends are readings, each after the last that did not see it yet: the rest lasted
+  // at least from the queue seen empty to the audio last seen running, at most from the
+  // queue last seen holding sound to the audio seen suspended.
+  const { heldAt, emptyAt } = page.soundRanOut;
+  let runningAt = emptyAt;
   const suspendedAt = await page.until('l\'audio sospeso', async () => {
     const { state, at } = await page.page.evaluate(() => ({ state: Quarvento.sound.state, at: performance.now() }));
-    return state === 'suspended' ? at : null;
+    if (state === 'suspended') return at;
+    runningAt = at;
+    return null;
   }, 5000);
-  const restAfter = (suspendedAt - page.soundEndedAt) / 1000;
-  figures.push(['audio suspended after the queue ran empty', restAfter * 1000, 'ms']);
-  expect(restAfter >= 0.9 && restAfter < 2.5, `l'audio si è sospeso ${restAfter.toFixed(2)} s dopo l'ultimo suono`);
+  figures.push(['audio suspended after the queue ran empty', suspendedAt - emptyAt, 'ms']);
+  const [least, most] = [(runningAt - emptyAt) / 1000, (suspendedAt - (heldAt ?? emptyAt)) / 1000];
+  expect(most >= 0.9 && least < 2.5, `l'audio si è sospeso tra ${least.toFixed(2)} e ${most.toFixed(2)} s dopo l'ultimo suono`);
   await page.startRecording();
   figures.push(['page processor time at rest, share of a core', await page.processorShare(1.5), '']);
   const atRest = await page.stopRecording();
@@ -303,20 +340,15 @@ async function hangingAudioTimeRunsDown(page) {
 // Audio at another rate than the desktop's gets the same notes, rendered at its rate.
 async function notesAtTheContextsRate(page) {
   await page.keyboard.typeCharacter('x');
-  await page.until('l\'audio avviato', async () => await page.soundState() === 'running');
+  await page.until('l\'audio avviato', async () => await page.soundState() === 'running', kAudioStartsWithinMs);
   const rate = await page.page.evaluate(() => Quarvento.sound.sampleRate);
   expect(rate === 48000, `l'audio va a ${rate} Hz`);
   await page.startRecording();
   const start = await page.play('O4 L8 Af');
-  const emptyAt = await page.until('la coda vuota', async () => {
-    const { at, seconds } = await page.queued();
-    return seconds === 0 ? at : null;
-  }, 3000);
+  const ranOut = await page.queueRunOut(3000);
   await sleep(50);
   const samples = joinPulls(await page.stopRecording());
-  const lasted = (emptyAt - start.at) / 1000;
-  expect(lasted >= 0.5 - kClockToleranceSeconds && lasted <= 0.5 + kAudioLateBySeconds,
-    `la stringa è durata ${lasted.toFixed(3)} s invece di 0,5`);
+  expectRanOut(ranOut, start.at, 0.5, kAudioLateBySeconds, 'la coda della stringa');
   const sounds = soundings(samples);
   expect(sounds.length === 2, `${sounds.length} suoni invece di 2`);
   checkTone(samples, sounds[0], { hz: 1760, soundMs: 218.75 }, 'il La', rate);
@@ -373,10 +405,8 @@ async function newPupilWithEverySound(page) {
 // wrong key's tone is left to sound out before the next key.
 async function typePhraseWithOneWrongKey(page) {
   await page.keyboard.typeCharacter('F');
-  const screen = await page.until('la frase da copiare', async () => {
-    const shown = await page.screen();
-    return shown.line(2).length > 1 && shown.line(21) === '' && shown.text(7, 4, 1) === '╔' ? shown : null;
-  }, 15000);
+  const screen = await page.untilScreen('la frase da copiare', (shown) =>
+    shown.line(2).length > 1 && shown.line(21) === '' && shown.text(7, 4, 1) === '╔' && shown, 15000);
   const phrase = [...screen.line(2).slice(1)];
   const wrong = phrase[1] === 'x' ? 'z' : 'x';
   const keysBefore = (await page.keyTimes()).length;
@@ -398,15 +428,12 @@ async function typePhraseWithOneWrongKey(page) {
 
 // From the result's speed shown to the prompt after the signals, on the page's clock.
 async function resultAndSignals(page) {
-  const shown = await page.until('la velocità', async () => {
-    const screen = await page.screen();
+  const shown = await page.untilScreen('la velocità', (screen) => {
     const speed = screen.line(21).match(/^ velocità: +(\d+) +battute al minuto$/);
-    return speed ? { speed: Number(speed[1]), at: await page.page.evaluate(() => performance.now()) } : null;
+    return speed && { speed: Number(speed[1]), at: screen.at };
   }, 15000);
-  const prompt = await page.until('l\'invito a continuare', async () => {
-    const screen = await page.screen();
-    return screen.includes('<INVIO>=Continua') ? page.page.evaluate(() => performance.now()) : null;
-  }, 60000);
+  const prompt = await page.untilScreen('l\'invito a continuare',
+    (screen) => screen.includes('<INVIO>=Continua') && screen.at, 60000);
   const signals = scoreSignals(shown.speed);
   const expected = signals.reduce((sum, notes) => sum + stringSeconds(notes), 0);
   const lasted = (prompt - shown.at) / 1000;
@@ -443,8 +470,11 @@ async function exerciseWithSound(page, figures) {
     checkTone(samples, sounding, i === 1 ? kErrorTone : kBeep, what);
     const delay = leavesPageAt(pulls, sounding.begin, kSampleRate) - keyTimes[i];
     delays.push(delay);
-    expect(delay >= 0 && delay < kKeySoundWithinMs, `${what} è uscito ${delay.toFixed(1)} ms dopo il tasto`);
+    expect(delay >= 0 && delay < kOneKeySoundLateWithinMs, `${what} è uscito ${delay.toFixed(1)} ms dopo il tasto`);
   });
+  const late = delays.filter((delay) => delay >= kKeySoundWithinMs);
+  expect(late.length <= 1, `${late.length} suoni dei tasti sono usciti oltre ${kKeySoundWithinMs} ms dopo il tasto: ` +
+    late.map((delay) => `${delay.toFixed(1)} ms`).join(', '));
   const sorted = [...delays].sort((a, b) => a - b);
   const median = sorted[Math.floor(sorted.length / 2)];
   figures.push([`key to its sound leaving the page, median of ${delays.length}`, median, 'ms']);

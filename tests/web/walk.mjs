@@ -16,9 +16,9 @@ import { existsSync, mkdirSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 
-import { findChromium, launchChromium, reportOutcomes } from './browser.mjs';
+import { closeSharedChromium, findChromium, launchChromium, openContext, reportOutcomes } from './browser.mjs';
 import { ItalianKeyboard } from './italian_keys.mjs';
-import { readScreen } from './screen.mjs';
+import { kScreenRecheckMs, nextScreen, readScreen, screenQuiet } from './screen.mjs';
 import { serveSite } from './serve.mjs';
 
 const kPupil = 'Nicolò';
@@ -58,7 +58,8 @@ function todayInWords() {
   return `${day} ${kMonths[month - 1]} ${year}`;
 }
 
-// One program's page in a browser of its own, with a fresh profile: its storage starts empty.
+// One program's page in a context of the suite's browser (or with `ownBrowser`, a browser of
+// its own), as empty as a fresh profile: its storage starts empty.
 class Walk {
   constructor(program, origin, artifacts) {
     this.program = program;
@@ -69,8 +70,8 @@ class Walk {
     this.figures = {};
   }
 
-  async open() {
-    this.chromium = await launchChromium({ profilePrefix: 'quarvento-walk-' });
+  async open({ ownBrowser = false } = {}) {
+    this.chromium = ownBrowser ? await launchChromium({ profilePrefix: 'quarvento-walk-' }) : await openContext();
     this.page = this.chromium.page;
     this.page.on('pageerror', (error) => this.pageErrors.push(String(error?.message ?? error)));
     this.page.on('console', (message) => {
@@ -109,11 +110,10 @@ class Walk {
     let screen;
     for (;;) {
       this.checkHealth();
-      screen = await this.screen();
+      screen = await nextScreen(this.page, screen, Math.min(kScreenRecheckMs, end - Date.now()));
       if (forbidden && forbidden(screen)) this.fail(`invece di ${what}:`, screen);
       if (condition(screen)) return screen;
       if (Date.now() > end) this.fail(`non si vede ${what} dopo ${timeout / 1000} s:`, screen);
-      await sleep(25);
     }
   }
 
@@ -123,18 +123,7 @@ class Walk {
 
   // The screen unchanged for `quiet` milliseconds.
   async waitForQuiet(quiet = 150) {
-    let last = String(await this.screen());
-    let since = Date.now();
-    const end = since + this.program.timeout;
-    while (Date.now() - since < quiet) {
-      await sleep(25);
-      const now = String(await this.screen());
-      if (now !== last) {
-        last = now;
-        since = Date.now();
-      }
-      if (Date.now() > end) this.fail('lo schermo non si ferma');
-    }
+    if (!await screenQuiet(this.page, quiet, this.program.timeout)) this.fail('lo schermo non si ferma');
   }
 
   checkHealth() {
@@ -521,7 +510,7 @@ async function measureTitleStarts(origin, artifacts, starts) {
   for (const program of kPrograms) {
     const walk = new Walk(program, origin, artifacts);
     try {
-      await walk.open();
+      await walk.open({ ownBrowser: true });
       await walk.page.setCacheEnabled(false);
       const firstScreens = [];
       const prompts = [];
@@ -563,6 +552,7 @@ async function main() {
     }
     return await runWalk(origin, path.resolve(artifacts));
   } finally {
+    await closeSharedChromium();
     server.closeAllConnections();
     server.close();
   }
