@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
@@ -135,7 +136,13 @@ constexpr std::string_view kScreenMarks[] = {
     "Schermo intero o mezzo schermo?",
 };
 
-void noteScreens(const ReadingProgram& program, std::set<std::string_view>& seen) {
+// Looked at again only once it changed: most keys leave the screen as it was, and reading
+// it whole at every key cost more than the program's own work under ThreadSanitizer.
+void noteScreens(const ReadingProgram& program, std::optional<Cells>& lastLooked,
+                 std::set<std::string_view>& seen) {
+  const Cells& cells = program.console.screen().cells;
+  if (lastLooked == cells) return;
+  lastLooked = cells;
   const std::string screen = program.screenCodes();
   for (std::string_view mark : kScreenMarks)
     if (screen.find(mark) != std::string::npos) seen.insert(mark);
@@ -159,13 +166,14 @@ TEST_P(AnyKeys, NeverFailTheProgramAndLeaveEveryFileWhole) {
   long pressed = 0;
   int exits = 0;
   std::set<std::string_view> seen;
+  std::optional<Cells> lastLooked;
   for (bool more = true; more;) {
     ReadingProgram program(GetParam().variant);
     Monkey monkey(program, GetParam().seed + static_cast<unsigned>(exits), kKeysPerRun - pressed);
     program.pupil.type(std::string(kPupil) + "\r");
     program.pupil.onScriptEnd = [&] {
       monkey.press();
-      noteScreens(program, seen);
+      noteScreens(program, lastLooked, seen);
     };
     try {
       runProgram(program.state);
