@@ -72,17 +72,13 @@ export async function launchChromium({ profilePrefix, extraArguments = [], optio
 // One chromium for each suite's tabs that need no browser process of their own: each opening
 // is a context of it, with its own storage, cache, service workers and logins, as empty as a
 // fresh profile's. A context costs half what a browser's start does (0.8 against 1.6 s of
-// processor time), and the browser's own processes run once for the suite. Its tabs check
-// what the program shows and writes, not how fast it runs: the program's WebAssembly stays
-// in its first compilation, which saves 0.6 s of processor time a page load (the suites
-// that time the program, and the benchmarks, launch a browser of their own).
+// processor time), and the browser's own processes run once for the suite.
 let shared = null;
-const kSharedArguments = ['--js-flags=--no-wasm-tier-up'];
 
 // Resolves to { browser, page, contextId, close }, as launchChromium's, `browser` being the
 // context (its newPage() opens another tab of it); close() ends the context.
 export async function openContext({ italianKeyboard = true } = {}) {
-  shared ??= launchChromium({ profilePrefix: 'quarvento-shared-', italianKeyboard: false, extraArguments: kSharedArguments });
+  shared ??= launchChromium({ profilePrefix: 'quarvento-shared-', italianKeyboard: false });
   const context = await (await shared).browser.createBrowserContext();
   const page = await context.newPage();
   if (italianKeyboard) await onItalianKeyboard(context, page);

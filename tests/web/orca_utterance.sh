@@ -5,6 +5,6 @@
 # killed on the way and has no "E".
 log="$QUARVENTO_SPEECH_LOG"
 printf 'S\t%s\t%s\n' "$(date +%s.%N)" "$(printf '%s' "$1" | tr '\n\t' '  ')" >>"$log"
-QUARVENTO_SPEECH_LOG='' QUARVENTO_SPEECH_PACE=1 \
+QUARVENTO_SPEECH_LOG='' QUARVENTO_SPEECH_PACE=1 QUARVENTO_SPEECH_PACE_CACHE="$log.lengths" \
   "$(dirname "$0")/../screen_reader/speak_utterance.sh" "$1"
 printf 'E\t%s\n' "$(date +%s.%N)" >>"$log"

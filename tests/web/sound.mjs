@@ -443,6 +443,15 @@ async function resultAndSignals(page) {
   return { speed: shown.speed, signals };
 }
 
+// The program takes audio that has not pulled for this long (web_sound.cpp) as stopped.
+const kAudioStalledAfterMs = 100;
+
+// Whether the audio stalled while a sound queued at `at` and lasting `soundMs` was due.
+function audioStalledWhileDue(pulls, at, soundMs) {
+  return pulls.some((pull, i) => i > 0 && pull.pulledAt - pulls[i - 1].pulledAt > kAudioStalledAfterMs &&
+    pulls[i - 1].pulledAt < at + soundMs && pull.pulledAt > at);
+}
+
 function checkTone(samples, sounding, note, what, rate = kSampleRate) {
   const hz = frequencyOf(samples, sounding, rate);
   const length = sounding.end - sounding.begin;
@@ -461,17 +470,35 @@ async function exerciseWithSound(page, figures) {
   const samples = joinPulls(pulls);
   const sounds = soundings(samples);
 
-  // Every key's sound, in the order typed: a beep, the wrong key's tone, then beeps.
-  const keyParts = sounds.slice(0, typed.phrase.length + 1);
+  // Every key's sound, in the order typed: a beep, the wrong key's tone, then beeps. Where
+  // the audio stalled while one was due, the program's silent clock took that time and the
+  // sound is cut short or not heard: the machine's doing, told apart by the pulls' times.
   const delays = [];
+  const disturbed = [];
   const keyTimes = [typed.rightKeysAt[0], typed.wrongKeyAt, ...typed.rightKeysAt.slice(1)];
-  keyParts.forEach((sounding, i) => {
+  let next = 0;
+  keyTimes.forEach((keyAt, i) => {
     const what = i === 1 ? 'il tono del tasto sbagliato' : `il segnale del tasto ${i < 1 ? 1 : i}`;
-    checkTone(samples, sounding, i === 1 ? kErrorTone : kBeep, what);
-    const delay = leavesPageAt(pulls, sounding.begin, kSampleRate) - keyTimes[i];
+    const tone = i === 1 ? kErrorTone : kBeep;
+    const sounding = sounds[next];
+    const heard = sounding && near(frequencyOf(samples, sounding, kSampleRate), tone.hz, 0.5) &&
+      leavesPageAt(pulls, sounding.begin, kSampleRate) - keyAt < kOneKeySoundLateWithinMs;
+    if (audioStalledWhileDue(pulls, keyAt, tone.soundMs) &&
+        (!heard || sounding.end - sounding.begin < Math.round((tone.soundMs * kSampleRate) / 1000) - 4)) {
+      disturbed.push(what);
+      if (heard) ++next;
+      return;
+    }
+    expect(sounding, `${what}: nessun suono`);
+    checkTone(samples, sounding, tone, what);
+    ++next;
+    const delay = leavesPageAt(pulls, sounding.begin, kSampleRate) - keyAt;
     delays.push(delay);
     expect(delay >= 0 && delay < kOneKeySoundLateWithinMs, `${what} è uscito ${delay.toFixed(1)} ms dopo il tasto`);
   });
+  expect(disturbed.length <= keyTimes.length / 4,
+    `${disturbed.length} suoni dei tasti su ${keyTimes.length} persi con l'audio fermo: ${disturbed.join(', ')}`);
+  if (disturbed.length) figures.push(['key sounds lost or cut short by a stall of the audio', disturbed.length, '']);
   const late = delays.filter((delay) => delay >= kKeySoundWithinMs);
   expect(late.length <= 1, `${late.length} suoni dei tasti sono usciti oltre ${kKeySoundWithinMs} ms dopo il tasto: ` +
     late.map((delay) => `${delay.toFixed(1)} ms`).join(', '));
@@ -482,7 +509,7 @@ async function exerciseWithSound(page, figures) {
   expect(median < kKeySoundMedianWithinMs, `i suoni dei tasti escono ${median.toFixed(1)} ms dopo il tasto (mediana)`);
 
   // The signals, string after string: each tone as written, each string after the one before.
-  const signalParts = sounds.slice(typed.phrase.length + 1);
+  const signalParts = sounds.slice(next);
   const tones = [];
   let startMs = 0;
   for (const notes of signals) {
