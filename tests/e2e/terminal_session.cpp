@@ -186,6 +186,15 @@ void TerminalSession::reap(bool block) {
   peakMemoryKilobytes_ = usage.ru_maxrss;
 }
 
+TerminalSession::Duration TerminalSession::patient(Duration timeout) {
+  static const double factor = [] {
+    const char* text = std::getenv("QUARVENTO_TEST_PATIENCE");
+    double value = text != nullptr ? std::atof(text) : 1.0;
+    return value >= 1.0 ? value : 1.0;
+  }();
+  return std::chrono::duration_cast<Duration>(timeout * factor);
+}
+
 void TerminalSession::pump(Duration duration) {
   Clock::time_point end = Clock::now() + duration;
   for (Clock::time_point now = Clock::now(); now < end; now = Clock::now())
@@ -193,7 +202,7 @@ void TerminalSession::pump(Duration duration) {
 }
 
 bool TerminalSession::waitUntil(const std::function<bool()>& condition, Duration timeout) {
-  Clock::time_point end = Clock::now() + timeout;
+  Clock::time_point end = Clock::now() + patient(timeout);
   while (!condition()) {
     if (Clock::now() >= end) return false;
     readOutput(Duration{10});
@@ -207,7 +216,7 @@ bool TerminalSession::waitForText(std::string_view utf8, Duration timeout) {
 }
 
 bool TerminalSession::waitForQuiet(Duration quiet, Duration timeout) {
-  Clock::time_point end = Clock::now() + timeout;
+  Clock::time_point end = Clock::now() + patient(timeout);
   Clock::time_point lastOutput = Clock::now();
   while (Clock::now() - lastOutput < quiet) {
     if (Clock::now() >= end) return false;

@@ -113,6 +113,10 @@ class TerminalSession {
 
   using Duration = std::chrono::milliseconds;
   static constexpr Duration kDefaultTimeout{5000};
+  // A time limit stretched by $QUARVENTO_TEST_PATIENCE (at least 1): the sanitizer builds
+  // run the programs several times slower, beside builds on a busy machine, and every
+  // wait's limit is meant for the program as pupils get it.
+  static Duration patient(Duration timeout);
 
   // True as soon as the text shows anywhere on the screen.
   bool waitForText(std::string_view utf8, Duration timeout = kDefaultTimeout);
