@@ -2,12 +2,14 @@
 # The register's page of the class fixture (3B) opened in headless chromium: it must render
 # without a console error, with every pupil in the rendered page, and print on A4 (a PDF,
 # whose first pages are kept as PNG when pdftoppm is there, to be looked at); the
-# certificates print too. Everything stays in the artifacts folder.
+# certificates print too. Everything stays in the artifacts folder. With
+# QUARVENTO_ONLY_THE_PROGRAM set (the sanitizer builds), only the program writes them.
 # Arguments: the quarvento program, the fixture folder, the artifacts folder, chromium.
 set -euo pipefail
 program=$1 fixture=$2/3B out=$3 chromium=${4:-}
+only_the_program=${QUARVENTO_ONLY_THE_PROGRAM:-}
 if [[ -z "$chromium" || ! -x "$chromium" ]]; then chromium=$(command -v chromium || true); fi
-if [[ -z "$chromium" ]]; then
+if [[ -z "$chromium" && -z $only_the_program ]]; then
   echo "chromium non c'è: lo installa scripts/install-dependencies.sh" >&2
   exit 1
 fi
@@ -15,6 +17,13 @@ rm -rf "$out"
 mkdir -p "$out"
 "$program" --registro "$fixture" --al 18/12/2026 --html "$out/registro.html" --csv "$out/registro.csv" \
   --attestati "$out/attestati.html" >"$out/registro.txt"
+if [[ -n $only_the_program ]]; then
+  for file in registro.html registro.csv attestati.html registro.txt; do
+    [[ -s $out/$file ]] || { echo "il programma non ha scritto $file" >&2; exit 1; }
+  done
+  echo "il programma ha scritto la pagina, il foglio e gli attestati"
+  exit 0
+fi
 profile=$(mktemp -d)
 trap 'rm -rf "$profile"' EXIT
 flags=(--headless --disable-gpu --no-first-run --disable-background-networking

@@ -2,19 +2,32 @@
 # The register's sheet opened by LibreOffice Calc with Italian settings (headless), also
 # with the comma taken as a separator as well: the decimal comma must give a number, the
 # Italian date a date of the right day, the accents must stay. Skipped (77) without Calc
-# (scripts/install-dependencies.sh installs it).
+# (scripts/install-dependencies.sh installs it). With QUARVENTO_ONLY_THE_PROGRAM set (the
+# sanitizer builds), only the program writes the sheets, and Calc opens none.
 # Arguments: the quarvento program, the fixture folder, the artifacts folder.
 set -euo pipefail
 program=$1 fixture=$2 out=$3
+only_the_program=${QUARVENTO_ONLY_THE_PROGRAM:-}
 soffice=$(command -v soffice || command -v libreoffice || true)
-if [[ -z "$soffice" ]]; then
+if [[ -z "$soffice" && -z $only_the_program ]]; then
   echo "LibreOffice Calc non c'è: prova saltata"
   exit 77
 fi
 mkdir -p "$out"
-"$program" --registro "$fixture" --csv "$out/registro.csv" >/dev/null
 profile=$(mktemp -d)
-trap 'rm -rf "$profile"' EXIT
+names=$(mktemp -d)  # pupils whose names look like formulas or numbers
+trap 'rm -rf "$profile" "$names"' EXIT
+for name in '=1+1' '+39' '-2' '@Pia'; do : >"$names/$name.rec"; done
+"$program" --registro "$fixture" --csv "$out/registro.csv" >/dev/null
+"$program" --registro "$names" --csv "$out/nomi.csv" >/dev/null
+"$program" --registro "$fixture/3B" --al 18/12/2026 --csv "$out/classe.csv" >/dev/null
+if [[ -n $only_the_program ]]; then
+  for file in registro.csv nomi.csv classe.csv; do
+    [[ -s $out/$file ]] || { echo "il programma non ha scritto $file" >&2; exit 1; }
+  done
+  echo "il programma ha scritto i fogli"
+  exit 0
+fi
 failed=0
 # Semicolon only, then semicolon, comma and tab; quote ", UTF-8 (76), from line 1, Italian (1040).
 for separators in 59 44/59/9; do
@@ -36,10 +49,6 @@ for separators in 59 44/59/9; do
   mv "$sheet" "$out/registro-$(tr / - <<<"$separators").fods"
 done
 # Pupils whose names look like formulas or numbers: text in the sheet, never computed.
-names=$(mktemp -d)
-trap 'rm -rf "$profile" "$names"' EXIT
-for name in '=1+1' '+39' '-2' '@Pia'; do : >"$names/$name.rec"; done
-"$program" --registro "$names" --csv "$out/nomi.csv" >/dev/null
 rm -f "$out/nomi.fods"
 timeout 180 "$soffice" --headless "-env:UserInstallation=file://$profile" \
   --infilter="CSV:59,34,76,1,,1040" --convert-to fods --outdir "$out" "$out/nomi.csv" >/dev/null 2>&1
@@ -51,7 +60,6 @@ for name in '=1+1' '+39' '-2' '@Pia'; do
     { echo "il nome $name non è rimasto testo" >&2; failed=1; }
 done
 # The class of 3B: its column of pupils to follow, a list's accented name, a percentage.
-"$program" --registro "$fixture/3B" --al 18/12/2026 --csv "$out/classe.csv" >/dev/null
 rm -f "$out/classe.fods"
 timeout 180 "$soffice" --headless "-env:UserInstallation=file://$profile" \
   --infilter="CSV:59,34,76,1,,1040" --convert-to fods --outdir "$out" "$out/classe.csv" >/dev/null 2>&1
