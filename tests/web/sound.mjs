@@ -36,6 +36,8 @@ const kClockToleranceSeconds = 0.03;
 // 10 s. What the tests time starts once it runs.
 const kAudioStartsWithinMs = 30000;
 const kAudioLateBySeconds = 0.15;
+// sound/sound_time_keeper.h: kStartingGraceSeconds.
+const kAudioStartingGraceMs = 250;
 
 // The sounds of the phrase exercise: the wrong key's tone (O1L4C), the beep of every right
 // key, and the score signals after the result (each string waited for in turn).
@@ -336,6 +338,10 @@ async function audioRestsAndWakes(page, figures) {
 async function hangingAudioTimeRunsDown(page) {
   await page.keyboard.typeCharacter('x');
   await page.until('l\'audio fermo', async () => await page.soundState() === 'suspended', 3000);
+  // Audio asked for has a quarter of a second to start, during which notes wait for it
+  // (kStartingGraceSeconds); the page tells the program it stopped by an event, which a busy
+  // machine delivers late. Once that time is over the queue runs on the clock either way.
+  await sleep(kAudioStartingGraceMs);
   await checkTimeRunsDown(page);
 }
 
