@@ -71,15 +71,25 @@ void HeadlessDevice::queueNotes(Voice voice, const std::vector<Note>& notes) {
   soundEnd(voice) = start;
 }
 
+// Only the notes after those that have ended are looked at: a run of thousands of keys, each
+// with its tone, went over every note of the run at every key.
 void HeadlessDevice::replaceNotes(Voice voice, const std::vector<Note>& notes) {
-  std::erase_if(played_, [&](const PlayedNote& played) {
-    return played.voice == voice && played.startSeconds >= steady_;
-  });
-  for (PlayedNote& played : played_) {
-    double soundedMs = (steady_ - played.startSeconds) * 1000;
-    if (played.voice != voice || soundedMs >= played.note.soundMs + played.note.silenceMs) continue;
-    played.note.soundMs = std::min(played.note.soundMs, soundedMs);
-    played.note.silenceMs = soundedMs - played.note.soundMs;
+  auto hasEnded = [&](const PlayedNote& played) {
+    return played.startSeconds < steady_ &&
+           (steady_ - played.startSeconds) * 1000 >= played.note.soundMs + played.note.silenceMs;
+  };
+  while (ended_ < played_.size() && hasEnded(played_[ended_])) ++ended_;
+  auto live = [&] { return played_.begin() + static_cast<std::ptrdiff_t>(ended_); };
+  played_.erase(std::remove_if(live(), played_.end(),
+                               [&](const PlayedNote& played) {
+                                 return played.voice == voice && played.startSeconds >= steady_;
+                               }),
+                played_.end());
+  for (auto played = live(); played != played_.end(); ++played) {
+    double soundedMs = (steady_ - played->startSeconds) * 1000;
+    if (played->voice != voice || soundedMs >= played->note.soundMs + played->note.silenceMs) continue;
+    played->note.soundMs = std::min(played->note.soundMs, soundedMs);
+    played->note.silenceMs = soundedMs - played->note.soundMs;
   }
   soundEnd(voice) = std::min(soundEnd(voice), steady_);
   queueNotes(voice, notes);

@@ -56,7 +56,10 @@ class HeadlessDevice : public Device, public SoundOutput {
   // How many times the program has waited on the device: each wait is a wake-up.
   int waits() const { return waits_; }
   const std::vector<PlayedNote>& played() const { return played_; }
-  void clearPlayed() { played_.clear(); }
+  void clearPlayed() {
+    played_.clear();
+    ended_ = 0;
+  }
 
   // Device
   void show(const Screen& screen) override;
@@ -97,6 +100,8 @@ class HeadlessDevice : public Device, public SoundOutput {
   int watchedRow_ = 0;
   std::vector<std::string> rowTexts_;
   std::vector<PlayedNote> played_;
+  // The notes before this one have ended: no replacement can cut or drop them any more.
+  std::size_t ended_ = 0;
   int waits_ = 0;
 };
 
