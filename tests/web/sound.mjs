@@ -138,7 +138,7 @@ class SoundPage {
     return this.page.evaluate((text, on) => {
       const at = performance.now();
       const fault = Quarvento.sound.program.play(text, on);
-      return { at, fault, queued: Quarvento.sound.program.queuedSeconds(on) };
+      return { at, fault, queued: Quarvento.sound.program.queuedSeconds(on), queuedAt: performance.now() };
     }, music, voice);
   }
 
@@ -226,7 +226,7 @@ class SoundPage {
 async function checkTimeRunsDown(page, { lateBy = kClockToleranceSeconds } = {}) {
   const start = await page.play('O1 L1 a  p2'); // (220 Hz, 1750 ms, 250 ms); rest 1000 ms
   expect(start.fault === 0, `la stringa è sbagliata al carattere ${start.fault}`);
-  expect(near(start.queued, 3, kClockToleranceSeconds), `appena messa in coda: ${start.queued} s invece di 3`);
+  expect(justQueued(start, 3), `appena messa in coda: ${start.queued} s invece di 3`);
   for (const waitMs of [400, 1300]) {
     await sleep(waitMs);
     const { at, seconds } = await page.queued();
@@ -237,6 +237,12 @@ async function checkTimeRunsDown(page, { lateBy = kClockToleranceSeconds } = {})
   const ranOut = await page.queueRunOut(5000);
   page.soundRanOut = ranOut;
   expectRanOut(ranOut, start.at, 3, Math.max(lateBy, 0.1), 'la coda');
+}
+
+// A string of `seconds` just queued: less only by the time that passed since it was played
+// (on a busy machine the page's thread can be held between the two calls).
+function justQueued({ at, queued, queuedAt }, seconds) {
+  return queued <= seconds + kClockToleranceSeconds && queued >= seconds - (queuedAt - at) / 1000 - kClockToleranceSeconds;
 }
 
 // The queue ran out `seconds` after `from`, neither sooner (`kClockToleranceSeconds`) nor
@@ -267,7 +273,7 @@ async function notesSoundAsWritten(page, figures) {
     { hz: 1760, soundMs: 218.75, silenceMs: 31.25 }, { hz: 1396.91, soundMs: 218.75, silenceMs: 31.25 },
     { hz: 0, soundMs: 0, silenceMs: 1000 }, { hz: 783.99, soundMs: 656.25, silenceMs: 93.75 },
     { hz: 0, soundMs: 0, silenceMs: 1000 }], kSampleRate);
-  expect(near(first.queued, 1.5, kClockToleranceSeconds), `la prima stringa dura ${first.queued} s invece di 1,5`);
+  expect(justQueued(first, 1.5), `la prima stringa dura ${first.queued} s invece di 1,5`);
   figures.push(['page processor time while playing, share of a core', await page.processorShare(1), '']);
   const ranOut = await page.queueRunOut(8000);
   await sleep(100);
