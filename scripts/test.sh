@@ -40,6 +40,12 @@ declare -A needs=(
   [build-sanitize]="build-thread" [tests-sanitize]="build-sanitize" [fuzz]="build-sanitize"
   [tally]="tests tests-realtime tests-thread tests-thread-realtime tests-sanitize fuzz"
 )
+# Steps that wait for others to end, passed or not: the ThreadSanitizer's real-time tests
+# would take from the browser suites the processor time their bounds need, and the other way
+# round.
+declare -A after=(
+  [tests-thread-realtime]="tests-web"
+)
 declare -A priority=(
   [build]=10 [build-web]=10 [build-thread]=10 [build-sanitize]=10
   [tests-thread]=15 [tests-sanitize]=15 [fuzz]=15
@@ -97,6 +103,9 @@ launch_ready() {
         failed | skipped) state[$step]=skipped; ready=0; break ;;
         *) ready=0 ;;
       esac
+    done
+    for need in ${after[$step]:-}; do
+      [[ ${state[$need]} == waiting || ${state[$need]} == running ]] && ready=0
     done
     ((ready)) || continue
     echo "-- $step: avviato a $((SECONDS - begin)) s"

@@ -242,9 +242,10 @@ class Terminal extends ScreenDriver {
     return new ScreenText(rows);
   }
 
-  // tmux tells no change: its pane is read again after a moment.
+  // tmux tells no change: its pane is read again after a moment (each read is two
+  // processes started, so not every few milliseconds).
   async nextScreen(previous, ms, width) {
-    if (previous && ms > 0) await sleep(Math.min(25, ms));
+    if (previous && ms > 0) await sleep(Math.min(50, ms));
     return this.screen(width);
   }
 
@@ -496,8 +497,12 @@ class ServerWalk {
     await poll('il registro', () => teacher.page.evaluate(() => window.Quarvento.registro.state !== 'loading'));
     const text = await teacher.page.evaluate(() => window.Quarvento.registro.text());
     expect(text.includes('Nicolò') && text.includes('Giulia'), `il registro non elenca Nicolò e Giulia:\n${text}`);
-    const page = await teacher.page.evaluate(() => document.getElementById('registro-tabella').contentDocument?.body?.textContent ?? '');
-    expect(page.includes('Nicolò') && page.includes('Giulia'), 'la pagina del registro non elenca la classe');
+    // The page is the frame's document, which the browser loads after the register's text.
+    const listed = () => teacher.page.evaluate(() => {
+      const page = document.getElementById('registro-tabella').contentDocument?.body?.textContent ?? '';
+      return page.includes('Nicolò') && page.includes('Giulia');
+    });
+    await poll('la pagina del registro con la classe', listed).catch(() => fail('la pagina del registro non elenca la classe'));
     const downloads = mkdtempSync(path.join(os.tmpdir(), 'quarvento-downloads-'));
     try {
       const cdp = await teacher.page.createCDPSession();

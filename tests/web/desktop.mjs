@@ -218,7 +218,14 @@ export class Desktop {
     }
     // QUARVENTO_DESKTOP_KEEP keeps the folder, with every log, to look into.
     if (process.env.QUARVENTO_DESKTOP_KEEP) console.log(`desktop ${this.name}: ${this.folder}`);
-    // A browser's last writes to its profile can land while the folder is being removed.
-    else rmSync(this.folder, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
+    else {
+      // A browser's last writes to its profile can land while the folder is being removed;
+      // a folder left behind must not end the suite while the other desktop still runs.
+      try {
+        rmSync(this.folder, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
+      } catch (error) {
+        console.error(`desktop ${this.name}: la cartella ${this.folder} non si cancella: ${error.message}`);
+      }
+    }
   }
 }

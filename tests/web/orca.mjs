@@ -167,8 +167,11 @@ class OrcaWalk {
       lines.push(`${utterance.finished ? '' : '(interrotta) '}${words(utterance.text)}`);
     });
     while (next < this.moments.length) lines.push(`## ${this.moments[next++].screen}`);
-    writeFileSync(path.join(this.artifacts, `orca-${this.browserName}.log`), lines.join('\n') + '\n');
-    await this.desktop.stop();
+    try {
+      writeFileSync(path.join(this.artifacts, `orca-${this.browserName}.log`), lines.join('\n') + '\n');
+    } finally {
+      await this.desktop.stop();
+    }
   }
 
   // ---- the steps, in order ----

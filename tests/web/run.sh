@@ -7,9 +7,11 @@
 # mode kept and carried by export and import), and the speech page under Orca in
 # Chromium and Firefox on desktops of their own. Each prints its own closing line, "... out
 # of N" as ctest does; the script fails when any of them fails.
-# Two suites a processor run at once (all of them on most machines), the longest first:
-# on two processors the three long ones wait side by side while the short ones follow one
-# another beside them, and the sound and Orca get the processor time their bounds need.
+# Two suites a processor run at once (all of them from four processors on). With fewer, the
+# sound runs first on its own: its bounds are tens of milliseconds, and other browsers
+# starting beside it on two processors hold up its audio past them. Then Orca, given half a
+# minute to start its two desktops and browsers before the others start theirs; then the
+# rest, the long waits first, the short suites following one another beside them.
 # The site must be built first (scripts/web.sh); the storage suite builds its own probe page.
 # Usage: tests/web/run.sh [artifacts folder, default build-web/artifacts]
 set -euo pipefail
@@ -19,9 +21,12 @@ site=build-web/site
 rm -rf "$artifacts"
 mkdir -p "$artifacts"
 
-# Longest first (alone on two processors: Orca 170 s, dav 140, school 135, walk 40, sound 33,
-# storage 30, DSA 11).
-suites=(orca dav school walk sound storage dsa)
+# The order they start in. Alone on two processors: Orca 170 s, dav 140, school 135, walk 40,
+# sound 33, storage 30, DSA 11.
+suites=(sound orca dav school walk storage dsa)
+alone=sound
+first=orca
+head_start=30
 at_once=$((2 * $(nproc)))
 declare -A commands=(
   [walk]="node tests/web/walk.mjs $site $artifacts"
@@ -46,10 +51,31 @@ collect() {
   cat "$logs/$suite"
   cp "$logs/$suite" "$artifacts/$suite.log"
 }
-for suite in "${suites[@]}"; do
-  while ((${#pid_of[@]} >= at_once)); do collect; done
-  ${commands[$suite]} >"$logs/$suite" 2>&1 </dev/null &
-  pid_of[$!]=$suite
+# The next suite that may start now, if any: a slot free and, when the suites run in turns,
+# none of them beside the sound.
+next_suite() {
+  local suite
+  ((${#pid_of[@]} < at_once)) || return 1
+  suite=${queue[0]}
+  if ((at_once < ${#suites[@]})); then
+    [[ " ${pid_of[*]} " == *" $alone "* ]] && return 1
+    [[ $suite == "$alone" ]] && ((${#pid_of[@]})) && return 1
+    [[ -n ${started_first:-} ]] && ((SECONDS < started_first + head_start)) && return 1
+  fi
+  echo "$suite"
+}
+queue=("${suites[@]}")
+while ((${#queue[@]})); do
+  if suite=$(next_suite); then
+    ${commands[$suite]} >"$logs/$suite" 2>&1 </dev/null &
+    pid_of[$!]=$suite
+    queue=("${queue[@]:1}")
+    [[ $suite == "$first" ]] && started_first=$SECONDS
+  elif [[ -n ${started_first:-} ]] && ((SECONDS < started_first + head_start)); then
+    sleep $((started_first + head_start - SECONDS))
+  else
+    collect
+  fi
 done
 while ((${#pid_of[@]})); do collect; done
 if ((${#failed[@]})); then

@@ -36,6 +36,8 @@ const kClockToleranceSeconds = 0.03;
 // 10 s. What the tests time starts once it runs.
 const kAudioStartsWithinMs = 30000;
 const kAudioLateBySeconds = 0.15;
+// sound/sound_time_keeper.h: kStartingGraceSeconds.
+const kAudioStartingGraceMs = 250;
 
 // The sounds of the phrase exercise: the wrong key's tone (O1L4C), the beep of every right
 // key, and the score signals after the result (each string waited for in turn).
@@ -81,7 +83,8 @@ class SoundPage {
     await this.page.evaluateOnNewDocument((audio) => {
       window.soundTestKeys = [];
       document.addEventListener('keydown', (event) => {
-        if (!['Shift', 'AltGraph', 'Control', 'Alt'].includes(event.key)) window.soundTestKeys.push(event.timeStamp);
+        if (!['Shift', 'AltGraph', 'Control', 'Alt'].includes(event.key))
+          window.soundTestKeys.push({ at: event.timeStamp, handledAt: performance.now() });
       }, true);
       const Browsers = window.AudioContext;
       if (audio === 'missing') {
@@ -135,7 +138,7 @@ class SoundPage {
     return this.page.evaluate((text, on) => {
       const at = performance.now();
       const fault = Quarvento.sound.program.play(text, on);
-      return { at, fault, queued: Quarvento.sound.program.queuedSeconds(on) };
+      return { at, fault, queued: Quarvento.sound.program.queuedSeconds(on), queuedAt: performance.now() };
     }, music, voice);
   }
 
@@ -175,11 +178,12 @@ class SoundPage {
       soundings: soundings(samples).map((sounding) => ({
         ...sounding, leavesAt: leavesPageAt(pulls, sounding.begin, kSampleRate), hz: frequencyOf(samples, sounding, kSampleRate),
       })),
-      keys: await this.keyTimes().catch(() => []),
+      keys: await this.keysSeen().catch(() => []),
     };
   }
 
-  keyTimes() {
+  // Every key the page got: when it came (its event's time) and when the page handled it.
+  keysSeen() {
     return this.page.evaluate(() => window.soundTestKeys.slice());
   }
 
@@ -222,7 +226,7 @@ class SoundPage {
 async function checkTimeRunsDown(page, { lateBy = kClockToleranceSeconds } = {}) {
   const start = await page.play('O1 L1 a  p2'); // (220 Hz, 1750 ms, 250 ms); rest 1000 ms
   expect(start.fault === 0, `la stringa è sbagliata al carattere ${start.fault}`);
-  expect(near(start.queued, 3, kClockToleranceSeconds), `appena messa in coda: ${start.queued} s invece di 3`);
+  expect(justQueued(start, 3), `appena messa in coda: ${start.queued} s invece di 3`);
   for (const waitMs of [400, 1300]) {
     await sleep(waitMs);
     const { at, seconds } = await page.queued();
@@ -233,6 +237,12 @@ async function checkTimeRunsDown(page, { lateBy = kClockToleranceSeconds } = {})
   const ranOut = await page.queueRunOut(5000);
   page.soundRanOut = ranOut;
   expectRanOut(ranOut, start.at, 3, Math.max(lateBy, 0.1), 'la coda');
+}
+
+// A string of `seconds` just queued: less only by the time that passed since it was played
+// (on a busy machine the page's thread can be held between the two calls).
+function justQueued({ at, queued, queuedAt }, seconds) {
+  return queued <= seconds + kClockToleranceSeconds && queued >= seconds - (queuedAt - at) / 1000 - kClockToleranceSeconds;
 }
 
 // The queue ran out `seconds` after `from`, neither sooner (`kClockToleranceSeconds`) nor
@@ -263,7 +273,7 @@ async function notesSoundAsWritten(page, figures) {
     { hz: 1760, soundMs: 218.75, silenceMs: 31.25 }, { hz: 1396.91, soundMs: 218.75, silenceMs: 31.25 },
     { hz: 0, soundMs: 0, silenceMs: 1000 }, { hz: 783.99, soundMs: 656.25, silenceMs: 93.75 },
     { hz: 0, soundMs: 0, silenceMs: 1000 }], kSampleRate);
-  expect(near(first.queued, 1.5, kClockToleranceSeconds), `la prima stringa dura ${first.queued} s invece di 1,5`);
+  expect(justQueued(first, 1.5), `la prima stringa dura ${first.queued} s invece di 1,5`);
   figures.push(['page processor time while playing, share of a core', await page.processorShare(1), '']);
   const ranOut = await page.queueRunOut(8000);
   await sleep(100);
@@ -334,6 +344,10 @@ async function audioRestsAndWakes(page, figures) {
 async function hangingAudioTimeRunsDown(page) {
   await page.keyboard.typeCharacter('x');
   await page.until('l\'audio fermo', async () => await page.soundState() === 'suspended', 3000);
+  // Audio asked for has a quarter of a second to start, during which notes wait for it
+  // (kStartingGraceSeconds); the page tells the program it stopped by an event, which a busy
+  // machine delivers late. Once that time is over the queue runs on the clock either way.
+  await sleep(kAudioStartingGraceMs);
   await checkTimeRunsDown(page);
 }
 
@@ -409,7 +423,7 @@ async function typePhraseWithOneWrongKey(page) {
     shown.line(2).length > 1 && shown.line(21) === '' && shown.text(7, 4, 1) === '╔' && shown, 15000);
   const phrase = [...screen.line(2).slice(1)];
   const wrong = phrase[1] === 'x' ? 'z' : 'x';
-  const keysBefore = (await page.keyTimes()).length;
+  const keysBefore = (await page.keysSeen()).length;
   let next = Date.now();
   for (let i = 0; i < phrase.length; ++i) {
     await sleep(Math.max(0, next - Date.now()));
@@ -422,8 +436,8 @@ async function typePhraseWithOneWrongKey(page) {
       next = Date.now() + 600;
     }
   }
-  const keys = (await page.keyTimes()).slice(keysBefore);
-  return { phrase, wrongKeyAt: keys[1], rightKeysAt: [keys[0], ...keys.slice(2)] };
+  const keys = (await page.keysSeen()).slice(keysBefore);
+  return { phrase, wrongKey: keys[1], rightKeys: [keys[0], ...keys.slice(2)] };
 }
 
 // From the result's speed shown to the prompt after the signals, on the page's clock.
@@ -475,9 +489,10 @@ async function exerciseWithSound(page, figures) {
   // sound is cut short or not heard: the machine's doing, told apart by the pulls' times.
   const delays = [];
   const disturbed = [];
-  const keyTimes = [typed.rightKeysAt[0], typed.wrongKeyAt, ...typed.rightKeysAt.slice(1)];
+  const keys = [typed.rightKeys[0], typed.wrongKey, ...typed.rightKeys.slice(1)];
+  const fromHandled = [];
   let next = 0;
-  keyTimes.forEach((keyAt, i) => {
+  keys.forEach(({ at: keyAt, handledAt }, i) => {
     const what = i === 1 ? 'il tono del tasto sbagliato' : `il segnale del tasto ${i < 1 ? 1 : i}`;
     const tone = i === 1 ? kErrorTone : kBeep;
     const sounding = sounds[next];
@@ -492,12 +507,14 @@ async function exerciseWithSound(page, figures) {
     expect(sounding, `${what}: nessun suono`);
     checkTone(samples, sounding, tone, what);
     ++next;
-    const delay = leavesPageAt(pulls, sounding.begin, kSampleRate) - keyAt;
+    const leavesAt = leavesPageAt(pulls, sounding.begin, kSampleRate);
+    const delay = leavesAt - keyAt;
     delays.push(delay);
+    fromHandled.push(leavesAt - handledAt);
     expect(delay >= 0 && delay < kOneKeySoundLateWithinMs, `${what} è uscito ${delay.toFixed(1)} ms dopo il tasto`);
   });
-  expect(disturbed.length <= keyTimes.length / 4,
-    `${disturbed.length} suoni dei tasti su ${keyTimes.length} persi con l'audio fermo: ${disturbed.join(', ')}`);
+  expect(disturbed.length <= keys.length / 4,
+    `${disturbed.length} suoni dei tasti su ${keys.length} persi con l'audio fermo: ${disturbed.join(', ')}`);
   if (disturbed.length) figures.push(['key sounds lost or cut short by a stall of the audio', disturbed.length, '']);
   const late = delays.filter((delay) => delay >= kKeySoundWithinMs);
   expect(late.length <= 1, `${late.length} suoni dei tasti sono usciti oltre ${kKeySoundWithinMs} ms dopo il tasto: ` +
@@ -506,7 +523,13 @@ async function exerciseWithSound(page, figures) {
   const median = sorted[Math.floor(sorted.length / 2)];
   figures.push([`key to its sound leaving the page, median of ${delays.length}`, median, 'ms']);
   figures.push([`key to its sound leaving the page, slowest of ${delays.length}`, sorted.at(-1), 'ms']);
-  expect(median < kKeySoundMedianWithinMs, `i suoni dei tasti escono ${median.toFixed(1)} ms dopo il tasto (mediana)`);
+  // What the program adds is timed from when the page got the key: before that the page's
+  // thread was held up by the machine.
+  const programMedian = [...fromHandled].sort((a, b) => a - b)[Math.floor(fromHandled.length / 2)];
+  figures.push([`key handled by the page to its sound leaving, median of ${fromHandled.length}`, programMedian, 'ms']);
+  expect(programMedian < kKeySoundMedianWithinMs,
+    `i suoni dei tasti escono ${programMedian.toFixed(1)} ms dopo che la pagina ha avuto il tasto (mediana; ` +
+    `${median.toFixed(1)} ms dopo il tasto)`);
 
   // The signals, string after string: each tone as written, each string after the one before.
   const signalParts = sounds.slice(next);

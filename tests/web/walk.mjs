@@ -87,6 +87,14 @@ class Walk {
       const reason = request.failure()?.errorText;
       if (reason !== 'net::ERR_ABORTED') this.pageErrors.push(`${request.url()}: ${reason}`);
     });
+    // When the page got each key: what the program times a phrase by. On a busy machine keys
+    // reach the page later than the walk sends them, and not all equally late.
+    await this.page.evaluateOnNewDocument(() => {
+      window.walkKeys = [];
+      document.addEventListener('keydown', (event) => {
+        if (!['Shift', 'AltGraph', 'Control', 'Alt'].includes(event.key)) window.walkKeys.push(performance.now());
+      }, true);
+    });
     this.keyboard = new ItalianKeyboard(await this.page.createCDPSession());
   }
 
@@ -324,19 +332,14 @@ class Walk {
   async typeWithOneWrongKey(phrase) {
     const characters = [...phrase];
     const wrong = characters[1] === 'x' ? 'z' : 'x';
-    let startedAt = 0;
-    let endedAt = 0;
+    const keysBefore = await this.page.evaluate(() => window.walkKeys.length);
     for (let i = 0; i < characters.length; ++i) {
-      if (i === 0) startedAt = performance.now();
       const last = i === characters.length - 1;
       if (characters[i] === ' ' && !last) {
         await this.typeBlank(await this.cursorPlace());
       } else {
         await this.keyboard.typeCharacter(characters[i]);
-        if (last) {
-          endedAt = performance.now();
-          break;
-        }
+        if (last) break;
         await this.waitFor(`l'eco di ${JSON.stringify(characters[i])}`,
           (screen) => screen.line(3) === ' ' + characters.slice(0, i + 1).join(''));
       }
@@ -347,7 +350,15 @@ class Walk {
       }
       await sleep(60);
     }
-    return { seconds: (endedAt - startedAt) / 1000, length: characters.length };
+    // The phrase's keys and the wrong one.
+    const keys = keysBefore + characters.length + 1;
+    const end = Date.now() + this.program.timeout;
+    let got;
+    while ((got = await this.page.evaluate(() => window.walkKeys.slice())).length < keys) {
+      this.expect(Date.now() < end, `la pagina ha avuto ${got.length - keysBefore} tasti dei ${keys - keysBefore} della frase`);
+      await sleep(25);
+    }
+    return { seconds: (got[keys - 1] - got[keysBefore]) / 1000, length: characters.length };
   }
 
   async phrase() {
@@ -374,7 +385,7 @@ class Walk {
     this.expect(speedRow, `la velocità non si legge: ${JSON.stringify(screen.line(21))}`, screen);
     this.speed = Number(speedRow[1]);
     this.expectLine(screen, 22, ' errori:    1');
-    // The program times from the first key to the last, as the walk typed them; the speech
+    // The program times from the first key to the last, as the page got them; the speech
     // variant leaves out the settling after the wrong key's message.
     const expected = Math.floor(this.typing.length * 60 / this.typing.seconds);
     this.expect(Math.abs(this.speed - expected) <= Math.max(10, expected * 0.25),
