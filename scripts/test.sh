@@ -6,12 +6,11 @@
 # its storage and sound tried there (tests/web/run.sh).
 #
 # Much of the suite waits on the real clock (the programs' own pauses replayed, a reader
-# speaking, a lock expiring) and holds bounds on it; the builds and the sanitizers' unit
-# tests only need processor time. So what waits on the clock starts as soon as what it needs
-# is built and runs at normal priority; the builds, one after the other in the order that
-# lets the longest waits start first, at a lower one; the sanitizers' unit tests and the
-# fuzz targets lowest, filling what is left, so the last build is not held up by them and
-# the run ends with many of them side by side. Each step's output is printed whole when it
+# speaking, a lock expiring, the sound output keeping time, a program ending at a signal)
+# and holds bounds on it; the builds and the fuzz targets only need processor time. So
+# every test starts as soon as what it needs is built and runs at normal priority; the
+# builds, one after the other in the order that lets the longest waits start first, at a
+# lower one; the fuzz targets lowest, filling what is left. Each step's output is printed whole when it
 # ends, then a table of its times and the processor time it used.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -47,8 +46,7 @@ declare -A after=(
   [tests-thread-realtime]="tests-web"
 )
 declare -A priority=(
-  [build]=10 [build-web]=10 [build-thread]=10 [build-sanitize]=10
-  [tests-thread]=15 [tests-sanitize]=15 [fuzz]=15
+  [build]=10 [build-web]=10 [build-thread]=10 [build-sanitize]=10 [fuzz]=15
 )
 declare -A commands=(
   [build]="scripts/build.sh"
