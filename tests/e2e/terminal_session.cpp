@@ -1,5 +1,7 @@
 #include "tests/e2e/terminal_session.h"
 
+#include "tests/support/patience.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -187,12 +189,7 @@ void TerminalSession::reap(bool block) {
 }
 
 TerminalSession::Duration TerminalSession::patient(Duration timeout) {
-  static const double factor = [] {
-    const char* text = std::getenv("QUARVENTO_TEST_PATIENCE");
-    double value = text != nullptr ? std::atof(text) : 1.0;
-    return value >= 1.0 ? value : 1.0;
-  }();
-  return std::chrono::duration_cast<Duration>(timeout * factor);
+  return std::chrono::duration_cast<Duration>(timeout * testing::patience());
 }
 
 void TerminalSession::pump(Duration duration) {

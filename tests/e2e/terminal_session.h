@@ -113,9 +113,7 @@ class TerminalSession {
 
   using Duration = std::chrono::milliseconds;
   static constexpr Duration kDefaultTimeout{5000};
-  // A time limit stretched by $QUARVENTO_TEST_PATIENCE (at least 1): the sanitizer builds
-  // run the programs several times slower, beside builds on a busy machine, and every
-  // wait's limit is meant for the program as pupils get it.
+  // A time limit stretched by the test's patience (tests/support/patience.h).
   static Duration patient(Duration timeout);
 
   // True as soon as the text shows anywhere on the screen.

@@ -28,6 +28,7 @@
 #include "tests/support/headless_device.h"
 #include "tests/support/headless_program.h"
 #include "tests/support/memory_storage.h"
+#include "tests/support/patience.h"
 
 namespace quarvento {
 namespace {
@@ -204,12 +205,15 @@ int threads() {
                                         std::filesystem::directory_iterator()));
 }
 
+// A bound on the real clock as the default build holds it, stretched under the sanitizers.
+double late(double seconds) { return seconds * testing::patience(); }
+
 // Polls `condition` every millisecond for up to `seconds`; true when it held.
 template <typename Condition>
 bool within(double seconds, Condition condition) {
   Clock::time_point start = Clock::now();
   while (!condition()) {
-    if (secondsSince(start) > seconds) return false;
+    if (secondsSince(start) > late(seconds)) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   return true;
@@ -243,17 +247,17 @@ TEST(SdlSound, DiskDriverGetsTheErrorToneWhileABackgroundStringHasReturned) {
 
     Clock::time_point start = Clock::now();
     console.playTune("MB O1L4C");
-    EXPECT_LT(secondsSince(start), 0.25);  // long before the half second it sounds
+    EXPECT_LT(secondsSince(start), late(0.25));  // long before the half second it sounds
     double queued = sound.queuedSeconds(Voice::music);
     EXPECT_GT(queued, 0.4);
     EXPECT_LE(queued, 0.5);
 
     // Truthful: the queue empties when the half second has sounded, not before.
-    while (sound.queuedSeconds(Voice::music) > 0 && secondsSince(start) < 3)
+    while (sound.queuedSeconds(Voice::music) > 0 && secondsSince(start) < late(3))
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     // Never before the half second; a loaded machine may hand the device its buffers late.
     EXPECT_GT(secondsSince(start), 0.48);
-    EXPECT_LT(secondsSince(start), 1.5);
+    EXPECT_LT(secondsSince(start), late(1.5));
   }
   EXPECT_EQ(standardError.text(), "");
 
@@ -288,7 +292,7 @@ TEST(SdlSound, KeySoundsAreHeardAtTheKeysWhileATunePlays) {
     toneKey = Clock::now();
     console.playKeyTone("O1L4C");
     // The background mode the tune left holds: back long before the half second it sounds.
-    EXPECT_LT(secondsSince(toneKey), 0.3);
+    EXPECT_LT(secondsSince(toneKey), late(0.3));
     std::this_thread::sleep_for(std::chrono::milliseconds(700));
   }
   std::vector<float> written = readSamples(file);
@@ -340,7 +344,7 @@ TEST(SdlSound, ForegroundStringsFollowOneAnotherOnTime) {
     // Never before the 4 x 1.75 s of music; the rhythm itself is read from the stream
     // below, sample for sample, since a loaded machine may hold this thread up a while.
     EXPECT_GT(secondsSince(start), 7.0);
-    EXPECT_LT(secondsSince(start), 9.0);
+    EXPECT_LT(secondsSince(start), 7.0 + late(2.0));
   }
   std::vector<float> samples = readSamples(file);
   std::vector<std::size_t> onsets;
@@ -350,7 +354,7 @@ TEST(SdlSound, ForegroundStringsFollowOneAnotherOnTime) {
   ASSERT_EQ(onsets.size(), 4u);
   for (std::size_t i = 1; i < onsets.size(); ++i)
     EXPECT_NEAR(static_cast<double>(onsets[i] - onsets[i - 1]) / kRate, 1.75,
-                1.5 * SdlSound::kBufferFrames / kRate)
+                late(1.5 * SdlSound::kBufferFrames / kRate))
         << i;
 }
 
@@ -400,7 +404,7 @@ TEST(SdlSound, AtRestNoAudioThreadRunsAndTheNextNoteStartsPromptly) {
   Clock::time_point queued = Clock::now();
   sound.replaceNotes(Voice::beep, {beep});
   ASSERT_TRUE(within(2, [&] { return sound.queuedSeconds(Voice::beep) < 0.0495; }));
-  EXPECT_LT(secondsSince(queued), 0.2);  // 30 ms on a quiet machine: see the benchmark
+  EXPECT_LT(secondsSince(queued), late(0.2));  // 30 ms on a quiet machine: see the benchmark
 }
 
 // A device whose opening hangs (here: a disk file nobody reads yet) delays the first sound
@@ -419,11 +423,11 @@ TEST(SdlSound, AHangingDeviceDelaysOnlyTheFirstSound) {
     Console console(screen, sound, files);
     Clock::time_point start = Clock::now();
     console.playTune("L64 C");  // 31 ms in the foreground
-    EXPECT_LT(secondsSince(start), 0.5);
+    EXPECT_LT(secondsSince(start), late(0.5));
     start = Clock::now();
     console.playTune("L64 C");
     console.playTune("L64 C");
-    EXPECT_LT(secondsSince(start), 0.5);  // a wait per sound would take a quarter second each
+    EXPECT_LT(secondsSince(start), late(0.5));  // a wait per sound would take a quarter second each
     EXPECT_GT(secondsSince(start), 0.06);  // time is kept meanwhile
 
     // Let the opening finish, reading the stream until the device closes it.
