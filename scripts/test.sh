@@ -10,8 +10,8 @@
 # and holds bounds on it; the builds and the fuzz targets only need processor time. So
 # every test starts as soon as what it needs is built and runs at normal priority; the
 # builds, one after the other in the order that lets the longest waits start first, at a
-# lower one; the fuzz targets lowest, filling what is left. Each step's output is printed whole when it
-# ends, then a table of its times and the processor time it used.
+# lower one; the fuzz targets lowest, filling what is left. Each step's output is printed
+# whole when it ends, then a table of its times and the processor time it used.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 logs=$(mktemp -d)
